@@ -119,7 +119,8 @@ bool ScanDate(Scanner& sc, const RegionalSettings& s, double* serial) {
   sc.SkipSpaces();
   if (!sc.Number(&n[0], &digits[0])) return false;
   count = 1;
-  while (count < 3 && sc.pos < sc.s.size() && IsDateSeparator(sc.s[sc.pos], s)) {
+  while (count < 3 && sc.pos < sc.s.size() &&
+         IsDateSeparator(sc.s[sc.pos], s)) {
     ++sc.pos;
     if (!sc.Number(&n[count], &digits[count])) return false;
     ++count;
@@ -168,10 +169,14 @@ bool ScanTime(Scanner& sc, const RegionalSettings& s, double* serial) {
   }
   sc.SkipSpaces();
   bool am = false, pm = false;
-  if (!s.time_am.empty() && sc.Word(s.time_am)) am = true;
-  else if (!s.time_pm.empty() && sc.Word(s.time_pm)) pm = true;
-  else if (sc.Word(u"AM")) am = true;
-  else if (sc.Word(u"PM")) pm = true;
+  if (!s.time_am.empty() && sc.Word(s.time_am))
+    am = true;
+  else if (!s.time_pm.empty() && sc.Word(s.time_pm))
+    pm = true;
+  else if (sc.Word(u"AM"))
+    am = true;
+  else if (sc.Word(u"PM"))
+    pm = true;
   if (!has_minutes && !am && !pm) return false;
   if (am || pm) {
     if (h > 12) return false;
@@ -185,7 +190,9 @@ bool ScanTime(Scanner& sc, const RegionalSettings& s, double* serial) {
 
 }  // namespace
 
-std::u16string IntegerToText(int64_t value) { return AsciiToUtf16(std::to_string(value)); }
+std::u16string IntegerToText(int64_t value) {
+  return AsciiToUtf16(std::to_string(value));
+}
 
 std::u16string FloatToText(double value, const RegionalSettings& s) {
   if (std::isnan(value)) return u"NAN";
@@ -210,7 +217,8 @@ std::u16string FloatToText(double value, const RegionalSettings& s) {
     out.push_back(static_cast<char16_t>(digits[0]));
     if (digits.size() > 1) {
       out.push_back(s.decimal_separator);
-      for (size_t i = 1; i < digits.size(); ++i) out.push_back(static_cast<char16_t>(digits[i]));
+      for (size_t i = 1; i < digits.size(); ++i)
+        out.push_back(static_cast<char16_t>(digits[i]));
     }
     out.push_back(u'E');
     out.push_back(exponent < 0 ? u'-' : u'+');
@@ -227,7 +235,9 @@ std::u16string FloatToText(double value, const RegionalSettings& s) {
     return out;
   }
   for (int i = 0; i <= exponent; ++i) {
-    out.push_back(i < static_cast<int>(digits.size()) ? static_cast<char16_t>(digits[i]) : u'0');
+    out.push_back(i < static_cast<int>(digits.size())
+                      ? static_cast<char16_t>(digits[i])
+                      : u'0');
   }
   if (static_cast<int>(digits.size()) > exponent + 1) {
     out.push_back(s.decimal_separator);
@@ -257,7 +267,8 @@ std::u16string CurrencyToText(int64_t times_10000, const RegionalSettings& s) {
   return out;
 }
 
-bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax, double* out) {
+bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax,
+                    double* out) {
   std::u16string_view t = Trim(text);
   if (t.empty()) return false;
   std::string ascii;
@@ -268,7 +279,8 @@ bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax, double* out) 
     ++i;
   }
   size_t int_digits = 0;
-  int group_digits = -1;  // digits since the last thousands separator; -1: none yet
+  int group_digits =
+      -1;  // digits since the last thousands separator; -1: none yet
   bool grouped = false;
   for (; i < t.size(); ++i) {
     char16_t c = t[i];
@@ -276,8 +288,8 @@ bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax, double* out) 
       ascii.push_back(static_cast<char>(c));
       ++int_digits;
       if (group_digits >= 0) ++group_digits;
-    } else if (syntax.thousand_separator != 0 && c == syntax.thousand_separator &&
-               int_digits > 0) {
+    } else if (syntax.thousand_separator != 0 &&
+               c == syntax.thousand_separator && int_digits > 0) {
       if (grouped && group_digits != 3) return false;
       if (!grouped && int_digits > 3) return false;
       grouped = true;
@@ -318,7 +330,8 @@ bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax, double* out) 
   if (ptr != ascii.data() + ascii.size()) return false;
   if (ec == std::errc::result_out_of_range) {
     if (std::isinf(v) || v == 0) {
-      // from_chars leaves v unchanged on overflow; tell overflow from underflow.
+      // from_chars leaves v unchanged on overflow; tell overflow from
+      // underflow.
       v = std::strtod(first, nullptr);
     }
     if (std::isinf(v)) return false;
@@ -329,7 +342,9 @@ bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax, double* out) 
   return true;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -353,10 +368,12 @@ void DecodeDate(double serial, int* year, int* month, int* day) {
 }
 
 double EncodeTime(int hour, int minute, int second, int millisecond) {
-  return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) / kMsPerDay;
+  return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) /
+         kMsPerDay;
 }
 
-void DecodeTime(double serial, int* hour, int* minute, int* second, int* millisecond) {
+void DecodeTime(double serial, int* hour, int* minute, int* second,
+                int* millisecond) {
   int64_t days, ms;
   SplitSerial(serial, &days, &ms);
   *millisecond = static_cast<int>(ms % 1000);
@@ -400,7 +417,8 @@ bool TryTextToDateTime(std::u16string_view text, const RegionalSettings& s,
   return TryTextToTime(t, s, serial);
 }
 
-bool TryTextToTime(std::u16string_view text, const RegionalSettings& s, double* serial) {
+bool TryTextToTime(std::u16string_view text, const RegionalSettings& s,
+                   double* serial) {
   Scanner sc{Trim(text)};
   double time = 0;
   if (!ScanTime(sc, s, &time)) return false;
@@ -430,20 +448,30 @@ std::u16string FormatDateTimePicture(std::u16string_view picture, double serial,
     while (i + run < picture.size() && picture[i + run] == c) ++run;
     switch (c) {
       case u'd':
-        if (run == 1) out += AsciiToUtf16(std::to_string(d));
-        else if (run == 2) out += two(d);
-        else if (run == 3) out += s.short_day_names[DayOfWeek(serial) - 1];
-        else out += s.long_day_names[DayOfWeek(serial) - 1];
+        if (run == 1)
+          out += AsciiToUtf16(std::to_string(d));
+        else if (run == 2)
+          out += two(d);
+        else if (run == 3)
+          out += s.short_day_names[DayOfWeek(serial) - 1];
+        else
+          out += s.long_day_names[DayOfWeek(serial) - 1];
         break;
       case u'M':
-        if (run == 1) out += AsciiToUtf16(std::to_string(mo));
-        else if (run == 2) out += two(mo);
-        else if (run == 3) out += s.short_month_names[mo - 1];
-        else out += s.long_month_names[mo - 1];
+        if (run == 1)
+          out += AsciiToUtf16(std::to_string(mo));
+        else if (run == 2)
+          out += two(mo);
+        else if (run == 3)
+          out += s.short_month_names[mo - 1];
+        else
+          out += s.long_month_names[mo - 1];
         break;
       case u'y':
-        if (run <= 2) out += two(y % 100);
-        else out += AsciiToUtf16(std::to_string(y));
+        if (run <= 2)
+          out += two(y % 100);
+        else
+          out += AsciiToUtf16(std::to_string(y));
         break;
       case u'H':
       case u'h': {

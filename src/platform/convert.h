@@ -14,7 +14,8 @@ namespace numira {
 // Shortest general form with at most 15 significant digits (0,1+0,2 gives
 // "0,3"); scientific ("1E+20", "1,5E-7") when the exponent is >= 15 or the
 // magnitude is below 1E-5.
-std::u16string FloatToText(double value, const RegionalSettings& s = UserSettings());
+std::u16string FloatToText(double value,
+                           const RegionalSettings& s = UserSettings());
 std::u16string IntegerToText(int64_t value);
 // A currency value (times 10000) in general form, up to 4 decimals.
 std::u16string CurrencyToText(int64_t times_10000,
@@ -41,7 +42,8 @@ bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax, double* out);
 bool TryEncodeDate(int year, int month, int day, double* serial);
 void DecodeDate(double serial, int* year, int* month, int* day);
 double EncodeTime(int hour, int minute, int second, int millisecond);
-void DecodeTime(double serial, int* hour, int* minute, int* second, int* millisecond);
+void DecodeTime(double serial, int* hour, int* minute, int* second,
+                int* millisecond);
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(double serial);
 bool IsLeapYear(int year);
@@ -51,11 +53,13 @@ int DaysInMonth(int year, int month);
 // separators ("13/12/2026", "13/12", "13/12/26 10:30", "10:30:15", "6 PM").
 bool TryTextToDateTime(std::u16string_view text, const RegionalSettings& s,
                        double* serial);
-bool TryTextToTime(std::u16string_view text, const RegionalSettings& s, double* serial);
+bool TryTextToTime(std::u16string_view text, const RegionalSettings& s,
+                   double* serial);
 
 // Short date, then the long time when the serial has a time of day; the date
 // is left out when the integer part is 0.
-std::u16string DateTimeToText(double serial, const RegionalSettings& s = UserSettings());
+std::u16string DateTimeToText(double serial,
+                              const RegionalSettings& s = UserSettings());
 
 // Formats with a picture in the platform's notation: d dd ddd dddd M MM MMM
 // MMMM yy yyyy H HH h hh m mm s ss tt, quotes for literals.

@@ -27,9 +27,9 @@ RegionalSettings MakeItalian() {
   s.time_pm = u"PM";
   s.short_month_names = {u"gen", u"feb", u"mar", u"apr", u"mag", u"giu",
                          u"lug", u"ago", u"set", u"ott", u"nov", u"dic"};
-  s.long_month_names = {u"gennaio", u"febbraio", u"marzo",     u"aprile",
-                        u"maggio",  u"giugno",   u"luglio",    u"agosto",
-                        u"settembre", u"ottobre", u"novembre", u"dicembre"};
+  s.long_month_names = {u"gennaio",   u"febbraio", u"marzo",    u"aprile",
+                        u"maggio",    u"giugno",   u"luglio",   u"agosto",
+                        u"settembre", u"ottobre",  u"novembre", u"dicembre"};
   s.short_day_names = {u"dom", u"lun", u"mar", u"mer", u"gio", u"ven", u"sab"};
   s.long_day_names = {u"domenica", u"lunedì",  u"martedì", u"mercoledì",
                       u"giovedì",  u"venerdì", u"sabato"};
@@ -57,9 +57,9 @@ RegionalSettings MakeUnitedStates() {
   s.time_pm = u"PM";
   s.short_month_names = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                          u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-  s.long_month_names = {u"January", u"February", u"March",     u"April",
-                        u"May",     u"June",     u"July",      u"August",
-                        u"September", u"October", u"November", u"December"};
+  s.long_month_names = {u"January",   u"February", u"March",    u"April",
+                        u"May",       u"June",     u"July",     u"August",
+                        u"September", u"October",  u"November", u"December"};
   s.short_day_names = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
   s.long_day_names = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                       u"Thursday", u"Friday", u"Saturday"};
@@ -85,7 +85,8 @@ const RegionalSettings& RegionalSettings::UnitedStates() {
 
 const RegionalSettings* RegionalSettings::ByName(std::string_view name) {
   if (name == "it-IT" || name == "it_IT" || name == "it") return &Italian();
-  if (name == "en-US" || name == "en_US" || name == "en") return &UnitedStates();
+  if (name == "en-US" || name == "en_US" || name == "en")
+    return &UnitedStates();
   return nullptr;
 }
 

@@ -42,21 +42,30 @@ Store::Store() {
       {sDynamicItemListInsertItem, u"TDynamicItemList.InsertItem"},
       {sCannotChangePartOfArray, u"You cannot change part of an array."},
       {sCellProtected,
-       u"The cell that you are trying to change is protected and therefore read-only."},
+       u"The cell that you are trying to change is protected and therefore "
+       u"read-only."},
       {sMultipleSelections,
-       u"This command cannot be used on multiple selections or an empty selection"},
+       u"This command cannot be used on multiple selections or an empty "
+       u"selection"},
       {sPasteSizeMismatch,
-       u"Cannot paste into selected area because its size is not the same as the "
+       u"Cannot paste into selected area because its size is not the same as "
+       u"the "
        u"copied area's size"},
       {sTooManyOutlineLevels,
-       u"The number of outline levels for both rows and columns cannot be more than 8."},
+       u"The number of outline levels for both rows and columns cannot be more "
+       u"than 8."},
       {sInvalidFormatCodeId, u"The \"%d\" format code ID is invalid"},
       {sCircularReferenceWarning,
-       u"Warning\r\nOne or more formulas contain a circular reference and may not "
-       u"calculate correctly. Circular references are any references within a formula "
-       u"that depend upon the results of that same formula. For example, a cell that "
-       u"refers to its own value or a cell that refers to another cell which depends on "
-       u"the original cell's value both contain circular references.\r\n\r\nClick OK to "
+       u"Warning\r\nOne or more formulas contain a circular reference and may "
+       u"not "
+       u"calculate correctly. Circular references are any references within a "
+       u"formula "
+       u"that depend upon the results of that same formula. For example, a "
+       u"cell that "
+       u"refers to its own value or a cell that refers to another cell which "
+       u"depends on "
+       u"the original cell's value both contain circular "
+       u"references.\r\n\r\nClick OK to "
        u"create a circular reference and continue."},
       {sCategoryGeneral, u"General"},
       {sCategoryNumber, u"Number"},
@@ -74,14 +83,18 @@ Store::Store() {
       {sReplaceDone, u"All done. %d replacement(s) were made."},
       {sCellsFound, u" %d cell(s) found"},
       {sMatchNotFound,
-       u"A match cannot be found. Click Options to customize your search criteria."},
+       u"A match cannot be found. Click Options to customize your search "
+       u"criteria."},
       {sReplaceMatchNotFound,
-       u"A match for replacement cannot be found. Click Options to customize your "
+       u"A match for replacement cannot be found. Click Options to customize "
+       u"your "
        u"search criteria."},
-      {sPasswordConfirmationMismatch, u"The password confirmation doesn't match."},
+      {sPasswordConfirmationMismatch,
+       u"The password confirmation doesn't match."},
       {sPasswordIncorrect, u"The password you supplied is not correct."},
       {sPasswordInternalError,
-       u"Internal error occurred while processing a password protected document."},
+       u"Internal error occurred while processing a password protected "
+       u"document."},
       {sUnsupportedEncryptor, u"Unsupported encryptor (Code: %d)."},
       {sPrinterBusy, u"Printer is busy"},
       {sPrinterError, u"Printer has encountered error !"},
@@ -120,7 +133,8 @@ std::u16string_view GetResourceText(ResourceId id) {
   Store& s = GetStore();
   if (id >= s.entries.size()) return {};
   const Entry& e = s.entries[id];
-  return e.translated ? std::u16string_view(e.replacement) : std::u16string_view(e.english);
+  return e.translated ? std::u16string_view(e.replacement)
+                      : std::u16string_view(e.english);
 }
 
 void TranslateCoreTexts() {
@@ -158,15 +172,18 @@ void TranslateCoreTexts() {
       {sReplaceDone, u"Fatto. Sono state effettuate %d sostituzioni."},
       {sCellsFound, u" %d celle trovate"},
       {sMatchNotFound,
-       u"Non è possibile trovare i dati cercati. Fare clic su Opzioni per visualizzare "
+       u"Non è possibile trovare i dati cercati. Fare clic su Opzioni per "
+       u"visualizzare "
        u"altri modi per eseguire la ricerca."},
       {sReplaceMatchNotFound,
-       u"Non è possibile trovare i dati cercati. Fare clic su Opzioni per visualizzare "
+       u"Non è possibile trovare i dati cercati. Fare clic su Opzioni per "
+       u"visualizzare "
        u"altri modi per eseguire la ricerca."},
       {sPasswordConfirmationMismatch, u"Le password non coincidono"},
       {sPasswordIncorrect, u"La password fornita non è valida."},
       {sPasswordInternalError,
-       u"Errore interno in fase di elaborazione di documento protetto da password."},
+       u"Errore interno in fase di elaborazione di documento protetto da "
+       u"password."},
       {sUnsupportedEncryptor, u"Encryptor non supportato (Code: %d)."},
       {sPrinterBusy, u"La stampante è occupata"},
       {sPrinterError, u"Errore di stampa"},
@@ -181,8 +198,9 @@ void TranslateCoreTexts() {
 
 namespace {
 ResourceId ErrorResource(ErrorCode code) {
-  static const ResourceId kIds[] = {0,          sErrorNull, sErrorDivByZero, sErrorValue,
-                                    sErrorRef,  sErrorName, sErrorNum,       sErrorNA};
+  static const ResourceId kIds[] = {0,           sErrorNull, sErrorDivByZero,
+                                    sErrorValue, sErrorRef,  sErrorName,
+                                    sErrorNum,   sErrorNA};
   auto i = static_cast<size_t>(code);
   return i < std::size(kIds) ? kIds[i] : 0;
 }

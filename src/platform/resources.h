@@ -30,14 +30,14 @@ enum : ResourceId {
   sTrue,                     // "True"
   sFalse,                    // "False"
   sUnsupportedDocumentFormat,
-  sCellIndexAlreadyExists,   // "Cell with "%d" index already exists"
+  sCellIndexAlreadyExists,  // "Cell with "%d" index already exists"
   sDynamicItemListInsertItem,
   sCannotChangePartOfArray,
   sCellProtected,
   sMultipleSelections,
   sPasteSizeMismatch,
   sTooManyOutlineLevels,
-  sInvalidFormatCodeId,      // "The "%d" format code ID is invalid"
+  sInvalidFormatCodeId,  // "The "%d" format code ID is invalid"
   sCircularReferenceWarning,
   // Number format categories.
   sCategoryGeneral,

@@ -43,7 +43,8 @@ icu::Collator* Collator(bool ignore_case) {
     secondary.reset(icu::Collator::createInstance(loc, status));
     if (U_FAILURE(status) || !secondary) {
       status = U_ZERO_ERROR;
-      secondary.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+      secondary.reset(
+          icu::Collator::createInstance(icu::Locale::getRoot(), status));
     }
     secondary->setStrength(icu::Collator::SECONDARY);
     tertiary.reset(secondary->clone());
@@ -66,12 +67,13 @@ std::u16string MapCase(std::u16string_view text, bool upper) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     const char* loc = UserSettings().icu_locale.c_str();
-    int32_t n = upper ? u_strToUpper(reinterpret_cast<UChar*>(out.data()),
-                                     static_cast<int32_t>(out.size()), U(text),
-                                     static_cast<int32_t>(text.size()), loc, &status)
-                      : u_strToLower(reinterpret_cast<UChar*>(out.data()),
-                                     static_cast<int32_t>(out.size()), U(text),
-                                     static_cast<int32_t>(text.size()), loc, &status);
+    int32_t n =
+        upper ? u_strToUpper(reinterpret_cast<UChar*>(out.data()),
+                             static_cast<int32_t>(out.size()), U(text),
+                             static_cast<int32_t>(text.size()), loc, &status)
+              : u_strToLower(reinterpret_cast<UChar*>(out.data()),
+                             static_cast<int32_t>(out.size()), U(text),
+                             static_cast<int32_t>(text.size()), loc, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<size_t>(n), u'\0');
       continue;
@@ -90,8 +92,8 @@ std::string ToUtf8(std::u16string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
+        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -161,8 +163,12 @@ std::u16string FromUtf8(std::string_view text) {
   return out;
 }
 
-std::u16string UpperCase(std::u16string_view text) { return MapCase(text, true); }
-std::u16string LowerCase(std::u16string_view text) { return MapCase(text, false); }
+std::u16string UpperCase(std::u16string_view text) {
+  return MapCase(text, true);
+}
+std::u16string LowerCase(std::u16string_view text) {
+  return MapCase(text, false);
+}
 
 std::u16string FoldCase(std::u16string_view text) {
   if (IsAscii(text)) {
@@ -212,7 +218,8 @@ std::u16string FormatText(std::u16string_view pattern, long long value) {
   return FormatText(pattern, AsciiToUtf16(std::to_string(value)));
 }
 
-std::u16string FormatText(std::u16string_view pattern, std::u16string_view value) {
+std::u16string FormatText(std::u16string_view pattern,
+                          std::u16string_view value) {
   std::u16string out;
   out.reserve(pattern.size() + value.size());
   for (size_t i = 0; i < pattern.size(); ++i) {

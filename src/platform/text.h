@@ -36,7 +36,8 @@ inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // printf-like filling of a resource text's single "%d" or "%s".
 std::u16string FormatText(std::u16string_view pattern, long long value);
-std::u16string FormatText(std::u16string_view pattern, std::u16string_view value);
+std::u16string FormatText(std::u16string_view pattern,
+                          std::u16string_view value);
 
 // ASCII-only helpers for fixed texts.
 std::u16string AsciiToUtf16(std::string_view text);

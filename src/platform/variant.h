@@ -27,8 +27,8 @@ constexpr int kErrorCodeCount = 8;
 class Variant {
  public:
   enum class Type : uint8_t {
-    kEmpty,     // a blank cell
-    kNull,      // an omitted argument
+    kEmpty,  // a blank cell
+    kNull,   // an omitted argument
     kBoolean,
     kInteger,   // 32-bit
     kFloat,     // 64-bit IEEE
@@ -39,7 +39,7 @@ class Variant {
   };
 
   Variant() : type_(Type::kEmpty), i64_(0) {}
-  Variant(bool b) : type_(Type::kBoolean), i64_(0) { b_ = b; }    // NOLINT
+  Variant(bool b) : type_(Type::kBoolean), i64_(0) { b_ = b; }     // NOLINT
   Variant(int32_t i) : type_(Type::kInteger), i64_(0) { i_ = i; }  // NOLINT
   Variant(double d) : type_(Type::kFloat), d_(d) {}                // NOLINT
   Variant(std::u16string s)                                        // NOLINT
@@ -70,14 +70,16 @@ class Variant {
   Type type() const { return type_; }
   bool IsEmpty() const { return type_ == Type::kEmpty; }
   bool IsNull() const { return type_ == Type::kNull; }
-  bool IsEmptyOrNull() const { return type_ == Type::kEmpty || type_ == Type::kNull; }
+  bool IsEmptyOrNull() const {
+    return type_ == Type::kEmpty || type_ == Type::kNull;
+  }
   bool IsString() const { return type_ == Type::kString; }
   bool IsBoolean() const { return type_ == Type::kBoolean; }
   bool IsError() const { return type_ == Type::kError; }
   // Integer, float, currency or date-time.
   bool IsNumber() const {
-    return type_ == Type::kInteger || type_ == Type::kFloat || type_ == Type::kCurrency ||
-           type_ == Type::kDateTime;
+    return type_ == Type::kInteger || type_ == Type::kFloat ||
+           type_ == Type::kCurrency || type_ == Type::kDateTime;
   }
 
   bool AsBoolean() const { return b_; }
@@ -105,7 +107,9 @@ class Variant {
 
   // Same type and equal value (numbers of one type compared as numbers).
   bool SameAs(const Variant& other) const;
-  friend bool operator==(const Variant& a, const Variant& b) { return a.SameAs(b); }
+  friend bool operator==(const Variant& a, const Variant& b) {
+    return a.SameAs(b);
+  }
 
  private:
   Type type_;

@@ -15,14 +15,20 @@ TEST(ConvertTest, FloatToTextUsesFifteenDigitsAndTheDecimalSeparator) {
     double value;
     const char16_t* italian;
   } cases[] = {
-      {0, u"0"},           {5, u"5"},
-      {1234.5, u"1234,5"}, {-0.25, u"-0,25"},
-      {0.1 + 0.2, u"0,3"}, {1.0 / 3, u"0,333333333333333"},
-      {1e15, u"1E+15"},    {123456789012345, u"123456789012345"},
-      {0.0001, u"0,0001"}, {1.5e-7, u"1,5E-07"},
+      {0, u"0"},
+      {5, u"5"},
+      {1234.5, u"1234,5"},
+      {-0.25, u"-0,25"},
+      {0.1 + 0.2, u"0,3"},
+      {1.0 / 3, u"0,333333333333333"},
+      {1e15, u"1E+15"},
+      {123456789012345, u"123456789012345"},
+      {0.0001, u"0,0001"},
+      {1.5e-7, u"1,5E-07"},
       {-2.5e20, u"-2,5E+20"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FloatToText(c.value, it), c.italian) << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(FloatToText(c.value, it), c.italian) << c.value;
   EXPECT_EQ(FloatToText(1234.5, us), u"1234.5");
   EXPECT_EQ(CurrencyToText(-52500, it), u"-5,25");
 }
@@ -33,16 +39,27 @@ TEST(ConvertTest, TypedNumbersAcceptGroupingOnlyInGroupsOfThree) {
     bool ok;
     double value;
   } cases[] = {
-      {u"1.234,5", true, 1234.5}, {u" -12 ", true, -12},   {u"1.234.567", true, 1234567},
-      {u",5", true, 0.5},         {u"1e3", true, 1000},    {u"1,5E-2", true, 0.015},
-      {u"1.5", false, 0},         {u"12.34", false, 0},    {u"1.2345", false, 0},
-      {u"10%", false, 0},         {u"", false, 0},         {u"-", false, 0},
-      {u"1e", false, 0},          {u"abc", false, 0},      {u"1e999", false, 0},
+      {u"1.234,5", true, 1234.5},
+      {u" -12 ", true, -12},
+      {u"1.234.567", true, 1234567},
+      {u",5", true, 0.5},
+      {u"1e3", true, 1000},
+      {u"1,5E-2", true, 0.015},
+      {u"1.5", false, 0},
+      {u"12.34", false, 0},
+      {u"1.2345", false, 0},
+      {u"10%", false, 0},
+      {u"", false, 0},
+      {u"-", false, 0},
+      {u"1e", false, 0},
+      {u"abc", false, 0},
+      {u"1e999", false, 0},
   };
   for (const Case& c : cases) {
     double v = -1;
     EXPECT_EQ(TryTextToFloat(c.text, TypedNumberSyntax(it), &v), c.ok)
-        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+        << std::string(c.text,
+                       c.text + std::char_traits<char16_t>::length(c.text));
     if (c.ok) {
       EXPECT_DOUBLE_EQ(v, c.value);
     }
@@ -100,8 +117,8 @@ TEST(ConvertTest, DateTextFollowsTheShortDateOrder) {
   };
   for (const Case& c : cases) {
     double v = -1;
-    EXPECT_EQ(TryTextToDateTime(c.text, *c.s, &v), c.ok)
-        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(TryTextToDateTime(c.text, *c.s, &v), c.ok) << std::string(
+        c.text, c.text + std::char_traits<char16_t>::length(c.text));
     if (c.ok) {
       EXPECT_NEAR(v, c.value, 1e-9);
     }
@@ -114,7 +131,8 @@ TEST(ConvertTest, DateTimeToTextLeavesOutEmptyParts) {
   EXPECT_EQ(DateTimeToText(45000.75, it), u"15/03/2023 18:00:00");
   EXPECT_EQ(DateTimeToText(0.75, it), u"18:00:00");
   EXPECT_EQ(DateTimeToText(45000.75, us), u"3/15/2023 6:00:00 PM");
-  EXPECT_EQ(FormatDateTimePicture(u"dddd d MMMM yyyy", 45000, it), u"mercoledì 15 marzo 2023");
+  EXPECT_EQ(FormatDateTimePicture(u"dddd d MMMM yyyy", 45000, it),
+            u"mercoledì 15 marzo 2023");
 }
 
 }  // namespace

@@ -17,11 +17,14 @@ TEST(ResourcesTest, ItalianTextsReplaceEnglishOnesAfterTranslation) {
   EXPECT_EQ(GetEnglishText(sTrue), u"True");
   // The last assignment wins, and untranslated texts stay English.
   EXPECT_EQ(GetResourceText(sZoomIn), u"Zoom +");
-  EXPECT_EQ(GetResourceText(sUnsupportedDocumentFormat), u"Unsupported document format");
+  EXPECT_EQ(GetResourceText(sUnsupportedDocumentFormat),
+            u"Unsupported document format");
   // Each font-size command says what it does.
-  EXPECT_EQ(GetResourceText(sIncreaseFontSize), u"Aumenta dimensioni carattere");
+  EXPECT_EQ(GetResourceText(sIncreaseFontSize),
+            u"Aumenta dimensioni carattere");
   EXPECT_EQ(GetResourceText(sDecreaseFontSize), u"Riduci dimensioni carattere");
-  EXPECT_NE(GetResourceText(sMatchNotFound).find(u"eseguire"), std::u16string_view::npos);
+  EXPECT_NE(GetResourceText(sMatchNotFound).find(u"eseguire"),
+            std::u16string_view::npos);
 }
 
 }  // namespace

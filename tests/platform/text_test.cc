@@ -31,7 +31,8 @@ TEST(TextTest, SameTextIgnoresCaseButNotAccents) {
 
 TEST(TextTest, FormatTextFillsOnePlaceholder) {
   EXPECT_EQ(FormatText(u"Foglio%d", 3), u"Foglio3");
-  EXPECT_EQ(FormatText(u"Il file \"%s\" esiste", u"a.xlsx"), u"Il file \"a.xlsx\" esiste");
+  EXPECT_EQ(FormatText(u"Il file \"%s\" esiste", u"a.xlsx"),
+            u"Il file \"a.xlsx\" esiste");
   EXPECT_EQ(Trim(u"  a b \t"), u"a b");
 }
 

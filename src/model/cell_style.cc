@@ -1,0 +1,433 @@
+#include "model/cell_style.h"
+
+#include <algorithm>
+
+#include "model/sheet.h"
+#include "model/table_items.h"
+#include "model/workbook.h"
+#include "platform/errors.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace numira {
+
+// --- Sub-facades -----------------------------------------------------------
+
+const FontHandle& SpreadSheetCellFont::handle() const {
+  return *style_->Handle()->font();
+}
+
+template <class F>
+void SpreadSheetCellFont::Change(F&& mutate) {
+  auto copy = handle().Clone();
+  mutate(*copy);
+  if (copy->Equals(handle())) return;
+  FontHandle* interned = style_->pool().fonts().Intern(std::move(copy));
+  style_->Edit()->SetFont(interned);
+  style_->EndUpdate();
+}
+
+void SpreadSheetCellFont::SetName(std::u16string_view name) {
+  Change([&](FontHandle& f) { f.name = name; });
+}
+void SpreadSheetCellFont::SetSize(int32_t size) {
+  Change([&](FontHandle& f) { f.size = size; });
+}
+void SpreadSheetCellFont::SetColor(uint32_t color) {
+  Change([&](FontHandle& f) { f.color = color; });
+}
+void SpreadSheetCellFont::SetCharset(uint8_t charset) {
+  Change([&](FontHandle& f) { f.charset = charset; });
+}
+void SpreadSheetCellFont::SetPitch(uint8_t pitch) {
+  Change([&](FontHandle& f) { f.pitch = pitch; });
+}
+void SpreadSheetCellFont::SetStyle(uint8_t style) {
+  Change([&](FontHandle& f) { f.style = style; });
+}
+void SpreadSheetCellFont::SetStyleBit(FontStyle bit, bool on) {
+  Change([&](FontHandle& f) {
+    f.style = on ? (f.style | bit) : (f.style & ~bit);
+  });
+}
+void SpreadSheetCellFont::Assign(const FontHandle& font) {
+  Change([&](FontHandle& f) {
+    f.name = font.name;
+    f.charset = font.charset;
+    f.color = font.color;
+    f.size = font.size;
+    f.pitch = font.pitch;
+    f.style = font.style;
+  });
+}
+
+const BrushHandle& SpreadSheetCellBrush::handle() const {
+  return *style_->Handle()->brush();
+}
+
+template <class F>
+void SpreadSheetCellBrush::Change(F&& mutate) {
+  auto copy = handle().Clone();
+  mutate(*copy);
+  if (copy->Equals(handle())) return;
+  BrushHandle* interned = style_->pool().brushes().Intern(std::move(copy));
+  style_->Edit()->SetBrush(interned);
+  style_->EndUpdate();
+}
+
+void SpreadSheetCellBrush::SetBackgroundColor(uint32_t color) {
+  Change([&](BrushHandle& b) { b.background_color = color; });
+}
+void SpreadSheetCellBrush::SetForegroundColor(uint32_t color) {
+  Change([&](BrushHandle& b) { b.foreground_color = color; });
+}
+void SpreadSheetCellBrush::SetStyle(uint8_t style) {
+  Change([&](BrushHandle& b) { b.style = style; });
+}
+void SpreadSheetCellBrush::Assign(const BrushHandle& brush) {
+  Change([&](BrushHandle& b) {
+    b.background_color = brush.background_color;
+    b.foreground_color = brush.foreground_color;
+    b.style = brush.style;
+  });
+}
+
+const BorderLine& SpreadSheetCellBorder::line() const {
+  return style_->Handle()->borders()->sides[side_];
+}
+
+void SpreadSheetCellBorder::Assign(const BorderLine& line) {
+  if (this->line() == line) return;
+  auto copy = style_->Handle()->borders()->Clone();
+  copy->sides[side_] = line;
+  BordersHandle* interned = style_->pool().borders().Intern(std::move(copy));
+  style_->Edit()->SetBorders(interned);
+  style_->EndUpdate();
+}
+
+void SpreadSheetCellBorder::SetColor(uint32_t color) {
+  BorderLine l = line();
+  l.color = color;
+  Assign(l);
+}
+
+void SpreadSheetCellBorder::SetStyle(SpreadSheetCellBorderStyle style) {
+  BorderLine l = line();
+  l.style = style;
+  Assign(l);
+}
+
+const FormatHandle& SpreadSheetCellDataFormat::handle() const {
+  return *style_->Handle()->format();
+}
+
+void SpreadSheetCellDataFormat::SetFormatCode(std::u16string_view code) {
+  if (handle().code == code) return;
+  FormatPool& formats = style_->pool().formats();
+  if (FormatHandle* predefined = formats.PredefinedByCode(code)) {
+    SetFormatCodeID(predefined->id);
+    return;
+  }
+  auto h = std::make_unique<FormatHandle>();
+  h->code = code;
+  h->id = -1;
+  FormatHandle* interned = formats.Intern(std::move(h));
+  style_->Edit()->SetFormat(interned);
+  style_->EndUpdate();
+}
+
+void SpreadSheetCellDataFormat::SetFormatCodeID(int32_t id) {
+  if (handle().id == id) return;
+  FormatHandle* predefined = style_->pool().formats().Predefined(id);
+  if (predefined == nullptr) {
+    throw SpreadSheetError(
+        FormatText(GetResourceText(sInvalidFormatCodeId), id));
+  }
+  style_->Edit()->SetFormat(predefined);
+  style_->EndUpdate();
+}
+
+// --- The style facade ------------------------------------------------------
+
+SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheetCell* cell)
+    : kind_(OwnerKind::kCell),
+      owner_(cell),
+      pool_(&cell->workbook()->CellStyles()) {}
+
+SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheetTableItem* item)
+    : kind_(OwnerKind::kItem),
+      owner_(item),
+      pool_(&item->sheet()->workbook()->CellStyles()) {}
+
+SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheet* workbook)
+    : kind_(OwnerKind::kDefault),
+      owner_(workbook),
+      pool_(&workbook->CellStyles()) {}
+
+SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheetCellStyle&& o) noexcept
+    : kind_(o.kind_),
+      owner_(o.owner_),
+      pool_(o.pool_),
+      edit_(std::move(o.edit_)),
+      remembered_(o.remembered_),
+      lock_(o.lock_) {
+  o.remembered_ = nullptr;
+  o.lock_ = 0;
+}
+
+SpreadSheetCellStyle::~SpreadSheetCellStyle() {
+  // An edit left open (an exception between Begin and End) is dropped.
+  if (remembered_) remembered_->Release();
+}
+
+CellStyleHandle* SpreadSheetCellStyle::Stored() const {
+  switch (kind_) {
+    case OwnerKind::kCell:
+      return pool_->ById(static_cast<SpreadSheetCell*>(owner_)->style_id());
+    case OwnerKind::kItem:
+      return static_cast<SpreadSheetTableItem*>(owner_)->StyleHandle();
+    case OwnerKind::kDefault:
+      return pool_->default_handle();
+  }
+  return nullptr;
+}
+
+void SpreadSheetCellStyle::Store(CellStyleHandle* handle) {
+  CellStyleHandle* old = Stored();
+  handle->AddRef();
+  switch (kind_) {
+    case OwnerKind::kCell:
+      static_cast<SpreadSheetCell*>(owner_)->SetStyleId(handle->id());
+      break;
+    case OwnerKind::kItem:
+      static_cast<SpreadSheetTableItem*>(owner_)->style_ = handle;
+      break;
+    case OwnerKind::kDefault:
+      break;
+  }
+  old->Release();
+}
+
+void SpreadSheetCellStyle::SetHandle(CellStyleHandle* handle) {
+  if (handle == nullptr) return;
+  if (kind_ == OwnerKind::kDefault) {
+    // The default handle object itself takes the other handle's fields.
+    CellStyleHandle* def = pool_->default_handle();
+    if (handle == def) return;
+    def->CopyFrom(*handle);
+    StyleChanged();
+    return;
+  }
+  CellStyleHandle* old = Stored();
+  if (old == handle) return;
+  StyleChanging();
+  old->AddRef();  // keep the old handle alive for the notifications
+  Store(handle);
+  if (lock_ == 0) {
+    StyleChanged();
+    StyleChangesProcessed(old, handle);
+  }
+  old->Release();
+}
+
+CellStyleHandle* SpreadSheetCellStyle::Edit() {
+  BeginUpdate();
+  return edit_.get();
+}
+
+void SpreadSheetCellStyle::BeginUpdate() {
+  if (lock_++ == 0) {
+    remembered_ = Stored();
+    remembered_->AddRef();
+    edit_ = remembered_->Clone();
+  }
+}
+
+void SpreadSheetCellStyle::EndUpdate() {
+  if (lock_ == 0 || --lock_ > 0) return;
+  std::unique_ptr<CellStyleHandle> copy = std::move(edit_);
+  CellStyleHandle* old = remembered_;
+  remembered_ = nullptr;
+  if (copy->Equals(*old)) {
+    old->Release();
+    return;
+  }
+  if (kind_ == OwnerKind::kDefault) {
+    old->Release();
+    pool_->default_handle()->CopyFrom(*copy);
+    StyleChanged();
+    return;
+  }
+  CellStyleHandle* result = pool_->Intern(std::move(copy));
+  result->AddRef();  // hold it while switching
+  if (result != Stored()) {
+    StyleChanging();
+    Store(result);
+    StyleChanged();
+  }
+  StyleChangesProcessed(old, result);
+  result->Release();
+  old->Release();
+}
+
+void SpreadSheetCellStyle::Assign(const CellStyleHandle& source) {
+  if (Handle() == &source) return;
+  CellStyleHandle* h = Edit();
+  h->align_horz = source.align_horz;
+  h->indent = source.indent;
+  h->align_vert = source.align_vert;
+  h->flags = source.flags;
+  h->SetBrush(source.brush());
+  h->SetFormat(source.format());
+  h->SetFont(source.font());
+  h->SetBorders(source.borders());
+  EndUpdate();
+}
+
+void SpreadSheetCellStyle::SetAlignHorz(uint8_t value) {
+  if (AlignHorz() == value) return;
+  Edit()->align_horz = value;
+  EndUpdate();
+}
+
+void SpreadSheetCellStyle::SetAlignHorzIndent(int32_t pixels) {
+  pixels = std::clamp(pixels, 0, 250);
+  if (AlignHorzIndent() == pixels) return;
+  Edit()->indent = pixels;
+  EndUpdate();
+}
+
+void SpreadSheetCellStyle::SetAlignVert(uint8_t value) {
+  if (AlignVert() == value) return;
+  Edit()->align_vert = value;
+  EndUpdate();
+}
+
+void SpreadSheetCellStyle::SetRotation(int32_t value) {
+  if (Rotation() == value) return;
+  Edit()->rotation = value;
+  EndUpdate();
+}
+
+void SpreadSheetCellStyle::SetFlag(uint8_t bit, bool value) {
+  bool current = Handle()->flags & bit;
+  if (current == value) return;
+  CellStyleHandle* h = Edit();
+  h->flags = value ? (h->flags | bit) : (h->flags & ~bit);
+  EndUpdate();
+}
+
+void SpreadSheetCellStyle::StyleChanging() {
+  switch (kind_) {
+    case OwnerKind::kCell:
+      static_cast<SpreadSheetCell*>(owner_)
+          ->sheet()
+          ->workbook()
+          ->RecordCellStyle(static_cast<SpreadSheetCell*>(owner_));
+      break;
+    case OwnerKind::kItem:
+      static_cast<SpreadSheetTableItem*>(owner_)
+          ->sheet()
+          ->workbook()
+          ->RecordItemStyle(static_cast<SpreadSheetTableItem*>(owner_));
+      break;
+    case OwnerKind::kDefault:
+      break;
+  }
+}
+
+void SpreadSheetCellStyle::StyleChanged() {
+  switch (kind_) {
+    case OwnerKind::kCell: {
+      auto* cell = static_cast<SpreadSheetCell*>(owner_);
+      cell->Changed();
+      cell->sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+      break;
+    }
+    case OwnerKind::kItem:
+      static_cast<SpreadSheetTableItem*>(owner_)->sheet()->Changed(
+          SpreadSheetTableView::kChangedLayout);
+      break;
+    case OwnerKind::kDefault: {
+      auto* workbook = static_cast<SpreadSheet*>(owner_);
+      UpdateLock<SpreadSheet> lock(workbook);
+      if (SpreadSheetTableView* sheet = workbook->CurrentSheet()) {
+        sheet->InvalidateAllDisplays();
+        sheet->ApplyRowsBestFit(true);
+      }
+      workbook->Changed(SpreadSheetTableView::kChangedLayout);
+      break;
+    }
+  }
+}
+
+void SpreadSheetCellStyle::StyleChangesProcessed(CellStyleHandle* old_handle,
+                                                 CellStyleHandle* new_handle) {
+  switch (kind_) {
+    case OwnerKind::kCell: {
+      auto* cell = static_cast<SpreadSheetCell*>(owner_);
+      cell->sheet()->MirrorBorders(cell, old_handle, new_handle);
+      break;
+    }
+    case OwnerKind::kItem: {
+      auto* item = static_cast<SpreadSheetTableItem*>(owner_);
+      item->sheet()->ApplyItemStyleChange(item, old_handle, new_handle);
+      break;
+    }
+    case OwnerKind::kDefault:
+      break;
+  }
+}
+
+std::unique_ptr<CellStyleHandle> ApplyStyleDifferences(
+    CellStylePool& pool, const CellStyleHandle& target,
+    const CellStyleHandle& from, const CellStyleHandle& to) {
+  auto h = target.Clone();
+  if (from.align_horz != to.align_horz) h->align_horz = to.align_horz;
+  if (from.indent != to.indent) h->indent = to.indent;
+  if (from.align_vert != to.align_vert) h->align_vert = to.align_vert;
+  if (from.flags != to.flags) h->flags = to.flags;
+  if (from.format() != to.format()) h->SetFormat(to.format());
+
+  const BrushHandle &bf = *from.brush(), &bt = *to.brush();
+  if (!bf.Equals(bt)) {
+    auto b = h->brush()->Clone();
+    if (bf.background_color != bt.background_color)
+      b->background_color = bt.background_color;
+    if (bf.foreground_color != bt.foreground_color)
+      b->foreground_color = bt.foreground_color;
+    if (bf.style != bt.style) b->style = bt.style;
+    h->SetBrush(pool.brushes().Intern(std::move(b)));
+  }
+  const FontHandle &ff = *from.font(), &ft = *to.font();
+  if (!ff.Equals(ft)) {
+    auto f = h->font()->Clone();
+    if (ff.name != ft.name) f->name = ft.name;
+    if (ff.charset != ft.charset) f->charset = ft.charset;
+    if (ff.color != ft.color) f->color = ft.color;
+    if (ff.size != ft.size) f->size = ft.size;
+    if (ff.pitch != ft.pitch) f->pitch = ft.pitch;
+    for (uint8_t bit :
+         {kFontBold, kFontItalic, kFontUnderline, kFontStrikeOut}) {
+      if ((ff.style & bit) != (ft.style & bit))
+        f->style = (f->style & ~bit) | (ft.style & bit);
+    }
+    h->SetFont(pool.fonts().Intern(std::move(f)));
+  }
+  const BordersHandle &of = *from.borders(), &ot = *to.borders();
+  if (!of.Equals(ot)) {
+    auto b = h->borders()->Clone();
+    for (int side = 0; side < 4; ++side) {
+      if (of.sides[side].color != ot.sides[side].color) {
+        b->sides[side].color = ot.sides[side].color;
+      }
+      if (of.sides[side].style != ot.sides[side].style) {
+        b->sides[side].style = ot.sides[side].style;
+      }
+    }
+    h->SetBorders(pool.borders().Intern(std::move(b)));
+  }
+  return h;
+}
+
+}  // namespace numira

@@ -1,0 +1,365 @@
+// Interned, immutable, reference-counted appearance handles: fonts, brushes,
+// borders, number formats and the cell style handles that combine them.
+// Equal handles are one object per workbook, so cells compare and share
+// styles by pointer.
+#ifndef NUMIRA_MODEL_HANDLES_H_
+#define NUMIRA_MODEL_HANDLES_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "model/types.h"
+
+namespace numira {
+
+class CompiledNumberFormat;
+class HandlePoolBase;
+
+// Base of every interned handle. A handle outside any pool is a private copy
+// under construction; inside a pool it is immutable.
+class Handle {
+ public:
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  virtual ~Handle() = default;
+
+  void AddRef() { ++ref_count_; }
+  // Gives one reference back; the last one frees an interned handle.
+  void Release();
+  int32_t ref_count() const { return ref_count_; }
+  bool IsInterned() const { return pool_ != nullptr; }
+  size_t hash() const { return hash_; }
+
+ protected:
+  friend class HandlePoolBase;
+  template <class T>
+  friend class HandlePool;
+  int32_t ref_count_ = 0;
+  size_t hash_ = 0;
+  HandlePoolBase* pool_ = nullptr;
+};
+
+// Bits of FontHandle::style.
+enum FontStyle : uint8_t {
+  kFontBold = 1,
+  kFontItalic = 2,
+  kFontUnderline = 4,
+  kFontStrikeOut = 8,
+};
+
+class FontHandle : public Handle {
+ public:
+  std::u16string name = u"Calibri";
+  uint8_t charset = 1;
+  uint32_t color = kDefaultColor;
+  int32_t size = 11;  // points
+  uint8_t pitch = 0;
+  uint8_t style = 0;  // FontStyle bits
+
+  size_t ComputeHash() const;
+  bool Equals(const FontHandle& o) const {
+    return charset == o.charset && color == o.color && size == o.size &&
+           pitch == o.pitch && style == o.style && name == o.name;
+  }
+  std::unique_ptr<FontHandle> Clone() const;
+};
+
+// Fill styles: 0 solid, 1..17 the grey shades and hatch patterns.
+enum FillStyle : uint8_t {
+  kFillSolid = 0,
+  kFillDarkGray = 1,
+  kFillMediumGray = 2,
+  kFillLightGray = 3,
+  kFillGray125 = 4,
+  kFillGray0625 = 5,
+  kFillDarkHorizontal = 6,
+  kFillDarkVertical = 7,
+  kFillDarkDown = 8,
+  kFillDarkUp = 9,
+  kFillDarkGrid = 10,
+  kFillDarkTrellis = 11,
+  kFillLightHorizontal = 12,
+  kFillLightVertical = 13,
+  kFillLightDown = 14,
+  kFillLightUp = 15,
+  kFillLightGrid = 16,
+  kFillLightTrellis = 17,
+};
+
+class BrushHandle : public Handle {
+ public:
+  uint32_t foreground_color = kDefaultColor;  // the pattern colour
+  uint32_t background_color = kDefaultColor;  // the fill colour
+  uint8_t style = kFillSolid;
+
+  // A solid brush with neither colour set paints nothing.
+  bool IsEmpty() const {
+    return style == kFillSolid && foreground_color == kDefaultColor &&
+           background_color == kDefaultColor;
+  }
+  size_t ComputeHash() const;
+  bool Equals(const BrushHandle& o) const {
+    return foreground_color == o.foreground_color &&
+           background_color == o.background_color && style == o.style;
+  }
+  std::unique_ptr<BrushHandle> Clone() const;
+};
+
+enum SpreadSheetCellBorderStyle : uint8_t {
+  sscbsDefault = 0,
+  sscbsHair,
+  sscbsDotted,
+  sscbsDashDotDot,
+  sscbsDashDot,
+  sscbsDashed,
+  sscbsThin,
+  sscbsMediumDashDotDot,
+  sscbsSlantedDashDot,
+  sscbsMediumDashDot,
+  sscbsMediumDashed,
+  sscbsMedium,
+  sscbsThick,
+  sscbsDouble,
+  sscbsNone,
+};
+
+enum BorderSide : uint8_t { bsLeft = 0, bsTop = 1, bsRight = 2, bsBottom = 3 };
+inline BorderSide OppositeSide(BorderSide side) {
+  return static_cast<BorderSide>((side + 2) % 4);
+}
+
+struct BorderLine {
+  uint32_t color = kDefaultColor;
+  SpreadSheetCellBorderStyle style = sscbsDefault;
+  friend bool operator==(const BorderLine&, const BorderLine&) = default;
+};
+
+class BordersHandle : public Handle {
+ public:
+  std::array<BorderLine, 4> sides;  // indexed by BorderSide
+
+  size_t ComputeHash() const;
+  bool Equals(const BordersHandle& o) const { return sides == o.sides; }
+  std::unique_ptr<BordersHandle> Clone() const;
+};
+
+class FormatHandle : public Handle {
+ public:
+  FormatHandle();
+  ~FormatHandle() override;
+  std::u16string code = u"GENERAL";
+  int32_t id = 0;  // the predefined id, or -1 for a custom code
+
+  size_t ComputeHash() const;
+  bool Equals(const FormatHandle& o) const {
+    return id == o.id && code == o.code;
+  }
+  std::unique_ptr<FormatHandle> Clone() const;
+
+  // The compiled code, made on first use.
+  const CompiledNumberFormat& Compiled() const;
+  bool IsDateTime() const;
+  bool IsText() const;
+
+ private:
+  mutable std::unique_ptr<CompiledNumberFormat> compiled_;
+};
+
+enum HorzAlign : uint8_t {
+  ssahGeneral = 0,
+  ssahLeft,
+  ssahCenter,
+  ssahRight,
+  ssahFill,
+  ssahJustify,
+  ssahDistributed,
+};
+enum VertAlign : uint8_t {
+  ssavTop = 0,
+  ssavCenter,
+  ssavBottom,
+  ssavJustify,
+  ssavDistributed,
+};
+
+// Bits of CellStyleHandle::flags.
+enum CellStyleFlag : uint8_t {
+  kStyleLocked = 1,
+  kStyleHidden = 2,
+  kStyleShrinkToFit = 4,
+  kStyleWordWrap = 8,
+};
+
+class FontPool;
+class BrushPool;
+class BorderPool;
+class FormatPool;
+
+class CellStyleHandle : public Handle {
+ public:
+  ~CellStyleHandle() override;
+
+  uint8_t align_horz = ssahGeneral;
+  int32_t indent = 0;  // pixels, 0..250
+  uint8_t align_vert = ssavBottom;
+  int32_t rotation = 0;
+  uint8_t flags = kStyleLocked;
+
+  FontHandle* font() const { return font_; }
+  FormatHandle* format() const { return format_; }
+  BrushHandle* brush() const { return brush_; }
+  BordersHandle* borders() const { return borders_; }
+  // Each setter takes a reference on the new sub-handle and gives back the old.
+  void SetFont(FontHandle* h) { Swap(font_, h); }
+  void SetFormat(FormatHandle* h) { Swap(format_, h); }
+  void SetBrush(BrushHandle* h) { Swap(brush_, h); }
+  void SetBorders(BordersHandle* h) { Swap(borders_, h); }
+
+  // The pool's default handle (shared by every cell never styled).
+  bool is_default() const { return is_default_; }
+  // The number cells store instead of a pointer; stable while interned.
+  uint32_t id() const { return id_; }
+
+  size_t ComputeHash() const;
+  bool Equals(const CellStyleHandle& o) const {
+    return align_horz == o.align_horz && indent == o.indent &&
+           align_vert == o.align_vert && rotation == o.rotation &&
+           flags == o.flags && font_ == o.font_ && format_ == o.format_ &&
+           brush_ == o.brush_ && borders_ == o.borders_;
+  }
+  // A private copy: same fields, each sub-handle referenced once more.
+  std::unique_ptr<CellStyleHandle> Clone() const;
+  // Copies every field and sub-handle of another handle (the default style).
+  void CopyFrom(const CellStyleHandle& other);
+
+ private:
+  friend class CellStylePool;
+  template <class T>
+  static void Swap(T*& slot, T* h) {
+    if (slot == h) return;
+    if (h) h->AddRef();
+    if (slot) slot->Release();
+    slot = h;
+  }
+  FontHandle* font_ = nullptr;
+  FormatHandle* format_ = nullptr;
+  BrushHandle* brush_ = nullptr;
+  BordersHandle* borders_ = nullptr;
+  bool is_default_ = false;
+  uint32_t id_ = 0;
+};
+
+// Interning machinery shared by the pools.
+class HandlePoolBase {
+ public:
+  virtual ~HandlePoolBase() = default;
+  // Called by Handle::Release when the last reference goes.
+  virtual void Remove(Handle* h) = 0;
+};
+
+template <class T>
+class HandlePool : public HandlePoolBase {
+ public:
+  HandlePool() = default;
+  ~HandlePool() override { Clear(); }
+
+  // The interned equal of `item`, or `item` itself now interned. The result
+  // has no reference of the caller yet.
+  T* Intern(std::unique_ptr<T> item);
+  T* default_handle() const { return default_; }
+  size_t size() const { return set_.size(); }
+
+  void Remove(Handle* h) override;
+
+ protected:
+  // Interns the pool's default handle, which the pool itself references.
+  void InitDefault(std::unique_ptr<T> item) {
+    default_ = Intern(std::move(item));
+    default_->AddRef();
+  }
+  // Frees every handle whatever its references (the workbook is going away).
+  void Clear();
+
+  struct Hash {
+    size_t operator()(const T* h) const { return h->hash(); }
+  };
+  struct Equal {
+    bool operator()(const T* a, const T* b) const {
+      return a == b || a->Equals(*b);
+    }
+  };
+  std::unordered_set<T*, Hash, Equal> set_;
+  T* default_ = nullptr;
+};
+
+class FontPool : public HandlePool<FontHandle> {
+ public:
+  FontPool() { InitDefault(std::make_unique<FontHandle>()); }
+};
+class BrushPool : public HandlePool<BrushHandle> {
+ public:
+  BrushPool() { InitDefault(std::make_unique<BrushHandle>()); }
+};
+class BorderPool : public HandlePool<BordersHandle> {
+ public:
+  BorderPool() { InitDefault(std::make_unique<BordersHandle>()); }
+};
+
+struct RegionalSettings;
+
+class FormatPool : public HandlePool<FormatHandle> {
+ public:
+  // Builds the predefined formats from the regional settings (the currency
+  // and accounting codes depend on them).
+  explicit FormatPool(const RegionalSettings& settings);
+  ~FormatPool() override;
+  // The predefined handle with this id, or nullptr.
+  FormatHandle* Predefined(int32_t id) const;
+  // The predefined handle whose code is exactly `code`, or nullptr.
+  FormatHandle* PredefinedByCode(std::u16string_view code) const;
+  const std::vector<FormatHandle*>& predefined() const { return predefined_; }
+
+ private:
+  std::vector<FormatHandle*> predefined_;
+};
+
+// The pool of cell style handles with its four sub-pools. Handles get small
+// ids so that a cell stores 32 bits instead of a pointer.
+class CellStylePool : public HandlePool<CellStyleHandle> {
+ public:
+  explicit CellStylePool(const RegionalSettings& settings);
+  ~CellStylePool() override;
+
+  FontPool& fonts() { return fonts_; }
+  BrushPool& brushes() { return brushes_; }
+  BorderPool& borders() { return borders_; }
+  FormatPool& formats() { return formats_; }
+
+  CellStyleHandle* Intern(std::unique_ptr<CellStyleHandle> item);
+  CellStyleHandle* ById(uint32_t id) const { return by_id_[id]; }
+  // A private handle with default alignment and flags and the given
+  // sub-handles (the pools' defaults for those not given).
+  std::unique_ptr<CellStyleHandle> CreateHandle(
+      FontHandle* font = nullptr, FormatHandle* format = nullptr,
+      BordersHandle* borders = nullptr, BrushHandle* brush = nullptr);
+  void Remove(Handle* h) override;
+
+ private:
+  // Declared first so that they outlive the cell style handles.
+  FontPool fonts_;
+  BrushPool brushes_;
+  BorderPool borders_;
+  FormatPool formats_;
+  std::vector<CellStyleHandle*> by_id_;
+  std::vector<uint32_t> free_ids_;
+};
+
+}  // namespace numira
+
+#endif  // NUMIRA_MODEL_HANDLES_H_

@@ -1,0 +1,487 @@
+#include "model/sheet.h"
+
+#include <algorithm>
+#include <random>
+
+#include "model/cell_style.h"
+#include "model/formula_link.h"
+#include "model/handles.h"
+#include "model/shared_strings.h"
+#include "model/workbook.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace numira {
+namespace {
+
+// A new GUID in registry text form, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+std::u16string NewGuidText() {
+  static std::mt19937_64 rng(std::random_device{}());
+  uint64_t a = rng(), b = rng();
+  b = (b & ~0xC000000000000000ull) | 0x8000000000000000ull;  // variant
+  a = (a & ~0xF000ull) | 0x4000ull;                          // version 4
+  char buf[64];
+  std::snprintf(
+      buf, sizeof buf, "{%08X-%04X-%04X-%04X-%012llX}",
+      static_cast<unsigned>(a >> 32), static_cast<unsigned>((a >> 16) & 0xFFFF),
+      static_cast<unsigned>(a & 0xFFFF), static_cast<unsigned>(b >> 48),
+      static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+  return AsciiToUtf16(buf);
+}
+
+}  // namespace
+
+SpreadSheetTableView::SpreadSheetTableView(SpreadSheet* workbook)
+    : workbook_(workbook),
+      sheet_id_(NewGuidText()),
+      rows_(this, true),
+      columns_(this, false) {}
+
+SpreadSheetTableView::~SpreadSheetTableView() {
+  destroying_ = true;
+  for (SpreadSheetTableItem* item : rows_.list().items()) {
+    auto* row = static_cast<SpreadSheetTableRow*>(item);
+    for (SpreadSheetCell* cell : row->cells().items()) {
+      cell->ReleaseValue();
+      workbook_->CellStyles().ById(cell->style_id())->Release();
+      cell_pool_.Delete(cell);
+    }
+    row->cells().Clear();
+    row_pool_.Delete(row);
+  }
+  rows_.list().Clear();
+  for (SpreadSheetTableItem* item : columns_.list().items()) {
+    delete static_cast<SpreadSheetTableColumn*>(item);
+  }
+  columns_.list().Clear();
+}
+
+// --- Names, visibility, position -------------------------------------------
+
+void SpreadSheetTableView::SetCaption(std::u16string_view name) {
+  std::u16string_view cut = name.substr(0, std::min<size_t>(name.size(), 31));
+  if (!caption_.empty() && SameText(cut, caption_)) {
+    if (cut == caption_) return;
+  }
+  for (int i = 0; i < workbook_->SheetCount(); ++i) {
+    SpreadSheetTableView* other = workbook_->Sheets(i);
+    if (other != this && SameText(other->Caption(), cut)) throw SilentAbort();
+  }
+  caption_ = std::u16string(cut);
+  UpdateNeedsQuotes();
+  Changed(kChangedLayout);
+}
+
+void SpreadSheetTableView::UpdateNeedsQuotes() {
+  const SpreadSheetFormatSettings& fs = workbook_->ControlFormatSettings();
+  needs_quotes_ = false;
+  for (char16_t c : caption_) {
+    if (c == fs.decimal_separator) needs_quotes_ = true;
+    for (const std::u16string& op : fs.operators) {
+      if (!op.empty() && op[0] == c) needs_quotes_ = true;
+    }
+    if (needs_quotes_) return;
+  }
+}
+
+void SpreadSheetTableView::SetVisible(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  workbook_->SheetVisibilityChanged();
+  Changed(kChangedLayout);
+}
+
+int SpreadSheetTableView::Index() const {
+  return workbook_->IndexOfSheet(this);
+}
+
+void SpreadSheetTableView::SetIndex(int index) {
+  workbook_->MoveSheet(this, index);
+}
+
+bool SpreadSheetTableView::EffectiveZeroValues() const {
+  if (options_.zero_values == TriState::kDefault) {
+    return workbook_->OptionsView().zero_values;
+  }
+  return options_.zero_values == TriState::kTrue;
+}
+
+bool SpreadSheetTableView::EffectiveShowFormulas() const {
+  if (options_.show_formulas == TriState::kDefault) {
+    return workbook_->OptionsView().show_formulas;
+  }
+  return options_.show_formulas == TriState::kTrue;
+}
+
+bool SpreadSheetTableView::EffectiveGridLines() const {
+  if (options_.grid_lines == TriState::kDefault)
+    return workbook_->OptionsView().grid_lines;
+  return options_.grid_lines == TriState::kTrue;
+}
+
+bool SpreadSheetTableView::EffectiveHeaders() const {
+  if (options_.headers == TriState::kDefault)
+    return workbook_->OptionsView().headers;
+  return options_.headers == TriState::kTrue;
+}
+
+// --- Allocation ------------------------------------------------------------
+
+SpreadSheetCell* SpreadSheetTableView::NewCell(SpreadSheetTableRow* row,
+                                               int32_t column,
+                                               uint32_t style_id) {
+  workbook_->CellStyles().ById(style_id)->AddRef();
+  return cell_pool_.New(row, column, style_id);
+}
+
+void SpreadSheetTableView::DeleteCell(SpreadSheetCell* cell) {
+  if (cell->flags_ & SpreadSheetCell::kFlagDisplayCached)
+    display_cache_.erase(cell);
+  workbook_->CellStyles().ById(cell->style_id())->Release();
+  cell_pool_.Delete(cell);
+}
+
+SpreadSheetTableItem* SpreadSheetTableView::NewItem(
+    SpreadSheetTableItems* owner, int32_t index) {
+  if (owner->is_rows()) return row_pool_.New(owner, index);
+  return new SpreadSheetTableColumn(owner, index);
+}
+
+void SpreadSheetTableView::DeleteItem(SpreadSheetTableItem* item) {
+  if (item->owner()->is_rows()) {
+    row_pool_.Delete(static_cast<SpreadSheetTableRow*>(item));
+  } else {
+    delete static_cast<SpreadSheetTableColumn*>(item);
+  }
+}
+
+uint32_t SpreadSheetTableView::InheritedStyleId(
+    SpreadSheetTableRow* row, SpreadSheetTableColumn* column) const {
+  CellStylePool& pool = workbook_->CellStyles();
+  CellStyleHandle* row_style = row ? row->StyleHandle() : pool.default_handle();
+  CellStyleHandle* column_style =
+      column ? column->StyleHandle() : pool.default_handle();
+  if (row_style->is_default()) return column_style->id();
+  if (column_style->is_default()) return row_style->id();
+  // Both carry a style: the column's, with the row's own attributes on top.
+  auto merged = ApplyStyleDifferences(pool, *column_style,
+                                      *pool.default_handle(), *row_style);
+  return pool.Intern(std::move(merged))->id();
+}
+
+// --- Cells -----------------------------------------------------------------
+
+SpreadSheetCell* SpreadSheetTableView::Cells(int32_t row,
+                                             int32_t column) const {
+  SpreadSheetTableRow* r = Row(row);
+  return r ? r->Cells(column) : nullptr;
+}
+
+SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
+  SpreadSheetTableRow* r = Row(row);
+  if (r == nullptr) {
+    if (workbook_->IsRecording())
+      workbook_->recorder()->CellCreating(this, row, column);
+    r = static_cast<SpreadSheetTableRow*>(rows_.GetOrCreateItem(row));
+  } else if (SpreadSheetCell* existing = r->Cells(column)) {
+    return existing;
+  }
+  auto* c =
+      static_cast<SpreadSheetTableColumn*>(columns_.GetOrCreateItem(column));
+  uint32_t style_id = workbook_->IsLoading() ? 0 : InheritedStyleId(r, c);
+  SpreadSheetCell* cell = NewCell(r, column, style_id);
+  r->cells().Insert(cell);
+  pending_ |= kChangedUsedArea;
+  Changed(kChangedLayout);
+  return cell;
+}
+
+void SpreadSheetTableView::FreeCell(SpreadSheetCell* cell) {
+  if (!cell->IsBlank()) {
+    workbook_->RecordCellValue(cell);
+    cell->ReleaseValue();
+    cell->Changed();
+  }
+  if (workbook_->IsRecording()) workbook_->recorder()->CellDeleting(cell);
+  cell->row()->cells().Remove(cell);
+  DeleteCell(cell);
+  Changed(kChangedUsedArea | kChangedLayout);
+}
+
+CellStyleHandle* SpreadSheetTableView::GetCellStyle(int32_t row,
+                                                    int32_t column) const {
+  CellStylePool& pool = workbook_->CellStyles();
+  SpreadSheetTableRow* r = Row(row);
+  if (r) {
+    if (SpreadSheetCell* cell = r->Cells(column))
+      return pool.ById(cell->style_id());
+    if (!r->HasDefaultStyle()) return r->StyleHandle();
+  }
+  if (SpreadSheetTableColumn* c = Column(column)) return c->StyleHandle();
+  return pool.default_handle();
+}
+
+void SpreadSheetTableView::ForEachCell(
+    const CellArea& area, const std::function<void(SpreadSheetCell*)>& f,
+    bool forward) {
+  rows_.list().ForEachInRange(
+      area.top, area.bottom, forward, [&](SpreadSheetTableItem* item) {
+        static_cast<SpreadSheetTableRow*>(item)->cells().ForEachInRange(
+            area.left, area.right, forward, f);
+      });
+}
+
+int SpreadSheetTableView::GetLockedStateOfCellsInArea(
+    const CellArea& area) const {
+  int64_t unlocked = 0;
+  CellStylePool& pool = workbook_->CellStyles();
+  const_cast<SpreadSheetTableView*>(this)->ForEachCellFast(
+      area, [&](SpreadSheetCell* cell) {
+        if (!(pool.ById(cell->style_id())->flags & kStyleLocked)) ++unlocked;
+      });
+  if (unlocked == 0) return 1;
+  if (unlocked == static_cast<int64_t>(area.Width()) * area.Height()) return 0;
+  return 2;
+}
+
+void SpreadSheetTableView::ClearCells(const CellArea& area, uint32_t flags) {
+  if (flags == 0 || !workbook_->OptionsBehavior().editing) return;
+  if (protected_ && GetLockedStateOfCellsInArea(area) == 1) return;
+  UpdateLock<SpreadSheetTableView> lock(this);
+  for (SpreadSheetFormula* f : array_formulas_) {
+    CellArea a;
+    if (FormulaArrayArea(f, &a) && a.Intersects(area) && !area.Contains(a)) {
+      throw SpreadSheetCannotChangePartOfArrayError(
+          GetResourceText(sCannotChangePartOfArray));
+    }
+  }
+  if (flags & (kClearValues | kClearFormats | kClearRemoveCells)) {
+    CellStylePool& pool = workbook_->CellStyles();
+    ForEachCell(area, [&](SpreadSheetCell* cell) {
+      bool locked = pool.ById(cell->style_id())->flags & kStyleLocked;
+      if (protected_ && locked) return;
+      if (flags & kClearFormats) {
+        SpreadSheetCellStyle style(cell);
+        style.SetHandle(pool.default_handle());
+        if (protected_) style.SetLocked(false);
+      }
+      if (flags & kClearValues) cell->ClearValue();
+      if (flags & kClearRemoveCells) FreeCell(cell);
+    });
+  }
+  Pack(area);
+}
+
+void SpreadSheetTableView::Pack(const CellArea& area) {
+  bool freed_cell = false;
+  ForEachCell(area, [&](SpreadSheetCell* cell) {
+    if (!cell->IsBlank() || cell->HasMergeOwner() ||
+        (cell->flags_ & SpreadSheetCell::kFlagAnchored)) {
+      return;
+    }
+    SpreadSheetTableRow* row = cell->row();
+    CellStyleHandle* inherited =
+        row->HasDefaultStyle()
+            ? (Column(cell->ColumnIndex())
+                   ? Column(cell->ColumnIndex())->StyleHandle()
+                   : workbook_->CellStyles().default_handle())
+            : row->StyleHandle();
+    if (inherited->id() != cell->style_id()) return;
+    FreeCell(cell);
+    freed_cell = true;
+  });
+  auto pack_items = [&](SpreadSheetTableItems& items, int32_t from,
+                        int32_t to) {
+    items.list().ForEachInRange(
+        from, to, true, [&](SpreadSheetTableItem* item) {
+          if (!item->UsesDefaultSize() || !item->Visible() ||
+              !item->HasDefaultStyle())
+            return;
+          if (items.is_rows()) {
+            if (!static_cast<SpreadSheetTableRow*>(item)->cells().empty())
+              return;
+          } else {
+            // A column is free when no row holds a cell in it.
+            bool used = false;
+            for (SpreadSheetTableItem* r : rows_.list().items()) {
+              if (static_cast<SpreadSheetTableRow*>(r)->Cells(item->index())) {
+                used = true;
+                break;
+              }
+            }
+            if (used) return;
+          }
+          items.FreeItem(item);
+        });
+  };
+  pack_items(rows_, area.top, area.bottom);
+  pack_items(columns_, area.left, area.right);
+  Changed(freed_cell ? (kChangedLayout | kChangedData) : kChangedLayout);
+}
+
+Variant SpreadSheetTableView::GetCellData(int32_t row, int32_t column,
+                                          ErrorCode* error) const {
+  *error = ErrorCode::kNone;
+  if (row < 0 || row > kMaxRow || column < 0 || column > kMaxColumn) {
+    *error = ErrorCode::kRef;
+    return Variant();
+  }
+  SpreadSheetCell* cell = Cells(row, column);
+  if (cell == nullptr) return Variant();
+  if (cell->ValueKind() == cvkFormula)
+    return FormulaValue(cell->GetFormula(), error);
+  if (cell->ValueKind() == cvkError) {
+    *error = cell->GetErrorCode();
+    return Variant(std::u16string_view(ErrorText(*error)));
+  }
+  return cell->GetVariant();
+}
+
+// --- Used area, panes ------------------------------------------------------
+
+CellArea SpreadSheetTableView::UsedArea() {
+  if (pending_ & kChangedUsedArea) {
+    CellArea a{0, 0, 0, 0};
+    for (SpreadSheetTableItem* item : rows_.list().items()) {
+      auto* row = static_cast<SpreadSheetTableRow*>(item);
+      if (SpreadSheetCell* last = row->cells().last()) {
+        a.right = std::max(a.right, last->ColumnIndex());
+      }
+      a.bottom = row->index();
+    }
+    used_area_ = a;
+    pending_ &= ~kChangedUsedArea;
+  }
+  return used_area_;
+}
+
+void SpreadSheetTableView::FreezePanes(int32_t row, int32_t column) {
+  row = std::clamp(row, -1, kMaxRow);
+  column = std::clamp(column, -1, kMaxColumn);
+  if (row == frozen_row_ && column == frozen_column_) return;
+  frozen_row_ = row;
+  frozen_column_ = column;
+  Changed(kChangedLayout);
+}
+
+// --- Change notification ---------------------------------------------------
+
+void SpreadSheetTableView::BeginUpdate() { ++update_lock_; }
+
+void SpreadSheetTableView::EndUpdate() {
+  if (--update_lock_ == 0) ProcessChanges();
+}
+
+bool SpreadSheetTableView::IsLocked() const {
+  return update_lock_ > 0 || workbook_->IsLocked();
+}
+
+void SpreadSheetTableView::Changed(uint32_t flags) {
+  pending_ |= flags;
+  ProcessChanges();
+}
+
+void SpreadSheetTableView::ProcessChanges() {
+  if (update_lock_ > 0 || destroying_ || workbook_->IsLocked() ||
+      workbook_->IsLoading() || workbook_->IsDestroying() ||
+      workbook_->IsCalculating()) {
+    return;
+  }
+  if (pending_ & kChangedUsedArea) UsedArea();
+  uint32_t flags = pending_ & (kChangedData | kChangedLayout | kChangedRefresh);
+  pending_ &= ~flags;
+  if (flags != 0) workbook_->Changed(flags);
+}
+
+// --- Display cache ---------------------------------------------------------
+
+DisplayValue& SpreadSheetTableView::DisplayCacheOf(SpreadSheetCell* cell) {
+  cell->flags_ |= SpreadSheetCell::kFlagDisplayCached;
+  return display_cache_[cell];
+}
+
+void SpreadSheetTableView::InvalidateDisplay(SpreadSheetCell* cell) {
+  auto it = display_cache_.find(cell);
+  if (it != display_cache_.end()) it->second.valid = false;
+}
+
+void SpreadSheetTableView::InvalidateAllDisplays() {
+  for (auto& entry : display_cache_) entry.second.valid = false;
+}
+
+void SpreadSheetTableView::InvalidateZeroDisplays() {
+  for (auto& entry : display_cache_) {
+    const Variant& v = entry.second.value;
+    if (v.IsNumber() && v.ToDouble() == 0) entry.second.valid = false;
+  }
+}
+
+// --- Style propagation -----------------------------------------------------
+
+void SpreadSheetTableView::MirrorBorders(SpreadSheetCell* cell,
+                                         CellStyleHandle* old_handle,
+                                         CellStyleHandle* new_handle) {
+  const BordersHandle* a = old_handle->borders();
+  const BordersHandle* b = new_handle->borders();
+  if (a == b) return;
+  static const int kDr[] = {0, -1, 0, 1};
+  static const int kDc[] = {-1, 0, 1, 0};
+  int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
+  for (int side = 0; side < 4; ++side) {
+    if (a->sides[side] == b->sides[side]) continue;
+    SpreadSheetCell* neighbour = Cells(row + kDr[side], column + kDc[side]);
+    if (neighbour == nullptr) continue;
+    SpreadSheetCellStyle(neighbour)
+        .Borders(OppositeSide(static_cast<BorderSide>(side)))
+        .Assign(b->sides[side]);
+  }
+}
+
+void SpreadSheetTableView::ApplyItemStyleChange(SpreadSheetTableItem* item,
+                                                CellStyleHandle* old_handle,
+                                                CellStyleHandle* new_handle) {
+  if (workbook_->IsLoading() || old_handle == new_handle) return;
+  CellStylePool& pool = workbook_->CellStyles();
+  UpdateLock<SpreadSheetTableView> lock(this);
+  bool is_row = item->owner()->is_rows();
+  SpreadSheetTableItems& crossing = is_row ? columns_ : rows_;
+  std::vector<SpreadSheetCell*> cells;
+  crossing.list().ForEach([&](SpreadSheetTableItem* other) {
+    int32_t row = is_row ? item->index() : other->index();
+    int32_t column = is_row ? other->index() : item->index();
+    SpreadSheetCell* cell = Cells(row, column);
+    if (cell == nullptr && !other->HasDefaultStyle()) {
+      cell = CreateCell(row, column);
+      if (old_handle->is_default())
+        SpreadSheetCellStyle(cell).SetHandle(other->StyleHandle());
+    }
+    if (cell) cells.push_back(cell);
+  });
+  for (SpreadSheetCell* cell : cells) {
+    SpreadSheetCellStyle style(cell);
+    auto changed =
+        ApplyStyleDifferences(pool, *style.Handle(), *old_handle, *new_handle);
+    style.SetHandle(pool.Intern(std::move(changed)));
+  }
+  if (is_row) {
+    auto* row = static_cast<SpreadSheetTableRow*>(item);
+    bool layout = old_handle->format() != new_handle->format() ||
+                  old_handle->font() != new_handle->font() ||
+                  old_handle->flags != new_handle->flags ||
+                  old_handle->borders() != new_handle->borders();
+    if (layout && !row->IsCustomSize()) row->set_needs_best_fit(true);
+  }
+}
+
+void SpreadSheetTableView::ApplyRowsBestFit(bool all) {
+  if (!workbook_->OptionsView().cell_auto_height ||
+      workbook_->IsUndoRedoRunning())
+    return;
+  for (SpreadSheetTableItem* item : rows_.list().items()) {
+    auto* row = static_cast<SpreadSheetTableRow*>(item);
+    if (all && !row->IsCustomSize()) row->set_needs_best_fit(true);
+    if (row->needs_best_fit()) row->ApplyBestFit();
+  }
+}
+
+}  // namespace numira

@@ -1,0 +1,213 @@
+// A worksheet: sparse rows and columns holding cells, its options, frozen
+// panes, selection and the cached used area.
+#ifndef NUMIRA_MODEL_SHEET_H_
+#define NUMIRA_MODEL_SHEET_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/cell.h"
+#include "model/display_value.h"
+#include "model/table_items.h"
+
+namespace numira {
+
+class SpreadSheet;
+class SpreadSheetFormula;
+
+// Three-state options: false, true, or the workbook's setting.
+enum class TriState : uint8_t { kFalse, kTrue, kDefault };
+
+struct SpreadSheetTableViewOptions {
+  int32_t default_column_width = 85;  // pixels
+  int32_t default_row_height = 20;
+  TriState grid_lines = TriState::kDefault;
+  TriState headers = TriState::kDefault;
+  TriState horizontal_scroll_bar = TriState::kDefault;
+  TriState show_formulas = TriState::kDefault;
+  TriState vertical_scroll_bar = TriState::kDefault;
+  TriState zero_values = TriState::kDefault;
+  int32_t zoom_factor = 100;
+};
+
+// The selected areas and the focused cell.
+struct SpreadSheetTableViewSelection {
+  std::vector<CellArea> areas{CellArea::Cell(0, 0)};
+  int32_t focused_row = 0;
+  int32_t focused_column = 0;
+};
+
+// Bits of ClearCells' flags.
+enum ClearCellsFlag : uint32_t {
+  kClearValues = 1,
+  kClearHyperlinks = 2,
+  kClearComments = 4,
+  kClearFormats = 8,
+  kClearRemoveCells = 16,
+};
+
+class SpreadSheetTableView {
+ public:
+  explicit SpreadSheetTableView(SpreadSheet* workbook);
+  ~SpreadSheetTableView();
+  SpreadSheetTableView(const SpreadSheetTableView&) = delete;
+  SpreadSheetTableView& operator=(const SpreadSheetTableView&) = delete;
+
+  SpreadSheet* workbook() const { return workbook_; }
+
+  // Name: cut to 31 characters; a name another sheet has is refused (the
+  // old name stays and SilentAbort is thrown).
+  const std::u16string& Caption() const { return caption_; }
+  void SetCaption(std::u16string_view name);
+  // The name must be quoted in formulas (blank, separator or operator in it).
+  bool NeedsQuotes() const { return needs_quotes_; }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  int Index() const;
+  void SetIndex(int index);
+  const std::u16string& sheet_id() const { return sheet_id_; }
+
+  SpreadSheetTableViewOptions& Options() { return options_; }
+  const SpreadSheetTableViewOptions& Options() const { return options_; }
+  // The effective three-state options.
+  bool EffectiveZeroValues() const;
+  bool EffectiveShowFormulas() const;
+  bool EffectiveGridLines() const;
+  bool EffectiveHeaders() const;
+
+  SpreadSheetTableItems& Rows() { return rows_; }
+  const SpreadSheetTableItems& Rows() const { return rows_; }
+  SpreadSheetTableItems& Columns() { return columns_; }
+  const SpreadSheetTableItems& Columns() const { return columns_; }
+  SpreadSheetTableRow* Row(int32_t index) const {
+    return static_cast<SpreadSheetTableRow*>(rows_.Items(index));
+  }
+  SpreadSheetTableColumn* Column(int32_t index) const {
+    return static_cast<SpreadSheetTableColumn*>(columns_.Items(index));
+  }
+
+  // The cell at (row, column) or nullptr; creates nothing.
+  SpreadSheetCell* Cells(int32_t row, int32_t column) const;
+  // The existing cell, or a new blank one.
+  SpreadSheetCell* CreateCell(int32_t row, int32_t column);
+  // The style a cell at (row, column) shows.
+  CellStyleHandle* GetCellStyle(int32_t row, int32_t column) const;
+  // Every existing cell of the area, row by row; f may free the cell.
+  void ForEachCell(const CellArea& area,
+                   const std::function<void(SpreadSheetCell*)>& f,
+                   bool forward = true);
+  template <class F>
+  void ForEachCellFast(const CellArea& area, F&& f);
+  void ClearCells(const CellArea& area, uint32_t flags);
+  // 1: every existing cell locked (or none unlocked), 0: every cell of the
+  // area exists and is unlocked, 2: mixed.
+  int GetLockedStateOfCellsInArea(const CellArea& area) const;
+  // Frees a cell (releasing its value first).
+  void FreeCell(SpreadSheetCell* cell);
+
+  // Value as formulas read it: an error code for positions outside the grid.
+  Variant GetCellData(int32_t row, int32_t column, ErrorCode* error) const;
+
+  CellArea UsedArea();
+  int32_t FrozenColumn() const { return frozen_column_; }
+  int32_t FrozenRow() const { return frozen_row_; }
+  void FreezePanes(int32_t row, int32_t column);
+  void UnfreezePanes() { FreezePanes(-1, -1); }
+
+  SpreadSheetTableViewSelection& Selection() { return selection_; }
+  bool Protected() const { return protected_; }
+  void SetProtected(bool value) { protected_ = value; }
+
+  // Formulas that span an area (array formulas).
+  std::vector<SpreadSheetFormula*>& ArrayFormulas() { return array_formulas_; }
+
+  // Change notification.
+  void BeginUpdate();
+  void EndUpdate();
+  bool IsLocked() const;
+  void Changed(uint32_t flags);
+  void ProcessChanges();
+  bool destroying() const { return destroying_; }
+
+  // Display cache of a cell (made dirty by every change of the cell).
+  DisplayValue& DisplayCacheOf(SpreadSheetCell* cell);
+  void InvalidateDisplay(SpreadSheetCell* cell);
+  void InvalidateAllDisplays();
+  // Zero values show or hide with the ZeroValues option.
+  void InvalidateZeroDisplays();
+
+  // Style propagation: borders shared with neighbours, and a row's or
+  // column's change reaching its cells.
+  void MirrorBorders(SpreadSheetCell* cell, CellStyleHandle* old_handle,
+                     CellStyleHandle* new_handle);
+  void ApplyItemStyleChange(SpreadSheetTableItem* item,
+                            CellStyleHandle* old_handle,
+                            CellStyleHandle* new_handle);
+  // Best fit of every row marked for it (all rows with `all`).
+  void ApplyRowsBestFit(bool all);
+
+  // Packs blank cells that only repeat their row's or column's style, then
+  // rows and columns that carry nothing of their own.
+  void Pack(const CellArea& area);
+
+  // Internal: allocation of cells and rows.
+  SpreadSheetCell* NewCell(SpreadSheetTableRow* row, int32_t column,
+                           uint32_t style_id);
+  void DeleteCell(SpreadSheetCell* cell);
+  SpreadSheetTableItem* NewItem(SpreadSheetTableItems* owner, int32_t index);
+  void DeleteItem(SpreadSheetTableItem* item);
+  // The style a new cell at the crossing of these items takes.
+  uint32_t InheritedStyleId(SpreadSheetTableRow* row,
+                            SpreadSheetTableColumn* column) const;
+
+  // Pending-change flags.
+  enum ChangeFlags : uint32_t {
+    kChangedData = 1,
+    kChangedLayout = 2,
+    kChangedSelection = 4,
+    kChangedRefresh = 8,
+    kChangedUsedArea = 16,
+  };
+
+ private:
+  friend class SpreadSheet;
+  void UpdateNeedsQuotes();
+
+  SpreadSheet* workbook_;
+  std::u16string caption_;
+  std::u16string sheet_id_;
+  bool visible_ = true;
+  bool needs_quotes_ = false;
+  bool destroying_ = false;
+  bool protected_ = false;
+  int update_lock_ = 0;
+  uint32_t pending_ = 0;
+  SpreadSheetTableViewOptions options_;
+  ObjectPool<SpreadSheetCell> cell_pool_;
+  ObjectPool<SpreadSheetTableRow, 256> row_pool_;
+  SpreadSheetTableItems rows_;
+  SpreadSheetTableItems columns_;
+  int32_t frozen_column_ = -1;
+  int32_t frozen_row_ = -1;
+  CellArea used_area_{0, 0, 0, 0};
+  SpreadSheetTableViewSelection selection_;
+  std::vector<SpreadSheetFormula*> array_formulas_;
+  std::unordered_map<const SpreadSheetCell*, DisplayValue> display_cache_;
+};
+
+template <class F>
+void SpreadSheetTableView::ForEachCellFast(const CellArea& area, F&& f) {
+  rows_.list().ForEachInRange(
+      area.top, area.bottom, true, [&](SpreadSheetTableItem* item) {
+        static_cast<SpreadSheetTableRow*>(item)->cells().ForEachInRange(
+            area.left, area.right, true, f);
+      });
+}
+
+}  // namespace numira
+
+#endif  // NUMIRA_MODEL_SHEET_H_

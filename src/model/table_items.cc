@@ -1,0 +1,186 @@
+#include "model/table_items.h"
+
+#include <algorithm>
+
+#include "model/cell_style.h"
+#include "model/handles.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+#include "platform/text.h"
+
+namespace numira {
+
+std::u16string ColumnName(int32_t column) {
+  std::u16string name;
+  int32_t n = column;
+  while (true) {
+    name.insert(name.begin(), static_cast<char16_t>(u'A' + n % 26));
+    if (n < 26) break;
+    n = n / 26 - 1;
+  }
+  return name;
+}
+
+SpreadSheetTableItem::SpreadSheetTableItem(SpreadSheetTableItems* owner,
+                                           int32_t index)
+    : owner_(owner),
+      style_(owner->sheet()->workbook()->CellStyles().default_handle()),
+      index_(index) {
+  style_->AddRef();
+}
+
+SpreadSheetTableItem::~SpreadSheetTableItem() { style_->Release(); }
+
+SpreadSheetTableView* SpreadSheetTableItem::sheet() const {
+  return owner_->sheet();
+}
+
+SpreadSheetCellStyle SpreadSheetTableItem::Style() {
+  return SpreadSheetCellStyle(this);
+}
+
+bool SpreadSheetTableItem::HasDefaultStyle() const {
+  return style_->is_default();
+}
+
+int32_t SpreadSheetTableItem::Size() const {
+  if (!visible_) return 0;
+  return uses_default_size_ ? owner_->DefaultSize() : size_;
+}
+
+void SpreadSheetTableItem::SetSize(int32_t pixels) {
+  pixels = std::max(pixels, 0);
+  if (!uses_default_size_ && pixels == Size()) return;
+  owner_->BeginUpdate();
+  sheet()->workbook()->RecordItem(this);
+  size_ = pixels;
+  uses_default_size_ = false;
+  custom_size_ = true;
+  visible_ = true;
+  sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+  owner_->EndUpdate();
+}
+
+void SpreadSheetTableItem::SetVisible(bool visible) {
+  if (visible == visible_ && !(visible && !uses_default_size_ && size_ == 0))
+    return;
+  owner_->BeginUpdate();
+  sheet()->workbook()->RecordItem(this);
+  if (visible && !uses_default_size_ && size_ == 0) uses_default_size_ = true;
+  visible_ = visible;
+  sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+  owner_->EndUpdate();
+}
+
+void SpreadSheetTableItem::Restore(int32_t size, bool uses_default_size,
+                                   bool custom_size, bool visible) {
+  size_ = size;
+  uses_default_size_ = uses_default_size;
+  custom_size_ = custom_size;
+  visible_ = visible;
+  sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+}
+
+void SpreadSheetTableItem::ApplyBestFit() {
+  if (!visible_) return;
+  SpreadSheetTableView* s = sheet();
+  CellMeasurer* measurer = s->workbook()->measurer();
+  if (owner_->is_rows()) needs_best_fit_ = false;
+  if (measurer == nullptr) return;
+  int32_t needed = 0;
+  if (owner_->is_rows()) {
+    auto* row = static_cast<SpreadSheetTableRow*>(this);
+    row->cells().ForEach([&](SpreadSheetCell* cell) {
+      if (cell->IsBlank()) return;
+      needed = std::max(
+          needed, measurer->MeasureHeight(
+                      cell, s->Columns().GetItemSize(cell->ColumnIndex())));
+    });
+  } else {
+    s->Rows().list().ForEach([&](SpreadSheetTableItem* item) {
+      SpreadSheetCell* cell =
+          static_cast<SpreadSheetTableRow*>(item)->Cells(index_);
+      if (cell && !cell->IsBlank())
+        needed = std::max(needed, measurer->MeasureWidth(cell));
+    });
+  }
+  if (needed == 0) needed = owner_->DefaultSize();
+  if (owner_->is_rows()) needed = std::max(needed, owner_->DefaultSize());
+  if (needed != Size()) {
+    SetSize(needed);
+  }
+  custom_size_ = false;
+}
+
+SpreadSheetCell* SpreadSheetTableColumn::Cells(int32_t row) const {
+  SpreadSheetTableRow* r = sheet()->Row(row);
+  return r ? r->Cells(index_) : nullptr;
+}
+
+SpreadSheetTableItems::SpreadSheetTableItems(SpreadSheetTableView* sheet,
+                                             bool is_rows)
+    : sheet_(sheet), is_rows_(is_rows) {}
+
+SpreadSheetTableItems::~SpreadSheetTableItems() = default;
+
+int32_t SpreadSheetTableItems::DefaultSize() const {
+  return is_rows_ ? sheet_->Options().default_row_height
+                  : sheet_->Options().default_column_width;
+}
+
+SpreadSheetTableItem* SpreadSheetTableItems::GetOrCreateItem(int32_t index) {
+  if (SpreadSheetTableItem* item = list_.Find(index)) return item;
+  SpreadSheetTableItem* item = sheet_->NewItem(this, index);
+  list_.Insert(item);
+  if (!is_rows_) return item;
+  sheet_->Changed(SpreadSheetTableView::kChangedLayout |
+                  SpreadSheetTableView::kChangedUsedArea);
+  return item;
+}
+
+void SpreadSheetTableItems::FreeItem(SpreadSheetTableItem* item) {
+  list_.Remove(item);
+  sheet_->DeleteItem(item);
+  sheet_->Changed(SpreadSheetTableView::kChangedLayout |
+                  SpreadSheetTableView::kChangedUsedArea);
+}
+
+int32_t SpreadSheetTableItems::GetItemSize(int32_t index) const {
+  SpreadSheetTableItem* item = list_.Find(index);
+  return item ? item->Size() : DefaultSize();
+}
+
+int64_t SpreadSheetTableItems::GetDistance(int32_t first, int32_t last) const {
+  first = std::max(first, 0);
+  last = std::min(last, MaxIndex() + 1);
+  if (last < first) return 0;
+  int64_t total = static_cast<int64_t>(last - first + 1) * DefaultSize();
+  const auto& items = list_.items();
+  for (size_t pos = list_.LowerBound(first);
+       pos < items.size() && items[pos]->index() <= last; ++pos) {
+    total += items[pos]->Size() - DefaultSize();
+  }
+  return total;
+}
+
+int64_t SpreadSheetTableItems::GetPosition(int32_t index) const {
+  int64_t position = index > 0 ? GetDistance(0, index - 1) : 0;
+  int32_t frozen = is_rows_ ? sheet_->FrozenRow() : sheet_->FrozenColumn();
+  if (frozen >= 0 && index > frozen) {
+    position +=
+        sheet_->workbook()->OptionsView().frozen_pane_separator_width - 1;
+  }
+  return position;
+}
+
+std::u16string SpreadSheetTableItems::GetItemName(int32_t index) const {
+  if (is_rows_ || sheet_->workbook()->OptionsView().r1c1_reference) {
+    return AsciiToUtf16(std::to_string(index + 1));
+  }
+  return ColumnName(index);
+}
+
+void SpreadSheetTableItems::BeginUpdate() { sheet_->BeginUpdate(); }
+void SpreadSheetTableItems::EndUpdate() { sheet_->EndUpdate(); }
+
+}  // namespace numira

@@ -1,0 +1,130 @@
+// Rows and columns of a sheet: sparse lists of items that carry a size,
+// visibility and a style for new cells. A row also holds its cells.
+#ifndef NUMIRA_MODEL_TABLE_ITEMS_H_
+#define NUMIRA_MODEL_TABLE_ITEMS_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/cell.h"
+#include "model/sparse_list.h"
+
+namespace numira {
+
+class CellStyleHandle;
+class SpreadSheetTableItems;
+class SpreadSheetTableView;
+
+class SpreadSheetTableItem {
+ public:
+  SpreadSheetTableItem(SpreadSheetTableItems* owner, int32_t index);
+  ~SpreadSheetTableItem();
+  SpreadSheetTableItem(const SpreadSheetTableItem&) = delete;
+  SpreadSheetTableItem& operator=(const SpreadSheetTableItem&) = delete;
+
+  int32_t index() const { return index_; }
+  void set_index(int32_t i) { index_ = i; }
+  SpreadSheetTableItems* owner() const { return owner_; }
+  SpreadSheetTableView* sheet() const;
+
+  // Effective size in pixels: 0 when hidden, the own size, or the default.
+  int32_t Size() const;
+  void SetSize(int32_t pixels);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  bool UsesDefaultSize() const { return uses_default_size_; }
+  bool IsCustomSize() const { return custom_size_; }
+  // The stored size (meaningful when not using the default size).
+  int32_t stored_size() const { return size_; }
+  // Sets the stored state directly (readers, undo).
+  void Restore(int32_t size, bool uses_default_size, bool custom_size,
+               bool visible);
+  // Fits the size to the cells' contents (through the view's measurer).
+  void ApplyBestFit();
+
+  // The style given to new cells of this row or column.
+  SpreadSheetCellStyle Style();
+  CellStyleHandle* StyleHandle() const { return style_; }
+  bool HasDefaultStyle() const;
+
+ protected:
+  friend class SpreadSheetCellStyle;
+  friend class SpreadSheetTableItems;
+  SpreadSheetTableItems* owner_;
+  CellStyleHandle* style_;  // one reference
+  int32_t index_;
+  int32_t size_ = 0;
+  bool uses_default_size_ = true;
+  bool custom_size_ = false;
+  bool visible_ = true;
+  bool needs_best_fit_ = false;
+};
+
+class SpreadSheetTableRow : public SpreadSheetTableItem {
+ public:
+  using SpreadSheetTableItem::SpreadSheetTableItem;
+
+  // The cell in column `column`, or nullptr.
+  SpreadSheetCell* Cells(int32_t column) const { return cells_.Find(column); }
+  SparseList<SpreadSheetCell>& cells() { return cells_; }
+  const SparseList<SpreadSheetCell>& cells() const { return cells_; }
+  bool needs_best_fit() const { return needs_best_fit_; }
+  void set_needs_best_fit(bool v) { needs_best_fit_ = v; }
+
+ private:
+  SparseList<SpreadSheetCell> cells_;
+};
+
+class SpreadSheetTableColumn : public SpreadSheetTableItem {
+ public:
+  using SpreadSheetTableItem::SpreadSheetTableItem;
+  // The cell of this column in row `row`, or nullptr.
+  SpreadSheetCell* Cells(int32_t row) const;
+};
+
+// Common base of the rows and the columns of a sheet.
+class SpreadSheetTableItems {
+ public:
+  SpreadSheetTableItems(SpreadSheetTableView* sheet, bool is_rows);
+  ~SpreadSheetTableItems();
+  SpreadSheetTableItems(const SpreadSheetTableItems&) = delete;
+  SpreadSheetTableItems& operator=(const SpreadSheetTableItems&) = delete;
+
+  SpreadSheetTableView* sheet() const { return sheet_; }
+  bool is_rows() const { return is_rows_; }
+  int32_t MaxIndex() const { return is_rows_ ? kMaxRow : kMaxColumn; }
+  int32_t DefaultSize() const;
+
+  SpreadSheetTableItem* Items(int32_t index) const { return list_.Find(index); }
+  SpreadSheetTableItem* GetOrCreateItem(int32_t index);
+  // Last existing index + 1.
+  int32_t Count() const { return list_.Count(); }
+  size_t ItemCount() const { return list_.size(); }
+  int32_t GetItemSize(int32_t index) const;
+  // Pixels before the item (missing items count the default size).
+  int64_t GetPosition(int32_t index) const;
+  // Sum of effective sizes from first to last inclusive.
+  int64_t GetDistance(int32_t first, int32_t last) const;
+  std::u16string GetItemName(int32_t index) const;
+  // Frees an item (it must hold no cells).
+  void FreeItem(SpreadSheetTableItem* item);
+
+  SparseList<SpreadSheetTableItem>& list() { return list_; }
+  const SparseList<SpreadSheetTableItem>& list() const { return list_; }
+
+  void BeginUpdate();
+  void EndUpdate();
+
+ private:
+  SpreadSheetTableView* sheet_;
+  bool is_rows_;
+  SparseList<SpreadSheetTableItem> list_;
+};
+
+// Column letters of a 0-based index: 0 A, 25 Z, 26 AA, 16383 XFD.
+std::u16string ColumnName(int32_t column);
+
+}  // namespace numira
+
+#endif  // NUMIRA_MODEL_TABLE_ITEMS_H_

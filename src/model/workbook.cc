@@ -1,0 +1,379 @@
+#include "model/workbook.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "model/cell_style.h"
+#include "model/file_format.h"
+#include "model/handles.h"
+#include "model/shared_strings.h"
+#include "model/sheet.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace numira {
+namespace {
+
+[[noreturn]] void Unsupported() {
+  throw SpreadSheetFormatError(GetResourceText(sUnsupportedDocumentFormat));
+}
+
+// Restores a flag when the scope ends, also on exceptions.
+class FlagScope {
+ public:
+  FlagScope(bool* flag, bool value) : flag_(flag), saved_(*flag) {
+    *flag_ = value;
+  }
+  ~FlagScope() { *flag_ = saved_; }
+
+ private:
+  bool* flag_;
+  bool saved_;
+};
+
+}  // namespace
+
+SpreadSheet::SpreadSheet()
+    : cell_styles_(std::make_unique<CellStylePool>(UserSettings())),
+      shared_strings_(std::make_unique<SharedStringTable>()) {
+  AppendSheet();
+}
+
+SpreadSheet::~SpreadSheet() {
+  destroying_ = true;
+  while (!sheets_.empty()) sheets_.pop_back();
+}
+
+// --- Sheets ----------------------------------------------------------------
+
+SpreadSheetTableView* SpreadSheet::CurrentSheet() const {
+  if (current_sheet_index_ < 0 || current_sheet_index_ >= SheetCount())
+    return nullptr;
+  return sheets_[current_sheet_index_].get();
+}
+
+void SpreadSheet::SetCurrentSheetIndex(int index) {
+  int target = -1;
+  for (int i = std::min(index, SheetCount() - 1); i >= 0; --i) {
+    if (sheets_[i]->Visible()) {
+      target = i;
+      break;
+    }
+  }
+  if (target < 0 && !visible_sheets_.empty())
+    target = IndexOfSheet(visible_sheets_.front());
+  if (target == current_sheet_index_ &&
+      (target < 0 || sheets_[target]->Visible()))
+    return;
+  current_sheet_index_ = target;
+  Changed(SpreadSheetTableView::kChangedLayout);
+  if (OnActiveSheetChanged) OnActiveSheetChanged();
+}
+
+int SpreadSheet::IndexOfSheet(const SpreadSheetTableView* sheet) const {
+  for (int i = 0; i < SheetCount(); ++i) {
+    if (sheets_[i].get() == sheet) return i;
+  }
+  return -1;
+}
+
+SpreadSheetTableView* SpreadSheet::FindSheet(std::u16string_view name) const {
+  for (const auto& sheet : sheets_) {
+    if (SameText(sheet->Caption(), name)) return sheet.get();
+  }
+  return nullptr;
+}
+
+std::u16string SpreadSheet::MakeSheetName(std::u16string_view name) const {
+  if (name.empty()) {
+    std::u16string_view pattern = GetResourceText(sDefaultSheetCaption);
+    for (int n = 1;; ++n) {
+      std::u16string candidate = FormatText(pattern, n);
+      if (!FindSheet(candidate)) return candidate;
+    }
+  }
+  std::u16string cut(name.substr(0, std::min<size_t>(name.size(), 31)));
+  if (!FindSheet(cut)) return cut;
+  for (size_t a = 1; a < 31; ++a) {
+    std::u16string stem(name.substr(0, 31 - a));
+    for (int n = 1;; ++n) {
+      std::u16string candidate = stem + IntegerToText(n);
+      if (candidate.size() > 31) break;
+      if (!FindSheet(candidate)) return candidate;
+    }
+  }
+  return cut;
+}
+
+SpreadSheetTableView* SpreadSheet::CreateSheet() {
+  sheets_.push_back(std::make_unique<SpreadSheetTableView>(this));
+  RebuildVisibleList();
+  return sheets_.back().get();
+}
+
+SpreadSheetTableView* SpreadSheet::AppendSheet(std::u16string_view name) {
+  if (!name.empty()) {
+    if (SpreadSheetTableView* existing = FindSheet(name)) return existing;
+  }
+  std::u16string caption = MakeSheetName(name);
+  SpreadSheetTableView* sheet = CreateSheet();
+  sheet->SetCaption(caption);
+  if (current_sheet_index_ == -1) current_sheet_index_ = 0;
+  Changed(SpreadSheetTableView::kChangedLayout);
+  return sheet;
+}
+
+SpreadSheetTableView* SpreadSheet::InsertSheetAt(int position,
+                                                 std::u16string_view name) {
+  if (options_behavior_.protected_structure) return nullptr;
+  if (position == -1) position = current_sheet_index_;
+  int before = SheetCount();
+  SpreadSheetTableView* sheet = AppendSheet(name);
+  if (SheetCount() == before) return sheet;  // an existing sheet of that name
+  MoveSheet(sheet, std::clamp(position, 0, SheetCount() - 1));
+  SetCurrentSheetIndex(sheet->Index());
+  return sheet;
+}
+
+void SpreadSheet::MoveSheet(SpreadSheetTableView* sheet, int index) {
+  int from = IndexOfSheet(sheet);
+  if (from < 0) return;
+  index = std::clamp(index, 0, SheetCount() - 1);
+  if (from == index) return;
+  SpreadSheetTableView* current = CurrentSheet();
+  auto owned = std::move(sheets_[from]);
+  sheets_.erase(sheets_.begin() + from);
+  sheets_.insert(sheets_.begin() + index, std::move(owned));
+  RebuildVisibleList();
+  current_sheet_index_ = IndexOfSheet(current);
+  Changed(SpreadSheetTableView::kChangedLayout);
+}
+
+void SpreadSheet::DeleteSheet(SpreadSheetTableView* sheet) {
+  int index = IndexOfSheet(sheet);
+  if (index < 0) return;
+  SpreadSheetTableView* current = CurrentSheet();
+  auto owned = std::move(sheets_[index]);
+  sheets_.erase(sheets_.begin() + index);
+  RebuildVisibleList();
+  owned.reset();
+  if (current == sheet || current_sheet_index_ >= SheetCount()) {
+    // The active sheet went: snap to a neighbour and tell the view.
+    current_sheet_index_ = -2;
+    SetCurrentSheetIndex(std::min(index, SheetCount() - 1));
+  } else {
+    current_sheet_index_ = IndexOfSheet(current);
+  }
+  Changed(SpreadSheetTableView::kChangedData |
+          SpreadSheetTableView::kChangedLayout);
+}
+
+void SpreadSheet::RebuildVisibleList() {
+  visible_sheets_.clear();
+  for (const auto& s : sheets_) {
+    if (s->Visible()) visible_sheets_.push_back(s.get());
+  }
+}
+
+void SpreadSheet::SheetVisibilityChanged() {
+  RebuildVisibleList();
+  SetCurrentSheetIndex(current_sheet_index_);
+}
+
+void SpreadSheet::ResetContent() {
+  UpdateLock<SpreadSheet> lock(this);
+  ChangeRecorder* recorder = recorder_;
+  recorder_ = nullptr;  // nothing of this is undoable
+  while (!sheets_.empty()) sheets_.pop_back();
+  visible_sheets_.clear();
+  auto fresh = cell_styles_->CreateHandle();
+  cell_styles_->default_handle()->CopyFrom(*fresh);
+  current_sheet_index_ = 0;
+  recorder_ = recorder;
+  Changed(SpreadSheetTableView::kChangedData |
+          SpreadSheetTableView::kChangedLayout);
+}
+
+SpreadSheetCellStyle SpreadSheet::DefaultCellStyle() {
+  return SpreadSheetCellStyle(this);
+}
+
+CellStyleHandle* SpreadSheet::DefaultStyleHandle() const {
+  return cell_styles_->default_handle();
+}
+
+void SpreadSheet::OptionsViewChanged() {
+  control_settings_.Refresh(options_view_.r1c1_reference,
+                            options_view_.date_time_system);
+  for (const auto& s : sheets_) s->InvalidateAllDisplays();
+  Changed(SpreadSheetTableView::kChangedLayout);
+}
+
+// --- Change notification ---------------------------------------------------
+
+void SpreadSheet::BeginUpdate() { ++update_lock_; }
+
+void SpreadSheet::EndUpdate() {
+  if (--update_lock_ == 0) ProcessChanges();
+}
+
+void SpreadSheet::Changed(uint32_t flags) {
+  pending_ |= flags;
+  ProcessChanges();
+}
+
+void SpreadSheet::ProcessChanges() {
+  if (update_lock_ > 0 || processing_ || loading_ || destroying_ ||
+      calculating_)
+    return;
+  FlagScope processing(&processing_, true);
+  for (int pass = 0; pass < 16; ++pass) {
+    for (const auto& s : sheets_) s->ProcessChanges();
+    if (pending_ == 0) break;
+    uint32_t flags = pending_;
+    pending_ = 0;
+    if (flags & SpreadSheetTableView::kChangedData) {
+      for (const auto& s : sheets_) s->InvalidateZeroDisplays();
+      if (options_behavior_.automatic_calculation && recalculate_)
+        recalculate_();
+      flags |= SpreadSheetTableView::kChangedLayout;
+      if (OnDataChanged) OnDataChanged();
+    }
+    if ((flags & SpreadSheetTableView::kChangedLayout) && OnLayoutChanged)
+      OnLayoutChanged();
+  }
+}
+
+// --- Files -----------------------------------------------------------------
+
+void SpreadSheet::SwapContent(SpreadSheet& other) {
+  std::swap(cell_styles_, other.cell_styles_);
+  std::swap(shared_strings_, other.shared_strings_);
+  std::swap(sheets_, other.sheets_);
+  std::swap(visible_sheets_, other.visible_sheets_);
+  std::swap(current_sheet_index_, other.current_sheet_index_);
+  std::swap(options_view_.date_time_system,
+            other.options_view_.date_time_system);
+  std::swap(options_view_.r1c1_reference, other.options_view_.r1c1_reference);
+  std::swap(options_behavior_.iterative_calculation,
+            other.options_behavior_.iterative_calculation);
+  std::swap(options_behavior_.iterative_calculation_max_count,
+            other.options_behavior_.iterative_calculation_max_count);
+  for (const auto& s : sheets_) s->workbook_ = this;
+  for (const auto& s : other.sheets_) s->workbook_ = &other;
+  control_settings_.Refresh(options_view_.r1c1_reference,
+                            options_view_.date_time_system);
+}
+
+void SpreadSheet::LoadFromFile(const std::string& file_name) {
+  std::ifstream in(file_name, std::ios::binary);
+  if (!in) {
+    throw SpreadSheetError(
+        FromUtf8("Cannot open \"" + file_name + "\": " + std::strerror(errno)));
+  }
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    throw SpreadSheetError(FromUtf8("Cannot read \"" + file_name + "\""));
+  }
+  const SpreadSheetFileFormat* format =
+      FindFileFormatForLoading(file_name, data);
+  if (format == nullptr) Unsupported();
+  LoadFromStream(data, *format);
+}
+
+void SpreadSheet::LoadFromStream(std::span<const uint8_t> data,
+                                 const SpreadSheetFileFormat& format) {
+  if (!format.HasReader()) Unsupported();
+  // Read into a fresh workbook; this one changes only when the read worked.
+  SpreadSheet fresh;
+  fresh.ResetContent();
+  fresh.OnProgress = OnProgress;
+  std::unique_ptr<SpreadSheetFormatSettings> settings =
+      format.CreateFormatSettings();
+  {
+    FlagScope loading(&fresh.loading_, true);
+    UpdateLock<SpreadSheet> fresh_lock(&fresh);
+    if (settings) fresh.format_settings_ = settings.get();
+    format.Read(fresh, data);
+    fresh.format_settings_ = &fresh.control_settings_;
+  }
+  UpdateLock<SpreadSheet> lock(this);
+  {
+    FlagScope loading(&loading_, true);
+    SwapContent(fresh);
+  }
+  for (const auto& s : sheets_) {
+    s->InvalidateAllDisplays();
+    s->ApplyRowsBestFit(true);
+  }
+  if (recalculate_) recalculate_();
+  Changed(SpreadSheetTableView::kChangedData |
+          SpreadSheetTableView::kChangedLayout);
+}
+
+void SpreadSheet::SaveToStream(OutputStream& stream,
+                               const SpreadSheetFileFormat& format) {
+  if (!format.HasWriter()) Unsupported();
+  UpdateLock<SpreadSheet> lock(this);
+  FlagScope saving(&saving_, true);
+  std::unique_ptr<SpreadSheetFormatSettings> settings =
+      format.CreateFormatSettings();
+  const SpreadSheetFormatSettings* saved = format_settings_;
+  if (settings) format_settings_ = settings.get();
+  try {
+    format.Write(*this, stream);
+  } catch (...) {
+    format_settings_ = saved;
+    throw;
+  }
+  format_settings_ = saved;
+}
+
+void SpreadSheet::SaveToFile(const std::string& file_name) {
+  const SpreadSheetFileFormat* format =
+      FindFileFormatByExtension(FileExtension(file_name));
+  if (format == nullptr || !format->HasWriter()) Unsupported();
+  // Write beside the target, then rename over it: a failed save leaves the
+  // previous file as it was.
+  std::string temp = file_name + ".~XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    throw SpreadSheetError(FromUtf8("Cannot create \"" + file_name +
+                                    "\": " + std::strerror(errno)));
+  }
+  ::close(fd);
+  struct stat st;
+  mode_t mode = 0666;
+  if (::stat(file_name.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  try {
+    FileOutputStream out(temp);
+    SaveToStream(out, *format);
+    out.Close();
+    ::chmod(temp.c_str(), mode);
+    if (::rename(temp.c_str(), file_name.c_str()) != 0) {
+      throw SpreadSheetError(FromUtf8("Cannot write \"" + file_name +
+                                      "\": " + std::strerror(errno)));
+    }
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+}  // namespace numira

@@ -1,0 +1,247 @@
+// The workbook: an ordered list of sheets, the shared style pools and
+// strings, format settings, options, change notification and file I/O.
+#ifndef NUMIRA_MODEL_WORKBOOK_H_
+#define NUMIRA_MODEL_WORKBOOK_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/format_settings.h"
+#include "model/types.h"
+
+namespace numira {
+
+class CellStylePool;
+class CellStyleHandle;
+class OutputStream;
+class SharedStringTable;
+class SpreadSheetCell;
+class SpreadSheetCellStyle;
+class SpreadSheetFileFormat;
+class SpreadSheetTableItem;
+class SpreadSheetTableView;
+
+// Receives every model change before it is made, so that it can be undone.
+// The edit history implements it; with none set, nothing is recorded.
+class ChangeRecorder {
+ public:
+  virtual ~ChangeRecorder() = default;
+  virtual bool IsRecording() const = 0;
+  virtual void CellValueChanging(SpreadSheetCell* cell) = 0;
+  virtual void CellStyleChanging(SpreadSheetCell* cell) = 0;
+  virtual void CellCreating(SpreadSheetTableView* sheet, int32_t row,
+                            int32_t column) = 0;
+  virtual void CellDeleting(SpreadSheetCell* cell) = 0;
+  virtual void ItemStyleChanging(SpreadSheetTableItem* item) = 0;
+  virtual void ItemChanging(SpreadSheetTableItem* item) = 0;
+};
+
+struct SpreadSheetOptionsBehavior {
+  bool automatic_calculation = true;
+  bool deleting = true;
+  bool drag_filling = true;
+  bool drag_moving = true;
+  bool editing = true;
+  bool enter_key_navigation = false;
+  bool formatting = true;
+  bool history = false;
+  bool inserting = true;
+  bool iterative_calculation = false;
+  int32_t iterative_calculation_max_count = 0;
+  bool protected_structure = false;  // workbook structure protected
+};
+
+struct SpreadSheetOptionsView {
+  bool antialiasing = true;
+  bool cell_auto_height = true;
+  uint32_t comment_mark_color = kDefaultColor;
+  DateTimeSystem date_time_system = dts1900;
+  uint32_t frozen_pane_separator_color = kDefaultColor;
+  int32_t frozen_pane_separator_width = 1;
+  uint32_t grid_line_color = kDefaultColor;
+  bool grid_lines = true;
+  bool headers = true;
+  bool horizontal_scroll_bar = true;
+  bool r1c1_reference = false;
+  bool show_formulas = false;
+  bool vertical_scroll_bar = true;
+  bool zero_values = true;
+};
+
+// What the view supplies to measure cell texts for best fit.
+class CellMeasurer {
+ public:
+  virtual ~CellMeasurer() = default;
+  // Height in pixels the cell's text needs at the given column width.
+  virtual int32_t MeasureHeight(SpreadSheetCell* cell, int32_t width) = 0;
+  // Width in pixels the cell's text needs.
+  virtual int32_t MeasureWidth(SpreadSheetCell* cell) = 0;
+};
+
+class SpreadSheet {
+ public:
+  SpreadSheet();
+  ~SpreadSheet();
+  SpreadSheet(const SpreadSheet&) = delete;
+  SpreadSheet& operator=(const SpreadSheet&) = delete;
+
+  // Sheets.
+  SpreadSheetTableView* Sheets(int index) const { return sheets_[index].get(); }
+  int SheetCount() const { return static_cast<int>(sheets_.size()); }
+  SpreadSheetTableView* VisibleSheets(int index) const {
+    return visible_sheets_[index];
+  }
+  int VisibleSheetCount() const {
+    return static_cast<int>(visible_sheets_.size());
+  }
+  int CurrentSheetIndex() const { return current_sheet_index_; }
+  void SetCurrentSheetIndex(int index);
+  SpreadSheetTableView* CurrentSheet() const;
+  // The sheet of that name (compared without case), or a new one.
+  SpreadSheetTableView* AppendSheet(std::u16string_view name = {});
+  // A new sheet at a position (-1: the current sheet's); nullptr when the
+  // workbook structure is protected.
+  SpreadSheetTableView* InsertSheetAt(int position,
+                                      std::u16string_view name = {});
+  SpreadSheetTableView* FindSheet(std::u16string_view name) const;
+  void DeleteSheet(SpreadSheetTableView* sheet);
+  int IndexOfSheet(const SpreadSheetTableView* sheet) const;
+  void MoveSheet(SpreadSheetTableView* sheet, int index);
+  // Back to no sheets, no names, the default style reset and no history.
+  void ResetContent();
+
+  // Shared resources.
+  CellStylePool& CellStyles() { return *cell_styles_; }
+  SharedStringTable& SharedStrings() { return *shared_strings_; }
+  // The workbook-wide default cell style.
+  SpreadSheetCellStyle DefaultCellStyle();
+  CellStyleHandle* DefaultStyleHandle() const;
+
+  SpreadSheetOptionsBehavior& OptionsBehavior() { return options_behavior_; }
+  SpreadSheetOptionsView& OptionsView() { return options_view_; }
+  const SpreadSheetOptionsView& OptionsView() const { return options_view_; }
+  // Call after changing OptionsView's R1C1 or date system.
+  void OptionsViewChanged();
+
+  // The settings values and formulas are read and shown with: the control
+  // settings, or a file format's plain settings while it reads or writes.
+  const SpreadSheetFormatSettings& FormatSettings() const {
+    return *format_settings_;
+  }
+  SpreadSheetControlFormatSettings& ControlFormatSettings() {
+    return control_settings_;
+  }
+  DateTimeSystem date_system() const { return options_view_.date_time_system; }
+
+  // Change notification.
+  void BeginUpdate();
+  void EndUpdate();
+  bool IsLocked() const { return update_lock_ > 0; }
+  void Changed(uint32_t flags);
+  void ProcessChanges();
+  bool IsLoading() const { return loading_; }
+  bool IsSaving() const { return saving_; }
+  bool IsDestroying() const { return destroying_; }
+  // True while the formula engine computes (changes wait).
+  bool IsCalculating() const { return calculating_; }
+  void SetCalculating(bool v) { calculating_ = v; }
+  // True while the history replays an action.
+  bool IsUndoRedoRunning() const { return undo_redo_running_; }
+  void SetUndoRedoRunning(bool v) { undo_redo_running_ = v; }
+
+  std::function<void()> OnDataChanged;
+  std::function<void()> OnLayoutChanged;
+  std::function<void()> OnActiveSheetChanged;
+  std::function<void()> OnHistoryChanged;
+  // Progress of a load or save, 0..100.
+  std::function<void(int percent)> OnProgress;
+
+  // The view's text measurer for best fit; may be null (no measuring).
+  void SetMeasurer(CellMeasurer* measurer) { measurer_ = measurer; }
+  CellMeasurer* measurer() const { return measurer_; }
+
+  // Files. A load reads into a fresh workbook and takes its content only
+  // when the whole read succeeded; a save writes a temporary file beside the
+  // target and renames it over the target only when the write succeeded.
+  void LoadFromFile(const std::string& file_name);
+  void SaveToFile(const std::string& file_name);
+  void LoadFromStream(std::span<const uint8_t> data,
+                      const SpreadSheetFileFormat& format);
+  void SaveToStream(OutputStream& stream, const SpreadSheetFileFormat& format);
+
+  // Undo recording.
+  void SetRecorder(ChangeRecorder* recorder) { recorder_ = recorder; }
+  ChangeRecorder* recorder() const { return recorder_; }
+  bool IsRecording() const {
+    return recorder_ != nullptr && recorder_->IsRecording();
+  }
+  void RecordCellValue(SpreadSheetCell* cell) {
+    if (IsRecording()) recorder_->CellValueChanging(cell);
+  }
+  void RecordCellStyle(SpreadSheetCell* cell) {
+    if (IsRecording()) recorder_->CellStyleChanging(cell);
+  }
+  void RecordItemStyle(SpreadSheetTableItem* item) {
+    if (IsRecording()) recorder_->ItemStyleChanging(item);
+  }
+  void RecordItem(SpreadSheetTableItem* item) {
+    if (IsRecording()) recorder_->ItemChanging(item);
+  }
+
+  // Formula engine hooks (recalculation runs when data changed).
+  void SetRecalculateHandler(std::function<void()> handler) {
+    recalculate_ = std::move(handler);
+  }
+
+  // Internal.
+  void SheetVisibilityChanged();
+  void SwapContent(SpreadSheet& other);
+
+ private:
+  friend class SpreadSheetTableView;
+  SpreadSheetTableView* CreateSheet();
+  std::u16string MakeSheetName(std::u16string_view name) const;
+  void RebuildVisibleList();
+
+  std::unique_ptr<CellStylePool> cell_styles_;
+  std::unique_ptr<SharedStringTable> shared_strings_;
+  std::vector<std::unique_ptr<SpreadSheetTableView>> sheets_;
+  std::vector<SpreadSheetTableView*> visible_sheets_;
+  int current_sheet_index_ = -1;
+  SpreadSheetOptionsBehavior options_behavior_;
+  SpreadSheetOptionsView options_view_;
+  SpreadSheetControlFormatSettings control_settings_;
+  const SpreadSheetFormatSettings* format_settings_ = &control_settings_;
+  int update_lock_ = 0;
+  uint32_t pending_ = 0;
+  bool processing_ = false;
+  bool loading_ = false;
+  bool saving_ = false;
+  bool destroying_ = false;
+  bool calculating_ = false;
+  bool undo_redo_running_ = false;
+  CellMeasurer* measurer_ = nullptr;
+  ChangeRecorder* recorder_ = nullptr;
+  std::function<void()> recalculate_;
+};
+
+// Scoped BeginUpdate/EndUpdate.
+template <class T>
+class UpdateLock {
+ public:
+  explicit UpdateLock(T* target) : target_(target) { target_->BeginUpdate(); }
+  ~UpdateLock() { target_->EndUpdate(); }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+ private:
+  T* target_;
+};
+
+}  // namespace numira
+
+#endif  // NUMIRA_MODEL_WORKBOOK_H_

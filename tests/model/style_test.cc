@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "model/cell_style.h"
+#include "model/column_width.h"
+#include "model/handles.h"
+#include "model_fixture.h"
+#include "platform/errors.h"
+
+namespace numira {
+namespace {
+
+using StyleTest = WorkbookTest;
+
+TEST_F(StyleTest, EqualStylesShareOneHandle) {
+  SpreadSheetCell* a = Cell(0, 0);
+  SpreadSheetCell* b = Cell(5, 5);
+  EXPECT_EQ(a->StyleHandle(), book->DefaultStyleHandle());
+  a->Style().Font().SetStyleBit(kFontBold, true);
+  a->Style().Brush().SetBackgroundColor(RgbColor(255, 0, 0));
+  b->Style().Brush().SetBackgroundColor(RgbColor(255, 0, 0));
+  b->Style().Font().SetStyleBit(kFontBold, true);
+  EXPECT_EQ(a->StyleHandle(), b->StyleHandle());
+  EXPECT_NE(a->StyleHandle(), book->DefaultStyleHandle());
+  EXPECT_EQ(a->StyleHandle()->ref_count(), 2);
+}
+
+TEST_F(StyleTest, WritingTheSameValueCreatesNothing) {
+  SpreadSheetCell* a = Cell(0, 0);
+  a->Style().Font().SetSize(14);
+  CellStyleHandle* h = a->StyleHandle();
+  size_t styles = book->CellStyles().size();
+  size_t fonts = book->CellStyles().fonts().size();
+  a->Style().Font().SetSize(14);
+  EXPECT_EQ(a->StyleHandle(), h);
+  EXPECT_EQ(book->CellStyles().size(), styles);
+  EXPECT_EQ(book->CellStyles().fonts().size(), fonts);
+}
+
+TEST_F(StyleTest, AnEditUndoneInsideOneUpdateReturnsToTheSameHandle) {
+  SpreadSheetCell* a = Cell(0, 0);
+  a->Style().SetAlignHorz(ssahCenter);
+  CellStyleHandle* before = a->StyleHandle();
+  int changes = 0;
+  book->OnLayoutChanged = [&] { ++changes; };
+  SpreadSheetCellStyle style = a->Style();
+  style.BeginUpdate();
+  style.SetAlignHorz(ssahRight);
+  style.Font().SetStyleBit(kFontItalic, true);
+  style.SetAlignHorz(ssahCenter);
+  style.Font().SetStyleBit(kFontItalic, false);
+  style.EndUpdate();
+  EXPECT_EQ(a->StyleHandle(), before);
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(StyleTest, ChangedHandlesAreFreedWithTheirLastUser) {
+  SpreadSheetCell* a = Cell(0, 0);
+  size_t baseline = book->CellStyles().size();
+  a->Style().SetWordWrap(true);
+  EXPECT_EQ(book->CellStyles().size(), baseline + 1);
+  a->Style().SetWordWrap(false);
+  EXPECT_EQ(a->StyleHandle(), book->DefaultStyleHandle());
+  EXPECT_EQ(book->CellStyles().size(), baseline);
+}
+
+TEST_F(StyleTest, FillChangesStayLocalAndBordersMirrorOntoNeighbours) {
+  SpreadSheetCell* centre = Cell(1, 1);
+  SpreadSheetCell* below = Cell(2, 1);
+  SpreadSheetCell* right = Cell(1, 2);
+  centre->Style().Brush().SetBackgroundColor(RgbColor(0, 255, 0));
+  EXPECT_EQ(below->StyleHandle(), book->DefaultStyleHandle());
+  EXPECT_EQ(right->StyleHandle(), book->DefaultStyleHandle());
+  centre->Style().Borders(bsBottom).SetStyle(sscbsThick);
+  EXPECT_EQ(below->Style().Borders(bsTop).Style(), sscbsThick);
+  EXPECT_EQ(right->Style().Borders(bsLeft).Style(), sscbsDefault);
+  centre->Style().Borders(bsRight).SetColor(RgbColor(1, 2, 3));
+  EXPECT_EQ(right->Style().Borders(bsLeft).Color(), RgbColor(1, 2, 3));
+  EXPECT_EQ(sheet->Cells(0, 1), nullptr);  // no neighbour is created
+}
+
+TEST_F(StyleTest, FormatCodesSelectPredefinedIds) {
+  SpreadSheetCell* a = Cell(0, 0);
+  a->Style().DataFormat().SetFormatCode(u"0.00");
+  EXPECT_EQ(a->Style().DataFormat().FormatCodeID(), 2);
+  a->Style().DataFormat().SetFormatCode(u"0.000");
+  EXPECT_EQ(a->Style().DataFormat().FormatCodeID(), -1);
+  EXPECT_EQ(a->Style().DataFormat().FormatCode(), u"0.000");
+  try {
+    a->Style().DataFormat().SetFormatCodeID(23);
+    FAIL() << "id 23 accepted";
+  } catch (const SpreadSheetError& e) {
+    EXPECT_EQ(e.message(), u"The \"23\" format code ID is invalid");
+  }
+  EXPECT_EQ(a->Style().DataFormat().FormatCode(), u"0.000");
+  for (int id : {0, 1, 14, 22, 37, 49}) {
+    a->Style().DataFormat().SetFormatCodeID(id);
+    EXPECT_EQ(a->Style().DataFormat().FormatCodeID(), id);
+  }
+}
+
+TEST_F(StyleTest, RowAndColumnStylesReachTheirCells) {
+  SpreadSheetCell* a = Cell(0, 0);
+  a->Style().Brush().SetBackgroundColor(RgbColor(0, 0, 255));
+  Cell(0, 3);
+  auto* column = sheet->Columns().GetOrCreateItem(5);
+  column->Style().Brush().SetBackgroundColor(RgbColor(255, 0, 0));
+  auto* row = sheet->Rows().GetOrCreateItem(0);
+  row->Style().Font().SetStyleBit(kFontBold, true);
+  // Existing cells turn bold and keep their own fill.
+  EXPECT_TRUE(a->Style().Font().Style() & kFontBold);
+  EXPECT_EQ(a->Style().Brush().BackgroundColor(), RgbColor(0, 0, 255));
+  // The crossing of the bold row and the red column becomes bold and red.
+  SpreadSheetCell* crossing = sheet->Cells(0, 5);
+  ASSERT_NE(crossing, nullptr);
+  EXPECT_TRUE(crossing->Style().Font().Style() & kFontBold);
+  EXPECT_EQ(crossing->Style().Brush().BackgroundColor(), RgbColor(255, 0, 0));
+  // New cells inherit from their row and column.
+  EXPECT_TRUE(Cell(0, 9)->Style().Font().Style() & kFontBold);
+  SpreadSheetCell* in_column = Cell(7, 5);
+  EXPECT_EQ(in_column->Style().Brush().BackgroundColor(), RgbColor(255, 0, 0));
+  EXPECT_FALSE(in_column->Style().Font().Style() & kFontBold);
+  EXPECT_EQ(sheet->GetCellStyle(50, 5), column->StyleHandle());
+}
+
+TEST_F(StyleTest, TheDefaultStyleChangesEveryUnstyledCell) {
+  SpreadSheetCell* a = Cell(0, 0);
+  book->DefaultCellStyle().Font().SetName(u"Arial");
+  EXPECT_EQ(a->Style().Font().Name(), u"Arial");
+  EXPECT_TRUE(a->Style().IsDefault());
+  book->ResetContent();
+  book->AppendSheet();
+  EXPECT_EQ(book->Sheets(0)->CreateCell(0, 0)->Style().Font().Name(),
+            u"Calibri");
+}
+
+TEST_F(StyleTest, IndentIsClamped) {
+  SpreadSheetCell* a = Cell(0, 0);
+  a->Style().SetAlignHorzIndent(400);
+  EXPECT_EQ(a->Style().AlignHorzIndent(), 250);
+  a->Style().SetAlignHorzIndent(-3);
+  EXPECT_EQ(a->Style().AlignHorzIndent(), 0);
+}
+
+TEST(ColumnWidthTest, ConversionsMatchTheExcelUnits) {
+  ExcelColumnWidthHelper helper(FontMetrics{7, 15});
+  EXPECT_DOUBLE_EQ(helper.CharsToWidth(8), 8.7109375);
+  EXPECT_EQ(helper.WidthToPixels(8.7109375), 61);
+  EXPECT_EQ(helper.CharsToPixels(8), 61);
+  EXPECT_DOUBLE_EQ(helper.PixelsToWidth(61), 8.7109375);
+  for (int levels = 1; levels <= 10; ++levels) {
+    EXPECT_EQ(helper.IndentPixelsToLevels(helper.IndentLevelsToPixels(levels)),
+              levels);
+  }
+}
+
+}  // namespace
+}  // namespace numira
