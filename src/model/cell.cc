@@ -125,7 +125,6 @@ void SpreadSheetCell::ReleaseValue() {
 }
 
 void SpreadSheetCell::StoreValue(CellValueKind kind, Value v) {
-  if (SameValue(kind, v)) return;
   workbook()->RecordCellValue(this);
   if (kind == cvkString)
     v.string->AddRef();  // before releasing: it may be the same text

@@ -183,16 +183,17 @@ SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
     if (workbook_->IsRecording())
       workbook_->recorder()->CellCreating(this, row, column);
     r = static_cast<SpreadSheetTableRow*>(rows_.GetOrCreateItem(row));
-  } else if (SpreadSheetCell* existing = r->Cells(column)) {
-    return existing;
   }
+  SparseList<SpreadSheetCell>& cells = r->cells();
+  size_t pos = cells.LowerBound(column);
+  if (pos < cells.size() && cells.at(pos)->ColumnIndex() == column)
+    return cells.at(pos);
   auto* c =
       static_cast<SpreadSheetTableColumn*>(columns_.GetOrCreateItem(column));
   uint32_t style_id = workbook_->IsLoading() ? 0 : InheritedStyleId(r, c);
   SpreadSheetCell* cell = NewCell(r, column, style_id);
-  r->cells().Insert(cell);
-  pending_ |= kChangedUsedArea;
-  Changed(kChangedLayout);
+  cells.InsertAt(pos, cell);
+  Changed(kChangedUsedArea | kChangedLayout);
   return cell;
 }
 
@@ -378,7 +379,7 @@ bool SpreadSheetTableView::IsLocked() const {
 
 void SpreadSheetTableView::Changed(uint32_t flags) {
   pending_ |= flags;
-  ProcessChanges();
+  if (update_lock_ == 0 && !workbook_->IsLocked()) ProcessChanges();
 }
 
 void SpreadSheetTableView::ProcessChanges() {

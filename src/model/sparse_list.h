@@ -51,8 +51,10 @@ class SparseList {
   }
 
   // Inserts an item whose index is not in the list yet.
-  void Insert(Item* item) {
-    size_t pos = LowerBound(item->index());
+  void Insert(Item* item) { InsertAt(LowerBound(item->index()), item); }
+
+  // Inserts at a position found with LowerBound.
+  void InsertAt(size_t pos, Item* item) {
     if (pos == items_.size() && items_.size() == items_.capacity()) {
       // Grow by half rather than double: rows and cells are many.
       items_.reserve(std::max<size_t>(4, items_.size() + items_.size() / 2));
