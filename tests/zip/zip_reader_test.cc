@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/text.h"
@@ -73,6 +74,14 @@ TEST(ZIPReaderTest, ReadsDeflatedAndStoredEntries) {
     EXPECT_EQ(ReadEntry(zip, entries[i].name), entries[i].content);
   }
 }
+
+// The reader refers to its buffer: a temporary one is refused at compile
+// time.
+static_assert(std::is_constructible_v<ZIPStreamReader, std::string&>);
+static_assert(std::is_constructible_v<ZIPStreamReader, const std::string&>);
+static_assert(!std::is_constructible_v<ZIPStreamReader, std::string>);
+static_assert(!std::is_constructible_v<ZIPStreamReader, std::vector<uint8_t>>);
+static_assert(std::is_constructible_v<ZIPStreamReader, const char*>);
 
 TEST(ZIPReaderTest, ExtractAppendsToTheTarget) {
   BuiltZip built = BuildZip(ThreeEntries());
@@ -182,7 +191,8 @@ TEST(ZIPReaderTest, ArchiveWithCommentOpens) {
 
 TEST(ZIPReaderTest, BytesAppendedAfterTheArchiveAreIgnored) {
   BuiltZip built = BuildZip(ThreeEntries());
-  ZIPStreamReader zip(built.bytes + "trailing bytes");
+  built.bytes += "trailing bytes";
+  ZIPStreamReader zip(built.bytes);
   EXPECT_EQ(ReadEntry(zip, "xl/workbook.xml"), SampleText(5000, 2));
 }
 

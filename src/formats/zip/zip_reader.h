@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +89,19 @@ class ZIPStreamReader {
                            const ZIPReaderLimits& limits = ZIPReaderLimits());
   explicit ZIPStreamReader(std::string_view archive,
                            const ZIPReaderLimits& limits = ZIPReaderLimits());
+  // A temporary buffer would be gone before the reader is used.
+  template <typename Buffer>
+  requires(
+      !std::is_lvalue_reference_v<Buffer> &&
+      (std::is_same_v<std::remove_cv_t<Buffer>, std::string> ||
+       std::is_same_v<
+           std::remove_cv_t<Buffer>,
+           std::vector<
+               uint8_t>>)) explicit ZIPStreamReader(Buffer&& archive,
+                                                    const ZIPReaderLimits&
+                                                        limits =
+                                                            ZIPReaderLimits()) =
+      delete;
 
   bool is_archive() const { return is_archive_; }
   // In archive (central directory) order.
