@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/zip/zip_reader.h"
+#include "model/file_format.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "zip_test_util.h"
@@ -156,12 +157,12 @@ std::vector<OutputCase> OutputCases() {
          write(output);
          return bytes.substr(6);
        }},
-      {"ostream", true,
+      {"output stream", true,
        [](const auto& write) {
-         std::ostringstream stream;
-         OstreamOutput output(stream);
+         MemoryOutputStream stream;
+         StreamOutput output(stream);
          write(output);
-         return stream.str();
+         return std::string(stream.bytes().begin(), stream.bytes().end());
        }},
       {"file", false,
        [](const auto& write) {
@@ -222,6 +223,19 @@ TEST(ZIPWriterTest, PipeGetsDataDescriptors) {
   }
   close(fds[0]);
   ExpectParts(archive, {{"a.xml", "<a/>"}}, true);
+}
+
+TEST(ZIPWriterTest, EntriesAreOutputStreams) {
+  std::string archive;
+  StringOutput output(archive);
+  ZIPStreamWriter zip(output);
+  OutputStream& stream = zip.BeginEntry("a.xml");
+  stream.Write("<a>");
+  stream.Write("</a>", 4);
+  zip.Finish();
+  std::string content;
+  ZIPStreamReader(archive).Extract("a.xml", content);
+  EXPECT_EQ(content, "<a></a>");
 }
 
 TEST(ZIPWriterTest, EntryBytesAsWritten) {
@@ -409,10 +423,11 @@ TEST(ZIPWriterTest, PythonReadsTheArchive) {
       ZIPStreamWriter zip(output);
       WriteParts(zip, parts);
     } else {
-      std::ofstream stream(file.path(), std::ios::binary);
-      OstreamOutput output(stream);
+      FileOutputStream stream(file.path());
+      StreamOutput output(stream);
       ZIPStreamWriter zip(output);
       WriteParts(zip, parts);
+      stream.Close();
     }
     TempFile script;
     std::ofstream(script.path())

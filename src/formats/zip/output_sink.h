@@ -1,6 +1,7 @@
-// A buffered destination for bytes. Writers of large parts produce many small
-// pieces (a cell reference, a number, a tag); the inline fast path copies
-// them into the buffer and the derived sink sees only large blocks.
+// A buffered OutputStream. Writers of large parts produce many small pieces
+// (a cell reference, a number, a tag); the inline fast path copies them into
+// the buffer and the derived sink sees only large blocks. Called through an
+// OutputSink (rather than an OutputStream) the write is not even virtual.
 #ifndef NUMIRA_FORMATS_ZIP_OUTPUT_SINK_H_
 #define NUMIRA_FORMATS_ZIP_OUTPUT_SINK_H_
 
@@ -10,18 +11,20 @@
 #include <memory>
 #include <string_view>
 
+#include "model/file_format.h"
+
 namespace numira {
 
-class OutputSink {
+class OutputSink : public OutputStream {
  public:
   static constexpr size_t kDefaultBufferSize = size_t{256} << 10;
 
   explicit OutputSink(size_t buffer_size = kDefaultBufferSize);
-  virtual ~OutputSink();
+  ~OutputSink() override;
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
 
-  void Write(const void* data, size_t size) {
+  void Write(const void* data, size_t size) final {
     if (size <= static_cast<size_t>(end_ - next_)) {
       if (size != 0) std::memcpy(next_, data, size);
       next_ += size;

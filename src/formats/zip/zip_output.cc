@@ -6,11 +6,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ostream>
+#include <cstring>
 #include <stdexcept>
-#include <system_error>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/text.h"
 
 namespace numira {
+namespace {
+
+[[noreturn]] void FailWrite() {
+  throw SpreadSheetError(
+      FromUtf8(std::string("Cannot write the file: ") + std::strerror(errno)));
+}
+
+}  // namespace
 
 void ZIPOutput::Patch(uint64_t position, const void* data, size_t size) {
   if (position > this->position() || size > this->position() - position) {
@@ -52,8 +63,7 @@ void FileDescriptorOutput::Consume(const char* data, size_t size) {
     ssize_t written = write(fd_, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(),
-                              "Cannot write the file");
+      FailWrite();
     }
     data += written;
     size -= static_cast<size_t>(written);
@@ -68,8 +78,7 @@ void FileDescriptorOutput::PatchConsumed(uint64_t position, const void* data,
     ssize_t written = pwrite(fd_, bytes, size, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(),
-                              "Cannot write the file");
+      FailWrite();
     }
     bytes += written;
     offset += written;
@@ -89,18 +98,11 @@ void StringOutput::PatchConsumed(uint64_t position, const void* data,
   std::memcpy(target_.data() + start_ + position, data, size);
 }
 
-OstreamOutput::OstreamOutput(std::ostream& stream, size_t buffer_size)
+StreamOutput::StreamOutput(OutputStream& stream, size_t buffer_size)
     : ZIPOutput(buffer_size), stream_(stream) {}
 
-void OstreamOutput::Consume(const char* data, size_t size) {
-  stream_.write(data, static_cast<std::streamsize>(size));
-  if (!stream_) throw std::ios_base::failure("Cannot write the ZIP stream");
-}
-
-void OstreamOutput::Flush() {
-  FlushBuffer();
-  stream_.flush();
-  if (!stream_) throw std::ios_base::failure("Cannot write the ZIP stream");
+void StreamOutput::Consume(const char* data, size_t size) {
+  stream_.Write(data, size);
 }
 
 }  // namespace numira

@@ -1,13 +1,12 @@
 // Destinations of a ZIP archive. An output that can overwrite bytes it has
 // already written lets the writer complete each local header after the
-// entry's data; any other output gets entries with trailing data
-// descriptors, so a pipe works as well as a file.
+// entry's data; any other output (an OutputStream, a pipe) gets entries with
+// trailing data descriptors.
 #ifndef NUMIRA_FORMATS_ZIP_ZIP_OUTPUT_H_
 #define NUMIRA_FORMATS_ZIP_ZIP_OUTPUT_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 
 #include "formats/zip/output_sink.h"
@@ -31,7 +30,7 @@ class ZIPOutput : public OutputSink {
 // Appends to a file descriptor it does not own, from its current offset
 // (offsets in the archive count from there). Patches with pwrite when the
 // descriptor is a regular file not opened for appending. Errors throw
-// std::system_error.
+// SpreadSheetError.
 class FileDescriptorOutput : public ZIPOutput {
  public:
   static constexpr size_t kDefaultFileBufferSize = size_t{1} << 20;
@@ -68,20 +67,18 @@ class StringOutput : public ZIPOutput {
   size_t start_;
 };
 
-// Writes to a std::ostream, never seeking it. A failed stream throws
-// std::ios_base::failure.
-class OstreamOutput : public ZIPOutput {
+// Writes to an OutputStream (the file a format writer is given), which
+// cannot be patched.
+class StreamOutput : public ZIPOutput {
  public:
-  explicit OstreamOutput(std::ostream& stream,
-                         size_t buffer_size = kDefaultBufferSize);
-
-  void Flush() override;
+  explicit StreamOutput(OutputStream& stream,
+                        size_t buffer_size = kDefaultBufferSize);
 
  protected:
   void Consume(const char* data, size_t size) override;
 
  private:
-  std::ostream& stream_;
+  OutputStream& stream_;
 };
 
 }  // namespace numira

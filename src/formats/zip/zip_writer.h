@@ -4,7 +4,7 @@
 // Finish(); an archive whose writer was destroyed without it is incomplete,
 // which is what a failed save should leave behind.
 //
-//   FileDescriptorOutput output(fd);
+//   StreamOutput output(file);  // the OutputStream a format writer is given
 //   ZIPStreamWriter zip(output);
 //   OutputSink& sheet = zip.BeginEntry("xl/worksheets/sheet1.xml");
 //   sheet.Write("<worksheet>");  // ... any number of pieces
