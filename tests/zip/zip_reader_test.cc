@@ -158,6 +158,21 @@ TEST(ZIPReaderTest, LooksNamesUpIgnoringCaseSlashesAndParentSegments) {
   }
 }
 
+TEST(ZIPReaderTest, EveryEntryIsFoundByItsOwnName) {
+  const char* names[] = {"a/../b.xml", "//c.xml", "d/./e.xml", "../f.xml"};
+  std::vector<TestEntry> entries;
+  for (const char* name : names)
+    entries.push_back({.name = name, .content = name});
+  BuiltZip built = BuildZip(entries);
+  ZIPStreamReader zip(built.bytes);
+  for (const ZIPFileEntry& entry : zip.entries()) {
+    EXPECT_EQ(zip.Find(entry.name), &entry) << entry.name;
+  }
+  EXPECT_EQ(zip.entries()[1].name, "/c.xml");
+  EXPECT_EQ(ReadEntry(zip, "b.xml"), "a/../b.xml");
+  EXPECT_EQ(ReadEntry(zip, "c.xml"), "//c.xml");
+}
+
 TEST(ZIPReaderTest, DataThatIsNoArchiveOpensEmpty) {
   const std::string cases[] = {
       "",
@@ -286,6 +301,7 @@ TEST(ZIPReaderTest, DuplicateNamesAreRefused) {
       {"xl/workbook.xml", "XL/WORKBOOK.XML"},
       {"xl/workbook.xml", "/xl/workbook.xml"},
       {"xl/workbook.xml", "xl\\workbook.xml"},
+      {"xl/workbook.xml", "xl/worksheets/../workbook.xml"},
   };
   for (const auto& [first, second] : cases) {
     BuiltZip built = BuildZip({{.name = first, .content = "one"},

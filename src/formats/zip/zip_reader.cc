@@ -489,7 +489,9 @@ void ZIPStreamReader::ReadDirectory() {
   uint64_t total_size = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const ZIPFileEntry& entry = entries_[i];
-    if (!index_.emplace(AsciiLowerCopy(entry.name), i).second) {
+    // Indexed by the form lookups use, so that every entry is found by its
+    // own name and names that only differ by "/../" collapse to one.
+    if (!index_.emplace(AsciiLowerCopy(ZIPLookupName(entry.name)), i).second) {
       Fail("The ZIP archive holds the entry " + Quoted(entry.name) +
            " more than once");
     }

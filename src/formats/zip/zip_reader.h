@@ -132,7 +132,7 @@ class ZIPStreamReader {
   ZIPReaderLimits limits_;
   bool is_archive_ = false;
   std::vector<ZIPFileEntry> entries_;
-  // ASCII-lowercased name to index in entries_.
+  // ASCII-lowercased lookup form of each name to its index in entries_.
   std::unordered_map<std::string, size_t> index_;
 };
 
