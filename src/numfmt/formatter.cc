@@ -135,8 +135,14 @@ enum class PartResult { kOk, kError, kFailure };
 PartResult AppendNonNumeric(const Part& part, const Context& c,
                             std::u16string* out) {
   if (c.kind == FormatValueKind::kString && c.text_section) {
-    std::u16string_view text;
-    if (c.value->IsString()) text = c.value->AsString();
+    if (c.value->IsString()) {
+      AppendWithAt(part.text, c.value->AsString(), out);
+      return PartResult::kOk;
+    }
+    std::u16string text;
+    if (!AppendPlainText(*c.value, c.kind, *c.settings, &text)) {
+      return PartResult::kFailure;
+    }
     AppendWithAt(part.text, text, out);
     return PartResult::kOk;
   }
@@ -169,13 +175,26 @@ void BestFraction(double f, double max_denominator, double* numerator,
       return upper ? (k * a + c) > f * (k * b + d)
                    : !((a + k * c) > f * (b + k * d));
     };
-    double k_max = std::floor(upper ? (max_denominator - d) / b
-                                    : (max_denominator - b) / d);
-    double k = 1;
-    if (same_way(k_max)) {
+    const double k_max = std::floor(upper ? (max_denominator - d) / b
+                                          : (max_denominator - b) / d);
+    // The run's length from the bounds, then corrected with the walk's own
+    // comparison (rounding can put the estimate one off).
+    const double gap = upper ? f * b - a : c - f * d;
+    double k = k_max;
+    if (gap > 0) {
+      double estimate =
+          std::floor(upper ? (c - f * d) / gap : (f * b - a) / gap);
+      if (estimate < k) k = std::max(estimate, 1.0);
+    }
+    double lo = 1, hi = 0;  // same_way(lo); !same_way(hi) when hi > 0
+    if (!same_way(k)) {
+      hi = k;
+    } else if (k < k_max && same_way(k + 1)) {
+      lo = k + 1;
+      if (!same_way(k_max)) hi = k_max;
       k = k_max;
-    } else {
-      double lo = 1, hi = k_max;  // same_way(lo), !same_way(hi)
+    }
+    if (hi > 0) {
       while (hi - lo > 1) {
         double mid = std::floor((lo + hi) / 2);
         if (same_way(mid)) {
@@ -348,7 +367,9 @@ PartResult FormatPart(const Part& part, uint8_t flags, const Context& c,
     case PartKind::kSystemShortDate:
     case PartKind::kSystemLongDate:
     case PartKind::kSystemLongTime: {
-      if (!c.numeric) return PartResult::kOk;
+      // Booleans and errors show their text, as in any date part: a whole
+      // column in the short date must not hide an error.
+      if (!c.numeric) return AppendNonNumeric(part, c, out);
       if (OutsideCalendar(c.whole)) return Error(out);
       const std::u16string& picture =
           part.kind == PartKind::kSystemShortDate  ? s.short_date_format

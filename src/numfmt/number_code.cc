@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -58,9 +59,26 @@ double ScalePow10(double a, int p) {
   return p >= 0 ? a * kPow10[p] : a / kPow10[-p];
 }
 
+// floor(log10(a)) or one less, for a normal a > 0, from its binary exponent.
+int DecimalExponentEstimate(double a) {
+  int binary =
+      static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7FF) - 1023;
+  return static_cast<int>(std::floor(binary * 0.30102999566398120));
+}
+
+bool IsSubnormal(double a) {
+  return (std::bit_cast<uint64_t>(a) >> 52 & 0x7FF) == 0;
+}
+
+// a * 10^p for |p| <= kMaxExactPow10, correctly rounded.
+double ScaleExact(double a, int p) {
+  return p >= 0 ? a * kPow10[p] : a / kPow10[-p];
+}
+
 // The decimal exponent of a > 0 (1 <= a / 10^e < 10).
 int FloorLog10(double a) {
-  int e = static_cast<int>(std::floor(std::log10(a)));
+  int e = IsSubnormal(a) ? static_cast<int>(std::floor(std::log10(a)))
+                         : DecimalExponentEstimate(a);
   double m = ScalePow10(a, -e);
   if (m >= 10) {
     ++e;
@@ -437,14 +455,24 @@ bool NumberCode::Format(double x, const RegionalSettings& s,
     BlankQuestionZeros(start, s.decimal_separator, out);
     return true;
   }
-  if (!AppendDigitText(ReduceTo15Digits(x), s, out, keep_negative_zero)) {
-    return false;
-  }
+  return FormatReduced(ReduceTo15Digits(x), s, out, keep_negative_zero);
+}
+
+bool NumberCode::FormatReduced(double x, const RegionalSettings& s,
+                               std::u16string* out,
+                               bool keep_negative_zero) const {
+  const size_t start = out->size();
+  if (!AppendDigitText(x, s, out, keep_negative_zero)) return false;
   if (out->size() > start) {
     size_t p = start;
     while (p < out->size() && (*out)[p] == u' ') ++p;
-    out->erase(start, p - start);
-    if (code_[0] == u' ') out->insert(start, 1, u' ');
+    // Leading blanks go; a code that starts with one keeps a single blank.
+    const size_t keep = code_[0] == u' ' ? 1 : 0;
+    if (p - start > keep) {
+      out->erase(start, p - start - keep);
+    } else if (p - start < keep) {
+      out->insert(start, 1, u' ');
+    }
   }
   return true;
 }
@@ -457,14 +485,15 @@ double ReduceTo15Digits(double x) {
   // by exact powers of ten are correctly rounded, so the result is the value
   // the text round trip gives, unless the scaled value lies too close to a
   // half for its rounding error.
-  int p = 14 - static_cast<int>(std::floor(std::log10(a)));
-  if (p >= -kMaxExactPow10 && p <= kMaxExactPow10) {
-    double y = p >= 0 ? a * kPow10[p] : a / kPow10[-p];
+  int p = 14 - DecimalExponentEstimate(a);
+  if (!IsSubnormal(a) && p - 1 >= -kMaxExactPow10 && p <= kMaxExactPow10) {
+    double y = ScaleExact(a, p);
+    if (y >= 1e15) y = ScaleExact(a, --p);  // the estimate was one low
     double whole = std::floor(y);
     double fraction = y - whole;
     if (y >= 1e14 && y < 1e15 && std::fabs(fraction - 0.5) > 0.07) {
       double r = fraction > 0.5 ? whole + 1 : whole;
-      return std::copysign(p >= 0 ? r / kPow10[p] : r * kPow10[-p], x);
+      return std::copysign(ScaleExact(r, -p), x);
     }
   }
   char buf[48];
@@ -499,7 +528,10 @@ struct GeneralCodes {
   GeneralCodes() {
     for (int k = 0; k <= 10; ++k) {
       std::u16string code = u"0";
-      if (k > 0) code += u"." + std::u16string(k, u'#');
+      if (k > 0) {
+        code.push_back(u'.');
+        code.append(k, u'#');
+      }
       fixed[k] = NumberCode(code);
     }
   }
@@ -518,15 +550,16 @@ void AppendGeneralNumber(double x, const RegionalSettings& s,
     scientific = text.size() > 11;
   }
   const NumberCode* code = &codes.scientific;
+  const double reduced = ReduceTo15Digits(a);
   if (!scientific) {
     // As many decimals as fit into ten digits besides the integer ones.
-    double whole = RoundHalfAway(ReduceTo15Digits(a));
+    double whole = RoundHalfAway(reduced);
     int length = 1;
     while (length < 11 && whole >= kPow10[length]) ++length;
     code = &codes.fixed[length >= 10 ? 0 : 10 - length];
   }
   if (x < 0) out->push_back(u'-');
-  code->Format(a, s, out);
+  code->FormatReduced(reduced, s, out);
 }
 
 }  // namespace numfmt

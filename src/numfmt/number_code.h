@@ -28,6 +28,10 @@ class NumberCode {
   // Returns false, appending nothing, when x cannot be shown (not finite).
   bool Format(double x, const RegionalSettings& s, std::u16string* out,
               bool keep_negative_zero = false) const;
+  // The same for x already reduced to 15 significant digits and scaled
+  // (a code with digit placeholders, without "?").
+  bool FormatReduced(double x, const RegionalSettings& s, std::u16string* out,
+                     bool keep_negative_zero = false) const;
 
  private:
   struct Token {
