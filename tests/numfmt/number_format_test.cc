@@ -434,6 +434,26 @@ TEST_F(NumberFormatTest, ValueKindDecidesOverVariantType) {
   EXPECT_EQ(
       general.Format(Variant(u"2,5"), FormatValueKind::kFloat, settings).text,
       u"2,5");
+  // A text section shows a non-string value given as a string by its text.
+  EXPECT_EQ(NumberFormat(u"\"<\"@\">\"")
+                .Format(Variant(2.5), FormatValueKind::kString, settings)
+                .text,
+            u"<2,5>");
+  // The regional date formats show booleans and errors as their texts.
+  NumberFormat short_date(u"m/d/yy", 14);
+  EXPECT_EQ(
+      short_date.Format(Variant(true), FormatValueKind::kBoolean, settings)
+          .text,
+      u"TRUE");
+  EXPECT_EQ(
+      short_date
+          .Format(Variant(ErrorCode::kNA), FormatValueKind::kError, settings)
+          .text,
+      u"#N/D");
+  EXPECT_EQ(NumberFormat(u"[$-F800]")
+                .Format(Variant(u"x"), FormatValueKind::kString, settings)
+                .text,
+            u"x");
 }
 
 TEST_F(NumberFormatTest, DateTimeAndTextTests) {
@@ -625,7 +645,10 @@ TEST(FractionTest, ImplicitDivisorsFindTheClosestFraction) {
   const struct {
     const char16_t* code;
     int max_denominator;
-  } codes[] = {{u"?/?", 10}, {u"?\?/??", 100}, {u"??\?/???", 1000}};
+  } codes[] = {{u"?/?", 10},
+               {u"?\?/??", 100},
+               {u"??\?/???", 1000},
+               {u"???\?/????", 10000}};
   NumberFormatSettings settings(RegionalSettings::UnitedStates());
   for (const auto& c : codes) {
     NumberFormat format(c.code);

@@ -145,6 +145,37 @@ TEST(PredefinedFormatsTest, LongSymbolsLeaveNoBlankWithoutSymbol) {
   EXPECT_EQ(Code(41, swiss), u"_( * #,##0_);_(-* #,##0 ;_( * \"-\"_);_(@_)");
 }
 
+TEST(PredefinedFormatsTest, EveryIdFormatsEveryKindOfValue) {
+  TranslateCoreTexts();
+  const Variant values[] = {Variant(1234.5),
+                            Variant(-1234.5),
+                            Variant(0.0),
+                            Variant(u"abc"),
+                            Variant::DateTime(45000.75),
+                            Variant(true),
+                            Variant(ErrorCode::kNA)};
+  for (const RegionalSettings* s : {&it, &us}) {
+    for (int id = 0; id <= kLastPredefinedFormatId; ++id) {
+      if (!IsPredefinedFormatId(id)) continue;
+      NumberFormat format(Code(id, *s), id);
+      EXPECT_EQ(format.IsText(), id == kTextFormatId);
+      EXPECT_EQ(format.IsDateTime(),
+                (id >= 14 && id <= 22) || id == 45 || id == 46 || id == 47)
+          << id;
+      for (const Variant& v : values) {
+        NumberFormatResult r = format.Format(v, FormatValueKind::kUnknown,
+                                             NumberFormatSettings(*s));
+        const bool negative_time =
+            format.IsDateTime() && v.IsNumber() && v.ToDouble() < 0;
+        EXPECT_NE(r.text.empty(), true) << id;
+        if (!negative_time) {
+          EXPECT_FALSE(r.is_error) << id << " " << ToUtf8(r.text);
+        }
+      }
+    }
+  }
+}
+
 // The predefined codes display as their formats promise.
 TEST(PredefinedFormatsTest, CodesFormatValues) {
   TranslateCoreTexts();
