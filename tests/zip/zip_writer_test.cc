@@ -325,6 +325,9 @@ TEST(ZIPWriterTest, RefusesNamesItCannotWrite) {
        "The ZIP archive already holds an entry named \"xl/workbook.xml\""},
       {"xl\\workbook.xml",
        "The ZIP archive already holds an entry named \"xl/workbook.xml\""},
+      {"xl/worksheets/../workbook.xml",
+       "The ZIP archive already holds an entry named "
+       "\"xl/worksheets/../workbook.xml\""},
       {"", "A ZIP entry cannot have an empty name"},
       {"/", "A ZIP entry cannot have an empty name"},
   };

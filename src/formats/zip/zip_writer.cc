@@ -177,7 +177,9 @@ ZIPFileEntry& ZIPStreamWriter::NewEntry(std::string_view name,
   if (offset > kMax32) {
     Fail("The ZIP archive is larger than 4 GiB, which its format cannot hold");
   }
-  if (!lower_names_.insert(AsciiLowerCopy(stored)).second) {
+  // Compared in the form the reader looks names up by, so that the archive
+  // never holds two entries a reader cannot tell apart.
+  if (!lookup_names_.insert(AsciiLowerCopy(ZIPLookupName(stored))).second) {
     Fail("The ZIP archive already holds an entry named " + Quoted(stored));
   }
   ZIPFileEntry& entry = entries_.emplace_back();

@@ -51,8 +51,9 @@ class ZIPStreamWriter {
   // returned sink is compressed into the archive as it comes; the sink is
   // valid until EndEntry(), the next BeginEntry() or Finish(). A name ending
   // in "/" makes a directory entry. Names are normalised as the reader does;
-  // an empty name, one of more than 65535 bytes, a name already used
-  // (ignoring ASCII case) or a 65536th entry throws SpreadSheetError.
+  // an empty name, one of more than 65535 bytes, a name a reader would take
+  // for one already used (ASCII case, "/../" segments) or a 65536th entry
+  // throws SpreadSheetError.
   OutputSink& BeginEntry(std::string_view name,
                          ZIPMethod method = ZIPMethod::kDeflated);
   void EndEntry();
@@ -78,7 +79,7 @@ class ZIPStreamWriter {
   uint32_t date_time_;
   std::unique_ptr<EntrySink> sink_;
   std::vector<ZIPFileEntry> entries_;
-  std::unordered_set<std::string> lower_names_;
+  std::unordered_set<std::string> lookup_names_;
   bool entry_open_ = false;
   bool finished_ = false;
 };
