@@ -165,7 +165,7 @@ struct NumberCode::Digits {
   void MakeSlow(double a, int n) {
     int_stored = int_zeros = frac_lead = frac_stored = 0;
     zero = true;
-    if (a == 0) return;
+    if (a == 0 || !std::isfinite(a)) return;
     char* sig = buf;
     int exponent = SignificantDigits(a, sig);
     int count = 15;
@@ -390,7 +390,10 @@ bool NumberCode::AppendDigitText(double x, const RegionalSettings& s,
         exponent = e + 1;
         int_length = 0;
       }
-      d.Make(ScalePow10(a, -exponent), n);
+      const double mantissa = ScalePow10(a, -exponent);
+      // Thousands of integer placeholders scale past the double range.
+      if (!std::isfinite(mantissa)) return false;
+      d.Make(mantissa, n);
       if (d.IntLength() <= int_length) break;
       ++e;  // rounding carried into one more digit (9.99 -> 10.0)
     }

@@ -555,6 +555,8 @@ TEST_F(NumberFormatTest, HostileCodesStayBounded) {
       zeros,
       u"0." + zeros,
       u"0.00E+" + zeros,
+      zeros + u".0E+0",
+      u"#" + zeros + u"E+0",
       u"[" + std::u16string(100000, u'h') + u"]",
       u"?/" + std::u16string(1000, u'?'),
       u"#/" + std::u16string(1000, u'9'),
@@ -597,6 +599,36 @@ TEST_F(NumberFormatTest, HostileCodesStayBounded) {
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::seconds(20))
         << code.size();
+  }
+}
+
+// Random codes made of the characters codes are made of: whatever they
+// mean, formatting gives a bounded text and never fails the sanitizers.
+TEST_F(NumberFormatTest, RandomCodesNeverBreak) {
+  const std::u16string alphabet =
+      u"0#?.,;:/\\\"'_*@[]$-+EeHhMmSsDdYyAaPpNG%123456789 ()€😀";
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<size_t> length(1, 24);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  const Variant values[] = {
+      Variant(1234.5),         Variant(-0.001),   Variant(0.0),
+      Variant(1e15),           Variant(-7.0 / 3), Variant(u"abc"),
+      Variant::DateTime(60.5), Variant(true),     Variant(ErrorCode::kNum),
+      Variant(5e-310)};
+  NumberFormatSettings settings(it);
+  NumberFormatResult r;
+  for (int i = 0; i < 10000; ++i) {
+    std::u16string code;
+    for (size_t n = length(random); n > 0; --n) code += alphabet[pick(random)];
+    // Never split a surrogate pair: the code would be broken text.
+    if (!code.empty() && code.back() >= 0xD800 && code.back() <= 0xDBFF) {
+      code.pop_back();
+    }
+    NumberFormat format(code);
+    for (const Variant& v : values) {
+      format.Format(v, FormatValueKind::kUnknown, settings, &r);
+      ASSERT_LE(r.text.size(), 30 * code.size() + 700) << Utf8(code);
+    }
   }
 }
 
