@@ -33,7 +33,8 @@ inline constexpr uint32_t kDefaultColor = 0x20000000;
 
 // The kind of the value to format: the cell value kinds, numbered as the
 // model numbers them (cast one into the other), or kUnknown to take the kind
-// from the variant's type.
+// from the variant's type (an empty or null variant is blank, an error
+// variant an error).
 enum class FormatValueKind : int8_t {
   kUnknown = -1,
   kBlank = 0,
