@@ -29,7 +29,8 @@ numira::ZIPReaderLimits FuzzLimits() {
 }
 
 // The first byte chooses the output, the method and the level; the rest is
-// split at 0xFF bytes into names and contents, alternately.
+// split at 0xFF bytes into names and contents, alternately (16 entries at
+// most).
 void RoundTrip(const uint8_t* data, size_t size) {
   uint8_t options = data[0];
   std::vector<std::string> pieces(1);
@@ -53,7 +54,8 @@ void RoundTrip(const uint8_t* data, size_t size) {
   numira::ZIPStreamWriter writer(*output,
                                  {.compression_level = (options >> 2) % 10});
   std::vector<std::string> contents;
-  for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+  // A few entries are enough; many would only slow the fuzzer down.
+  for (size_t i = 0; i + 1 < pieces.size() && i < 32; i += 2) {
     try {
       if (options & 0x40) {
         writer.Add(pieces[i], pieces[i + 1], method);

@@ -330,6 +330,7 @@ TEST(ZIPWriterTest, RefusesNamesItCannotWrite) {
        "\"xl/worksheets/../workbook.xml\""},
       {"", "A ZIP entry cannot have an empty name"},
       {"/", "A ZIP entry cannot have an empty name"},
+      {"///", "A ZIP entry cannot have an empty name"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(
@@ -348,6 +349,25 @@ TEST(ZIPWriterTest, RefusesNamesItCannotWrite) {
               zip.BeginEntry(std::string(65535, 'a'));
             }),
             "");
+}
+
+TEST(ZIPWriterTest, NamesAreStoredWithoutLeadingSlashes) {
+  std::string archive;
+  StringOutput output(archive);
+  ZIPStreamWriter zip(output);
+  zip.Add("//xl/a.xml", "a");
+  zip.Add("\\xl\\b.xml", "b");
+  zip.Add("/xl/", "");
+  zip.Finish();
+  ZIPStreamReader reader(archive);
+  ASSERT_EQ(reader.entries().size(), 3u);
+  EXPECT_EQ(reader.entries()[0].name, "xl/a.xml");
+  EXPECT_EQ(reader.entries()[1].name, "xl/b.xml");
+  EXPECT_EQ(reader.entries()[2].name, "xl/");
+  EXPECT_EQ(archive.substr(30, 8), "xl/a.xml");
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(reader.entries()[i].name, zip.entries()[i].name);
+  }
 }
 
 TEST(ZIPWriterTest, AtMost65535Entries) {

@@ -165,7 +165,10 @@ ZIPFileEntry& ZIPStreamWriter::NewEntry(std::string_view name,
                                         ZIPMethod method) {
   if (finished_) throw std::logic_error("ZIP archive already finished");
   EndEntry();
+  // No leading "/" at all: readers drop one, and a second one would make
+  // the name read back differently from what was written.
   std::string stored = NormalizeZIPName(name);
+  stored.erase(0, stored.find_first_not_of('/'));
   if (stored.empty()) Fail("A ZIP entry cannot have an empty name");
   if (stored.size() > 0xFFFF) {
     Fail("The name of a ZIP entry cannot be longer than 65535 bytes");

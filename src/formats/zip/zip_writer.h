@@ -50,10 +50,10 @@ class ZIPStreamWriter {
   // Starts an entry (ending the open one, if any). What is written to the
   // returned sink is compressed into the archive as it comes; the sink is
   // valid until EndEntry(), the next BeginEntry() or Finish(). A name ending
-  // in "/" makes a directory entry. Names are normalised as the reader does;
-  // an empty name, one of more than 65535 bytes, a name a reader would take
-  // for one already used (ASCII case, "/../" segments) or a 65536th entry
-  // throws SpreadSheetError.
+  // in "/" makes a directory entry. Names are stored with "/" separators and
+  // no leading "/"; an empty name, one of more than 65535 bytes, a name a
+  // reader would take for one already used (ASCII case, "/../" segments) or
+  // a 65536th entry throws SpreadSheetError.
   OutputSink& BeginEntry(std::string_view name,
                          ZIPMethod method = ZIPMethod::kDeflated);
   void EndEntry();
