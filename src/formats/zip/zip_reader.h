@@ -27,6 +27,16 @@
 #include "platform/errors.h"
 
 namespace numira {
+namespace zip_internal {
+
+// A string or byte vector that is about to die.
+template <typename T>
+concept TemporaryBuffer =
+    !std::is_lvalue_reference_v<T> &&
+    (std::is_same_v<std::remove_cv_t<T>, std::string> ||
+     std::is_same_v<std::remove_cv_t<T>, std::vector<uint8_t>>);
+
+}  // namespace zip_internal
 
 // Structural damage, a CRC mismatch, a decompression failure, a limit hit.
 class PackedStreamReaderError : public SpreadSheetReaderError {
@@ -90,18 +100,9 @@ class ZIPStreamReader {
   explicit ZIPStreamReader(std::string_view archive,
                            const ZIPReaderLimits& limits = ZIPReaderLimits());
   // A temporary buffer would be gone before the reader is used.
-  template <typename Buffer>
-  requires(
-      !std::is_lvalue_reference_v<Buffer> &&
-      (std::is_same_v<std::remove_cv_t<Buffer>, std::string> ||
-       std::is_same_v<
-           std::remove_cv_t<Buffer>,
-           std::vector<
-               uint8_t>>)) explicit ZIPStreamReader(Buffer&& archive,
-                                                    const ZIPReaderLimits&
-                                                        limits =
-                                                            ZIPReaderLimits()) =
-      delete;
+  template <zip_internal::TemporaryBuffer Buffer>
+  explicit ZIPStreamReader(Buffer&& archive, const ZIPReaderLimits& limits =
+                                                 ZIPReaderLimits()) = delete;
 
   bool is_archive() const { return is_archive_; }
   // In archive (central directory) order.
