@@ -270,6 +270,23 @@ TEST(ZIPReaderTest, Zip64RecordsAreRead) {
   }
 }
 
+TEST(ZIPReaderTest, Zip64RecordsCountOnlyWhenTheEndRecordAsksForThem) {
+  // The last name ends like a ZIP64 locator pointing nowhere, just before
+  // the end record; the end record itself holds plain values.
+  std::string name = std::string("x.xml") + std::string("PK\x06\x07", 4) +
+                     std::string(16, '\x01');
+  BuiltZip built = BuildZip({{.name = name, .content = "abc"}});
+  ZIPStreamReader zip(built.bytes);
+  EXPECT_EQ(ReadEntry(zip, name), "abc");
+  // 65535 entries are no ZIP64 marker without a locator.
+  std::vector<TestEntry> many(65535);
+  for (size_t i = 0; i < many.size(); ++i) {
+    many[i] = {.name = std::to_string(i), .content = "", .method = 0};
+  }
+  BuiltZip full = BuildZip(many);
+  EXPECT_EQ(ZIPStreamReader(full.bytes).entries().size(), 65535u);
+}
+
 TEST(ZIPReaderTest, UnknownMethodFailsOnlyWhenExtracted) {
   BuiltZip built = BuildZip({
       {.name = "a.xml", .content = "abc"},

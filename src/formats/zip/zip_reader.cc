@@ -33,6 +33,7 @@ using zip_internal::kZip64EndRecordSize;
 using zip_internal::kZip64ExtraId;
 using zip_internal::kZip64LocatorSignature;
 using zip_internal::kZip64LocatorSize;
+using zip_internal::kZip64Marker16;
 using zip_internal::kZip64Marker32;
 
 namespace {
@@ -373,7 +374,13 @@ void ZIPStreamReader::ReadDirectory() {
   uint64_t directory_offset = Get32(end + 16);
   uint64_t directory_limit = *end_pos;
 
-  if (*end_pos >= kZip64LocatorSize &&
+  // The ZIP64 records count only when a field of the end record says so:
+  // the bytes before the end record are the central directory's, and the
+  // last name may well look like a ZIP64 locator.
+  bool needs_zip64 = count == kZip64Marker16 ||
+                     directory_size == kZip64Marker32 ||
+                     directory_offset == kZip64Marker32;
+  if (needs_zip64 && *end_pos >= kZip64LocatorSize &&
       Get32(end - kZip64LocatorSize) == kZip64LocatorSignature) {
     uint64_t locator_pos = *end_pos - kZip64LocatorSize;
     uint64_t record_pos = Get64(end - kZip64LocatorSize + 8);
