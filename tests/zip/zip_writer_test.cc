@@ -402,6 +402,16 @@ TEST(ZIPWriterTest, NothingCanBeAddedAfterFinish) {
   EXPECT_EQ(archive.size(), 22u);
 }
 
+TEST(ZIPWriterTest, WritingToAnEndedEntryIsAnError) {
+  std::string archive;
+  StringOutput output(archive);
+  ZIPStreamWriter zip(output);
+  OutputSink& sink = zip.BeginEntry("a.xml");
+  zip.EndEntry();
+  sink.Write("late");
+  EXPECT_THROW(zip.Finish(), std::logic_error);
+}
+
 TEST(ZIPWriterTest, UnfinishedArchiveIsIncomplete) {
   std::string archive;
   {

@@ -78,7 +78,15 @@ class ZIPStreamWriter::EntrySink : public OutputSink {
   }
   ~EntrySink() override { deflateEnd(&z_); }
 
+  // Bytes written after the entry ended would land in the next one.
+  void CheckIdle() const {
+    if (position() != consumed()) {
+      throw std::logic_error("ZIP entry written to after it ended");
+    }
+  }
+
   void Start(const std::string& name, bool deflating) {
+    CheckIdle();
     name_ = name;
     deflating_ = deflating;
     crc_ = 0;
@@ -266,6 +274,7 @@ void ZIPStreamWriter::Add(std::string_view name, std::string_view data,
 void ZIPStreamWriter::Finish() {
   if (finished_) return;
   EndEntry();
+  sink_->CheckIdle();
   uint64_t directory_offset = output_.position();
   if (directory_offset > kMax32) {
     Fail("The ZIP archive is larger than 4 GiB, which its format cannot hold");
