@@ -1,18 +1,496 @@
-// Interim formula seam: until the parser exists, typed formulas stay text.
+#include "formula/formula.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "formula/controller.h"
+#include "formula/evaluator.h"
+#include "formula/parser.h"
+#include "functions/repository.h"
+#include "model/cell.h"
+#include "model/defined_names.h"
 #include "model/formula_link.h"
+#include "model/sheet.h"
+#include "model/table_items.h"
+#include "model/workbook.h"
+#include "platform/convert.h"
+#include "platform/resources.h"
+#include "platform/text.h"
 
 namespace numira {
 
-void DestroyFormula(SpreadSheetFormula*) {}
-void AttachFormula(SpreadSheetFormula*, SpreadSheetCell*) {}
-Variant FormulaValue(SpreadSheetFormula*, ErrorCode* error) {
-  *error = ErrorCode::kName;
-  return Variant();
+int FormulaToken::Priority() const {
+  if (kind != TokenKind::kOperation) return -1;
+  switch (small) {
+    case opAdd:
+    case opSub:
+      return 2;
+    case opMul:
+    case opDiv:
+      return 3;
+    case opPower:
+      return 4;
+    case opUplus:
+    case opUminus:
+      return 6;
+    case opPercent:
+      return -1;
+    default:
+      return 1;
+  }
 }
-std::u16string FormulaText(const SpreadSheetFormula*) { return {}; }
-bool FormulaArrayArea(const SpreadSheetFormula*, CellArea*) { return false; }
-SpreadSheetFormula* ParseFormulaForCell(SpreadSheetCell*, std::u16string_view) {
+
+SpreadSheetFormula::SpreadSheetFormula(SpreadSheet* workbook,
+                                       SpreadSheetCell* cell)
+    : workbook_(workbook), cell_(cell) {}
+
+SpreadSheetFormula::~SpreadSheetFormula() {
+  if (list_index >= 0 && workbook_->FormulaController()) {
+    workbook_->FormulaController()->Unregister(this);
+  }
+  if (is_array_ && cell_) {
+    auto& list = cell_->sheet()->ArrayFormulas();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+}
+
+void SpreadSheetFormula::AttachToCell(SpreadSheetCell* cell) {
+  cell_ = cell;
+  workbook_->FormulaController()->Register(this);
+}
+
+SpreadSheetTableView* SpreadSheetFormula::sheet() const {
+  if (cell_) return cell_->sheet();
+  if (defined_name) return defined_name->Scope();
   return nullptr;
+}
+
+int32_t SpreadSheetFormula::AnchorRow() const {
+  return cell_ ? cell_->RowIndex() : 0;
+}
+int32_t SpreadSheetFormula::AnchorColumn() const {
+  return cell_ ? cell_->ColumnIndex() : 0;
+}
+
+void SpreadSheetFormula::SetParsed(std::u16string source, ErrorCode code,
+                                   uint32_t position) {
+  source_text_ = std::move(source);
+  error_code_ = code;
+  error_position_ = position;
+  call_caches_.clear();
+  Invalidate();
+}
+
+void SpreadSheetFormula::SetArrayArea(int32_t columns, int32_t rows) {
+  bool array = columns > 0 && rows > 0;
+  if (cell_) {
+    auto& list = cell_->sheet()->ArrayFormulas();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (array) list.push_back(this);
+  }
+  is_array_ = array;
+  array_columns_ = array ? columns : 0;
+  array_rows_ = array ? rows : 0;
+  Invalidate();
+}
+
+CellArea SpreadSheetFormula::ArrayArea() const {
+  int32_t r = AnchorRow(), c = AnchorColumn();
+  return {c, r, c + std::max(array_columns_, 1) - 1,
+          r + std::max(array_rows_, 1) - 1};
+}
+
+void SpreadSheetFormula::Invalidate() {
+  cached_.reset();
+  if (cell_) cell_->FormulaResultChanged();
+}
+
+const FormulaValue& SpreadSheetFormula::Result() {
+  return workbook_->FormulaController()->ObtainResult(this);
+}
+
+void SpreadSheetFormula::ValueAt(int32_t row, int32_t column, Variant* value,
+                                 ErrorCode* error) {
+  workbook_->FormulaController()->ReadArrayElement(this, row, column, value,
+                                                   error);
+}
+
+SpreadSheetFormula::CallCache* SpreadSheetFormula::CallCacheOf(
+    uint32_t token_index) {
+  if (call_caches_.size() != tokens_.size())
+    call_caches_.assign(tokens_.size(), CallCache());
+  return &call_caches_[token_index];
+}
+
+void SpreadSheetFormula::ResetCallCaches() {
+  for (CallCache& c : call_caches_) {
+    c.valid = false;
+    c.value = FormulaValue();
+  }
+}
+
+void SpreadSheetFormula::SheetDeleted(SpreadSheetTableView* sheet) {
+  bool changed = false;
+  for (FormulaReference& r : refs_) {
+    for (SheetLink* link : {&r.link1, &r.link2}) {
+      if (link->kind == SheetLink::kSheet && link->sheet == sheet) {
+        link->kind = SheetLink::kInvalid;
+        link->sheet = nullptr;
+        changed = true;
+      }
+    }
+  }
+  if (changed) Invalidate();
+}
+
+bool SpreadSheetFormula::RefersToSheet(
+    const SpreadSheetTableView* sheet) const {
+  for (const FormulaReference& r : refs_) {
+    if (r.link1.sheet == sheet || r.link2.sheet == sheet) return true;
+  }
+  return false;
+}
+
+// --- Printing ----------------------------------------------------------------
+
+namespace {
+
+// Literal numbers: fixed notation with up to 15 significant digits, or the
+// exponent form for very large and very small magnitudes.
+std::u16string FormatFormulaNumber(double x, char16_t decimal) {
+  if (x == 0) return u"0";
+  if (!std::isfinite(x)) return u"#NUM!";
+  double a = std::fabs(x);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.14e", x);
+  std::string s(buf);
+  bool negative = s[0] == '-';
+  if (negative) s.erase(0, 1);
+  size_t e = s.find('e');
+  std::string digits;
+  for (size_t i = 0; i < e; ++i) {
+    if (s[i] != '.') digits.push_back(s[i]);
+  }
+  int exponent = std::stoi(s.substr(e + 1));
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::u16string out;
+  if (negative) out.push_back(u'-');
+  if (a > 1e11 || a < 1e-10) {
+    out.push_back(static_cast<char16_t>(digits[0]));
+    if (digits.size() > 1) {
+      out.push_back(decimal);
+      for (size_t i = 1; i < digits.size(); ++i)
+        out.push_back(static_cast<char16_t>(digits[i]));
+    }
+    out += exponent < 0 ? u"E-" : u"E+";
+    int ae = std::abs(exponent);
+    if (ae < 10) out.push_back(u'0');
+    out += AsciiToUtf16(std::to_string(ae));
+    return out;
+  }
+  if (exponent < 0) {
+    out += u"0";
+    out.push_back(decimal);
+    for (int i = -1; i > exponent; --i) out.push_back(u'0');
+    for (char c : digits) out.push_back(static_cast<char16_t>(c));
+    return out;
+  }
+  for (int i = 0; i <= exponent; ++i) {
+    out.push_back(i < static_cast<int>(digits.size())
+                      ? static_cast<char16_t>(digits[i])
+                      : u'0');
+  }
+  if (static_cast<int>(digits.size()) > exponent + 1) {
+    out.push_back(decimal);
+    for (size_t i = exponent + 1; i < digits.size(); ++i) {
+      out.push_back(static_cast<char16_t>(digits[i]));
+    }
+  }
+  return out;
+}
+
+// Sheet names that are not plain words go between apostrophes.
+std::u16string SheetNameText(const SpreadSheetTableView* sheet) {
+  const std::u16string& name = sheet->Caption();
+  bool quote = sheet->NeedsQuotes() || name.empty() || IsAsciiDigit(name[0]);
+  for (char16_t c : name) {
+    if (!(c == u'_' || c == u'.' || IsAsciiDigit(c) ||
+          (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80)) {
+      quote = true;
+    }
+  }
+  if (!quote) return name;
+  std::u16string out = u"'";
+  for (char16_t c : name) {
+    out.push_back(c);
+    if (c == u'\'') out.push_back(u'\'');
+  }
+  out += u"'";
+  return out;
+}
+
+class Printer {
+ public:
+  Printer(const SpreadSheetFormula& f, const SpreadSheetFormatSettings& s)
+      : f_(f), s_(s) {}
+
+  std::u16string Chain(uint32_t begin, uint32_t end) const {
+    std::vector<std::u16string> stack;
+    const auto& tokens = f_.tokens();
+    for (uint32_t i = begin; i < end; i += tokens[i].span) {
+      const FormulaToken& t = tokens[i];
+      if (t.kind == TokenKind::kOperation) {
+        std::u16string right = Pop(stack);
+        switch (t.small) {
+          case opUplus:
+            stack.push_back(std::move(right));
+            break;
+          case opUminus:
+            stack.push_back(s_.operators[opUminus] + right);
+            break;
+          case opPercent:
+            stack.push_back(right + s_.operators[opPercent]);
+            break;
+          default: {
+            std::u16string left = Pop(stack);
+            std::u16string joined = left + s_.operators[t.small] + right;
+            // A union written with the list separator needs brackets, or it
+            // would read back as two arguments.
+            if (t.small == opUnion && s_.operators[opUnion].size() == 1 &&
+                s_.operators[opUnion][0] == s_.list_separator) {
+              joined = u"(" + joined + u")";
+            }
+            stack.push_back(std::move(joined));
+          }
+        }
+        continue;
+      }
+      stack.push_back(Operand(i));
+    }
+    std::u16string out;
+    for (auto& piece : stack) out += piece;
+    return out;
+  }
+
+ private:
+  static std::u16string Pop(std::vector<std::u16string>& stack) {
+    if (stack.empty()) return {};
+    std::u16string s = std::move(stack.back());
+    stack.pop_back();
+    return s;
+  }
+
+  // The elements of a list, array or argument list.
+  std::u16string Elements(uint32_t index) const {
+    const auto& tokens = f_.tokens();
+    const FormulaToken& head = tokens[index];
+    std::u16string out;
+    bool first = true;
+    for (uint32_t k = index + 1; k < index + head.span; k += tokens[k].span) {
+      if (tokens[k].kind == TokenKind::kRowSeparator) {
+        out.push_back(s_.array_row_separator);
+        first = true;
+        continue;
+      }
+      if (!first) out.push_back(s_.list_separator);
+      first = false;
+      out += Chain(k + 1, k + tokens[k].span);
+    }
+    return out;
+  }
+
+  std::u16string Operand(uint32_t i) const {
+    const FormulaToken& t = f_.tokens()[i];
+    switch (t.kind) {
+      case TokenKind::kParentheses:
+        return u"(" + Chain(i + 1, i + t.span) + u")";
+      case TokenKind::kString: {
+        std::u16string out = u"\"";
+        for (char16_t c : f_.strings()[t.index]) {
+          out.push_back(c);
+          if (c == u'"') out.push_back(u'"');
+        }
+        return out + u"\"";
+      }
+      case TokenKind::kBoolean:
+        return t.small ? u"TRUE" : u"FALSE";
+      case TokenKind::kInteger:
+        return IntegerToText(t.integer);
+      case TokenKind::kFloat:
+        return FormatFormulaNumber(t.number, s_.decimal_separator);
+      case TokenKind::kCurrency:
+        return FormatFormulaNumber(static_cast<double>(t.currency) / 10000.0,
+                                   s_.decimal_separator);
+      case TokenKind::kDateTime:
+        return DateTimeToText(t.number, s_.regional);
+      case TokenKind::kError:
+        return std::u16string(s_.ErrorTextOf(static_cast<ErrorCode>(t.small)));
+      case TokenKind::kNull:
+      case TokenKind::kRowSeparator:
+        return {};
+      case TokenKind::kContainer:
+        return Chain(i + 1, i + t.span);
+      case TokenKind::kList:
+        return Elements(i);
+      case TokenKind::kArray:
+        return u"{" + Elements(i) + u"}";
+      case TokenKind::kFunction: {
+        const FunctionInfo* info = t.function;
+        std::u16string name;
+        if (info->name_resource != 0) {
+          name = s_.FunctionNameOf(info->name_resource);
+        } else {
+          name = s_.IsControl() ? info->name : info->english;
+        }
+        return name + u"(" + Elements(i) + u")";
+      }
+      case TokenKind::kUnknownName:
+        return f_.strings()[t.index];
+      case TokenKind::kUnknownFunction:
+        return f_.strings()[t.index] + u"(" + Elements(i) + u")";
+      case TokenKind::kDefinedName: {
+        std::u16string out;
+        if (t.small) out = Link(f_.refs()[t.count].link1);
+        return out + f_.strings()[t.index];
+      }
+      case TokenKind::kReference:
+        return Reference(f_.refs()[t.index]);
+      default:
+        return {};
+    }
+  }
+
+  std::u16string Link(const SheetLink& link) const {
+    switch (link.kind) {
+      case SheetLink::kSheet:
+        return SheetNameText(link.sheet) + u"!";
+      case SheetLink::kInvalid:
+        return std::u16string(GetEnglishText(sErrorRef));
+      case SheetLink::kExternal: {
+        std::u16string out = u"[" + IntegerToText(link.external_index) + u"]";
+        if (link.external_sheet != UINT32_MAX)
+          out += f_.strings()[link.external_sheet];
+        return out + u"!";
+      }
+      default:
+        return {};
+    }
+  }
+
+  std::u16string Component(const ReferenceComponent& c, bool row,
+                           int32_t anchor) const {
+    if (c.whole()) return {};
+    if (s_.r1c1_reference) {
+      std::u16string out(1, row ? u'R' : u'C');
+      if (c.absolute()) return out + IntegerToText(int64_t{c.value} + 1);
+      int32_t offset = c.value;
+      if (offset != 0) out += u"[" + IntegerToText(offset) + u"]";
+      return out;
+    }
+    std::u16string out;
+    if (c.absolute()) out.push_back(u'$');
+    int32_t index = c.Effective(anchor);
+    return out + (row ? IntegerToText(int64_t{index} + 1) : ColumnName(index));
+  }
+
+  std::u16string A1OrR1C1(const ReferenceComponent& row,
+                          const ReferenceComponent& column) const {
+    int32_t ar = f_.AnchorRow(), ac = f_.AnchorColumn();
+    if (row.invalid() || column.invalid())
+      return std::u16string(GetEnglishText(sErrorRef));
+    if (s_.r1c1_reference)
+      return Component(row, true, ar) + Component(column, false, ac);
+    if ((!row.whole() && row.Effective(ar) < 0) ||
+        (!column.whole() && column.Effective(ac) < 0)) {
+      return std::u16string(GetEnglishText(sErrorRef));
+    }
+    return Component(column, false, ac) + Component(row, true, ar);
+  }
+
+  std::u16string Reference(const FormulaReference& r) const {
+    std::u16string out;
+    // Formulas of defined names carry their sheet explicitly.
+    out += Link(r.link1);
+    out += A1OrR1C1(r.row1, r.column1);
+    if (r.is_area) {
+      out += s_.area_separator;
+      if (r.link2.kind != SheetLink::kNone &&
+          !(r.link2.kind == r.link1.kind && r.link2.sheet == r.link1.sheet)) {
+        out += Link(r.link2);
+      }
+      out += A1OrR1C1(r.row2, r.column2);
+    }
+    return out;
+  }
+
+  const SpreadSheetFormula& f_;
+  const SpreadSheetFormatSettings& s_;
+};
+
+}  // namespace
+
+std::u16string SpreadSheetFormula::Text(
+    const SpreadSheetFormatSettings& settings) const {
+  if (error_position_ != 0) return source_text_;
+  return Printer(*this, settings)
+      .Chain(0, static_cast<uint32_t>(tokens_.size()));
+}
+
+std::u16string SpreadSheetFormula::AsText(
+    const SpreadSheetFormatSettings& settings) const {
+  return settings.operators[opEQ] + Text(settings);
+}
+
+// --- The seam the model calls
+// --------------------------------------------------
+
+void DestroyFormula(SpreadSheetFormula* formula) { delete formula; }
+
+void AttachFormula(SpreadSheetFormula* formula, SpreadSheetCell* cell) {
+  formula->AttachToCell(cell);
+}
+
+Variant FormulaResultValue(SpreadSheetFormula* formula, ErrorCode* error) {
+  const FormulaValue& r = formula->Result();
+  *error = r.error;
+  if (r.array && r.error == ErrorCode::kNone) {
+    Variant v = r.array->At(0, 0);
+    if (v.IsError()) *error = v.AsError();
+    return v;
+  }
+  return r.value;
+}
+
+std::u16string FormulaText(const SpreadSheetFormula* formula) {
+  return formula->Text(formula->workbook()->FormatSettings());
+}
+
+bool FormulaArrayArea(const SpreadSheetFormula* formula, CellArea* area) {
+  if (!formula->is_array()) return false;
+  *area = formula->ArrayArea();
+  return true;
+}
+
+SpreadSheetFormula* ParseFormulaForCell(SpreadSheetCell* cell,
+                                        std::u16string_view text) {
+  SpreadSheet* workbook = cell->workbook();
+  auto formula = std::make_unique<SpreadSheetFormula>(workbook, cell);
+  if (!ParseFormulaText(text, formula.get(), workbook->FormatSettings()))
+    return nullptr;
+  // Typed areas are normalised: the first corner is not after the second.
+  int32_t ar = cell->RowIndex(), ac = cell->ColumnIndex();
+  for (FormulaReference& r : formula->refs()) {
+    if (!r.is_area) continue;
+    auto order = [](ReferenceComponent& a, ReferenceComponent& b,
+                    int32_t anchor) {
+      if (a.whole() || b.whole() || a.invalid() || b.invalid()) return;
+      if (a.Effective(anchor) > b.Effective(anchor)) std::swap(a, b);
+    };
+    order(r.row1, r.row2, ar);
+    order(r.column1, r.column2, ac);
+  }
+  return formula.release();
 }
 
 }  // namespace numira

@@ -5,7 +5,6 @@
 #include "model/cell_style.h"
 #include "model/formula_link.h"
 #include "model/handles.h"
-#include "model/number_format_link.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
@@ -39,7 +38,7 @@ ErrorCode SpreadSheetCell::GetErrorCode() const {
   if (kind_ == cvkError) return value_.error;
   if (kind_ == cvkFormula) {
     ErrorCode error = ErrorCode::kNone;
-    FormulaValue(value_.formula, &error);
+    FormulaResultValue(value_.formula, &error);
     return error;
   }
   int32_t i = GetInteger();
@@ -65,7 +64,7 @@ double SpreadSheetCell::GetFloat() const {
       return value_.integer;
     case cvkFormula: {
       ErrorCode error = ErrorCode::kNone;
-      Variant v = FormulaValue(value_.formula, &error);
+      Variant v = FormulaResultValue(value_.formula, &error);
       if (v.IsString()) {
         double d = 0;
         return TryTextToFloat(v.AsString(), TypedNumberSyntax(UserSettings()),
@@ -293,7 +292,7 @@ Variant SpreadSheetCell::GetVariant() const {
       return Variant(std::u16string_view(value_.string->text()));
     case cvkFormula: {
       ErrorCode error = ErrorCode::kNone;
-      Variant v = FormulaValue(value_.formula, &error);
+      Variant v = FormulaResultValue(value_.formula, &error);
       if (error != ErrorCode::kNone) return Variant(error);
       return v;
     }
@@ -359,7 +358,7 @@ std::u16string SpreadSheetCell::GetText() const {
                FormulaText(value_.formula);
       }
       ErrorCode error = ErrorCode::kNone;
-      Variant v = FormulaValue(value_.formula, &error);
+      Variant v = FormulaResultValue(value_.formula, &error);
       if (error != ErrorCode::kNone) return std::u16string(ErrorText(error));
       return VariantToText(v);
     }

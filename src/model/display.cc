@@ -3,6 +3,8 @@
 #include "model/handles.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
+#include "numfmt/number_format.h"
+#include "platform/locale.h"
 
 namespace numira {
 
@@ -16,23 +18,35 @@ const DisplayValue& SpreadSheetCell::GetDisplayValue() {
     cache.color = kDefaultColor;
     cache.is_numeric = false;
     cache.value = Variant();
+    cache.format_code.clear();
     return cache;
   }
   Variant value = GetVariant();
   const FormatHandle* format = StyleHandle()->format();
-  if (cache.format_code == format->code && cache.value.SameAs(value) &&
-      !cache.text.empty()) {
+  if (!cache.format_code.empty() && cache.format_code == format->code &&
+      cache.value.SameAs(value) &&
+      cache.value.type() != Variant::Type::kEmpty) {
     return cache;
   }
   cache.format_code = format->code;
   cache.value = value;
   cache.color = kDefaultColor;
   cache.is_numeric = value.IsNumber();
+  cache.is_error = false;
   if (value.IsNumber() && value.ToDouble() == 0 && !s->EffectiveZeroValues()) {
     cache.text.clear();
     return cache;
   }
-  cache.text = GetText();
+  FormatValueKind kind = kind_ == cvkFormula
+                             ? FormatValueKind::kUnknown
+                             : static_cast<FormatValueKind>(kind_);
+  NumberFormatSettings settings(UserSettings(),
+                                workbook()->date_system() == dts1904);
+  NumberFormatResult result;
+  format->Compiled().Format(value, kind, settings, &result);
+  cache.text = std::move(result.text);
+  cache.color = result.color;
+  cache.is_error = result.is_error;
   return cache;
 }
 

@@ -14,6 +14,7 @@ struct DisplayValue {
   std::u16string text;
   uint32_t color = kDefaultColor;  // kDefaultColor: the cell's font colour
   bool is_numeric = false;         // right-aligned under the general alignment
+  bool is_error = false;           // the format cannot show the value (####)
   // Cache key: the format code and the value it was computed for.
   bool valid = false;
   std::u16string format_code;

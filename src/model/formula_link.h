@@ -19,7 +19,7 @@ void DestroyFormula(SpreadSheetFormula* formula);
 // Tells a formula the cell that now owns it.
 void AttachFormula(SpreadSheetFormula* formula, SpreadSheetCell* cell);
 // The computed value of the formula and its error code.
-Variant FormulaValue(SpreadSheetFormula* formula, ErrorCode* error);
+Variant FormulaResultValue(SpreadSheetFormula* formula, ErrorCode* error);
 // The formula text as typed in the workbook's syntax, without the "=".
 std::u16string FormulaText(const SpreadSheetFormula* formula);
 // The area an array formula spans; false for an ordinary formula.

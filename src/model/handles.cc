@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "model/number_format_link.h"
+#include "numfmt/number_format.h"
+#include "numfmt/predefined_formats.h"
 #include "platform/locale.h"
 
 namespace numira {
@@ -92,6 +93,17 @@ std::unique_ptr<BordersHandle> BordersHandle::Clone() const {
 size_t FormatHandle::ComputeHash() const {
   return Hasher().Add(std::u16string_view(code)).Add(id).value();
 }
+
+FormatHandle::FormatHandle() = default;
+FormatHandle::~FormatHandle() = default;
+
+const NumberFormat& FormatHandle::Compiled() const {
+  if (!compiled_) compiled_ = std::make_unique<NumberFormat>(code, id);
+  return *compiled_;
+}
+
+bool FormatHandle::IsDateTime() const { return Compiled().IsDateTime(); }
+bool FormatHandle::IsText() const { return Compiled().IsText(); }
 
 std::unique_ptr<FormatHandle> FormatHandle::Clone() const {
   auto c = std::make_unique<FormatHandle>();

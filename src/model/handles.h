@@ -17,7 +17,7 @@
 
 namespace numira {
 
-class CompiledNumberFormat;
+class NumberFormat;
 class HandlePoolBase;
 
 // Base of every interned handle. A handle outside any pool is a private copy
@@ -163,12 +163,12 @@ class FormatHandle : public Handle {
   std::unique_ptr<FormatHandle> Clone() const;
 
   // The compiled code, made on first use.
-  const CompiledNumberFormat& Compiled() const;
+  const NumberFormat& Compiled() const;
   bool IsDateTime() const;
   bool IsText() const;
 
  private:
-  mutable std::unique_ptr<CompiledNumberFormat> compiled_;
+  mutable std::unique_ptr<NumberFormat> compiled_;
 };
 
 enum HorzAlign : uint8_t {

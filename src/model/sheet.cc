@@ -330,7 +330,7 @@ Variant SpreadSheetTableView::GetCellData(int32_t row, int32_t column,
   SpreadSheetCell* cell = Cells(row, column);
   if (cell == nullptr) return Variant();
   if (cell->ValueKind() == cvkFormula)
-    return FormulaValue(cell->GetFormula(), error);
+    return FormulaResultValue(cell->GetFormula(), error);
   if (cell->ValueKind() == cvkError) {
     *error = cell->GetErrorCode();
     return Variant(std::u16string_view(ErrorText(*error)));

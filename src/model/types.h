@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/color.h"
+
 namespace numira {
 
 constexpr int32_t kMaxRow = 1048575;
@@ -69,14 +71,6 @@ enum CellValueKind : uint8_t {
   cvkString = 7,
   cvkFormula = 8,
 };
-
-// Colours are 0x00BBGGRR; this value means "the default colour".
-constexpr uint32_t kDefaultColor = 0x20000000;
-
-inline constexpr uint32_t RgbColor(uint8_t r, uint8_t g, uint8_t b) {
-  return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
-         (static_cast<uint32_t>(b) << 16);
-}
 
 }  // namespace numira
 

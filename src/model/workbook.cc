@@ -10,7 +10,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "formula/controller.h"
+#include "formula/formula.h"
 #include "model/cell_style.h"
+#include "model/defined_names.h"
 #include "model/file_format.h"
 #include "model/handles.h"
 #include "model/shared_strings.h"
@@ -44,13 +47,22 @@ class FlagScope {
 
 SpreadSheet::SpreadSheet()
     : cell_styles_(std::make_unique<CellStylePool>(UserSettings())),
-      shared_strings_(std::make_unique<SharedStringTable>()) {
+      shared_strings_(std::make_unique<SharedStringTable>()),
+      formula_controller_(std::make_unique<SpreadSheetFormulaController>(this)),
+      defined_names_(std::make_unique<SpreadSheetDefinedNames>(this)) {
   AppendSheet();
 }
 
 SpreadSheet::~SpreadSheet() {
   destroying_ = true;
+  defined_names_->Clear();
   while (!sheets_.empty()) sheets_.pop_back();
+}
+
+void SpreadSheet::Recalculate() {
+  UpdateLock<SpreadSheet> lock(this);
+  formula_controller_->RecalculateAll();
+  Changed(SpreadSheetTableView::kChangedLayout);
 }
 
 // --- Sheets ----------------------------------------------------------------
@@ -162,6 +174,8 @@ void SpreadSheet::DeleteSheet(SpreadSheetTableView* sheet) {
   int index = IndexOfSheet(sheet);
   if (index < 0) return;
   SpreadSheetTableView* current = CurrentSheet();
+  formula_controller_->SheetDeleted(sheet);
+  defined_names_->SheetDeleted(sheet);
   auto owned = std::move(sheets_[index]);
   sheets_.erase(sheets_.begin() + index);
   RebuildVisibleList();
@@ -193,6 +207,7 @@ void SpreadSheet::ResetContent() {
   UpdateLock<SpreadSheet> lock(this);
   ChangeRecorder* recorder = recorder_;
   recorder_ = nullptr;  // nothing of this is undoable
+  defined_names_->Clear();
   while (!sheets_.empty()) sheets_.pop_back();
   visible_sheets_.clear();
   auto fresh = cell_styles_->CreateHandle();
@@ -243,13 +258,16 @@ void SpreadSheet::ProcessChanges() {
     pending_ = 0;
     if (flags & SpreadSheetTableView::kChangedData) {
       for (const auto& s : sheets_) s->InvalidateZeroDisplays();
-      if (options_behavior_.automatic_calculation && recalculate_)
-        recalculate_();
+      if (options_behavior_.automatic_calculation)
+        formula_controller_->RecalculateAll();
       flags |= SpreadSheetTableView::kChangedLayout;
       if (OnDataChanged) OnDataChanged();
     }
     if ((flags & SpreadSheetTableView::kChangedLayout) && OnLayoutChanged)
       OnLayoutChanged();
+  }
+  if (formula_controller_->CheckCircularReferences() && OnCircularReference) {
+    OnCircularReference(GetResourceText(sCircularReferenceWarning));
   }
 }
 
@@ -268,8 +286,20 @@ void SpreadSheet::SwapContent(SpreadSheet& other) {
             other.options_behavior_.iterative_calculation);
   std::swap(options_behavior_.iterative_calculation_max_count,
             other.options_behavior_.iterative_calculation_max_count);
-  for (const auto& s : sheets_) s->workbook_ = this;
-  for (const auto& s : other.sheets_) s->workbook_ = &other;
+  std::swap(formula_controller_, other.formula_controller_);
+  std::swap(defined_names_, other.defined_names_);
+  for (SpreadSheet* book : {this, &other}) {
+    for (const auto& s : book->sheets_) s->workbook_ = book;
+    book->formula_controller_->set_workbook(book);
+    book->formula_controller_->ForEachFormula(
+        [book](SpreadSheetFormula* f) { f->set_workbook(book); });
+    book->defined_names_->set_workbook(book);
+    for (int i = 0; i < book->defined_names_->Count(); ++i) {
+      if (SpreadSheetFormula* f = book->defined_names_->Items(i)->formula()) {
+        f->set_workbook(book);
+      }
+    }
+  }
   control_settings_.Refresh(options_view_.r1c1_reference,
                             options_view_.date_time_system);
 }
@@ -316,7 +346,7 @@ void SpreadSheet::LoadFromStream(std::span<const uint8_t> data,
     s->InvalidateAllDisplays();
     s->ApplyRowsBestFit(true);
   }
-  if (recalculate_) recalculate_();
+  formula_controller_->RecalculateAll();
   Changed(SpreadSheetTableView::kChangedData |
           SpreadSheetTableView::kChangedLayout);
 }

@@ -21,7 +21,9 @@ class OutputStream;
 class SharedStringTable;
 class SpreadSheetCell;
 class SpreadSheetCellStyle;
+class SpreadSheetDefinedNames;
 class SpreadSheetFileFormat;
+class SpreadSheetFormulaController;
 class SpreadSheetTableItem;
 class SpreadSheetTableView;
 
@@ -192,10 +194,17 @@ class SpreadSheet {
     if (IsRecording()) recorder_->ItemChanging(item);
   }
 
-  // Formula engine hooks (recalculation runs when data changed).
-  void SetRecalculateHandler(std::function<void()> handler) {
-    recalculate_ = std::move(handler);
+  // Formulas and names.
+  SpreadSheetFormulaController* FormulaController() const {
+    return formula_controller_.get();
   }
+  SpreadSheetDefinedNames* DefinedNames() const { return defined_names_.get(); }
+  // Recalculates now (the F9 key), whatever the calculation mode.
+  void Recalculate();
+  // Raised once when changes create circular references (the text is the
+  // warning to show); again only after the circular references went away and
+  // came back.
+  std::function<void(std::u16string_view warning)> OnCircularReference;
 
   // Internal.
   void SheetVisibilityChanged();
@@ -209,6 +218,8 @@ class SpreadSheet {
 
   std::unique_ptr<CellStylePool> cell_styles_;
   std::unique_ptr<SharedStringTable> shared_strings_;
+  std::unique_ptr<SpreadSheetFormulaController> formula_controller_;
+  std::unique_ptr<SpreadSheetDefinedNames> defined_names_;
   std::vector<std::unique_ptr<SpreadSheetTableView>> sheets_;
   std::vector<SpreadSheetTableView*> visible_sheets_;
   int current_sheet_index_ = -1;
@@ -226,7 +237,6 @@ class SpreadSheet {
   bool undo_redo_running_ = false;
   CellMeasurer* measurer_ = nullptr;
   ChangeRecorder* recorder_ = nullptr;
-  std::function<void()> recalculate_;
 };
 
 // Scoped BeginUpdate/EndUpdate.

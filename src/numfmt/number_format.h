@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/color.h"
+
 namespace numira {
 
 class Variant;
@@ -27,9 +29,6 @@ namespace numfmt {
 struct CompiledFormat;
 }
 
-// Colours are 0x00BBGGRR; this value means "no colour of the format" (the
-// cell's own font colour), the same sentinel the model's styles use.
-inline constexpr uint32_t kDefaultColor = 0x20000000;
 
 // The kind of the value to format: the cell value kinds, numbered as the
 // model numbers them (cast one into the other), or kUnknown to take the kind

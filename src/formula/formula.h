@@ -1,0 +1,204 @@
+// A parsed formula: its postfix token chain in one contiguous array, the
+// source text, the parse error, the array-formula area, and the cached
+// result. A formula belongs to a cell or to a defined name.
+#ifndef NUMIRA_FORMULA_FORMULA_H_
+#define NUMIRA_FORMULA_FORMULA_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/format_settings.h"
+#include "model/types.h"
+#include "platform/variant.h"
+
+namespace numira {
+
+class SpreadSheet;
+class SpreadSheetCell;
+class SpreadSheetTableView;
+class SpreadSheetDefinedName;
+struct FunctionInfo;
+class FormulaResult;
+class ValueArray;
+
+enum class TokenKind : uint8_t {
+  kOperation,        // small = SpreadSheetFormulaOperation
+  kParentheses,      // children: the inner chain
+  kString,           // index into strings
+  kBoolean,          // small = 0/1
+  kInteger,          // integer
+  kFloat,            // number
+  kCurrency,         // currency (value x 10000)
+  kDateTime,         // number (serial)
+  kError,            // small = ErrorCode
+  kNull,             // an omitted argument
+  kContainer,        // one argument or list element: children = its chain
+  kRowSeparator,     // between rows of a list or array
+  kList,             // children: containers and row separators
+  kArray,            // an array constant {...}: as a list
+  kFunction,         // function; children: the argument containers
+  kUnknownName,      // index into strings; evaluates to #NAME?
+  kUnknownFunction,  // index into strings; children: argument containers
+  kDefinedName,  // index into strings (name as typed); ref index: sheet prefix
+  kReference,    // index into refs
+};
+
+// One component of a reference: absolute index, or offset from the anchor.
+struct ReferenceComponent {
+  enum : uint8_t { kAbsolute = 1, kWhole = 2, kInvalid = 4 };
+  uint8_t flags = 0;
+  int32_t value = 0;
+
+  bool absolute() const { return flags & kAbsolute; }
+  bool whole() const { return flags & kWhole; }
+  bool invalid() const { return flags & kInvalid; }
+  // The index this component designates for a formula anchored at `anchor`:
+  // -1 when invalid, INT32_MAX for a whole row or column.
+  int32_t Effective(int32_t anchor) const {
+    if (flags & kInvalid) return -1;
+    if (flags & kWhole) return INT32_MAX;
+    return (flags & kAbsolute) ? value : anchor + value;
+  }
+};
+
+// The sheet a reference corner points at.
+struct SheetLink {
+  enum Kind : uint8_t { kNone, kSheet, kInvalid, kExternal };
+  Kind kind = kNone;
+  SpreadSheetTableView* sheet = nullptr;
+  int32_t external_index = 0;            // 1-based, for kExternal
+  uint32_t external_sheet = UINT32_MAX;  // index into strings, or none
+};
+
+struct FormulaReference {
+  ReferenceComponent row1, column1, row2, column2;
+  SheetLink link1, link2;
+  bool is_area = false;
+};
+
+struct FormulaToken {
+  TokenKind kind;
+  uint8_t small = 0;
+  uint16_t count = 0;  // children that are containers
+  uint32_t span = 1;   // slots taken by the token and its children
+  union {
+    double number;
+    int32_t integer;
+    int64_t currency;
+    uint32_t index;
+    const FunctionInfo* function;
+  };
+  FormulaToken() : kind(TokenKind::kNull), currency(0) {}
+  explicit FormulaToken(TokenKind k) : kind(k), currency(0) {}
+  // Operators and the unary ones; -1 for operands.
+  int Priority() const;
+};
+
+// The result a formula computed: value or error, and for array formulas and
+// array results the array.
+struct FormulaValue {
+  Variant value;
+  ErrorCode error = ErrorCode::kNone;
+  std::shared_ptr<const ValueArray> array;
+  bool circular = false;  // forced to 0 by a circular reference
+};
+
+class SpreadSheetFormula {
+ public:
+  // A formula of a cell, or (with cell == nullptr) of a defined name, which
+  // is anchored at A1.
+  SpreadSheetFormula(SpreadSheet* workbook, SpreadSheetCell* cell);
+  ~SpreadSheetFormula();
+  SpreadSheetFormula(const SpreadSheetFormula&) = delete;
+  SpreadSheetFormula& operator=(const SpreadSheetFormula&) = delete;
+
+  SpreadSheet* workbook() const { return workbook_; }
+  void set_workbook(SpreadSheet* workbook) { workbook_ = workbook; }
+  SpreadSheetCell* cell() const { return cell_; }
+  void AttachToCell(SpreadSheetCell* cell);
+  // The sheet references without a prefix point at.
+  SpreadSheetTableView* sheet() const;
+  int32_t AnchorRow() const;
+  int32_t AnchorColumn() const;
+
+  // Parse state.
+  ErrorCode error_code() const { return error_code_; }
+  uint32_t error_position() const { return error_position_; }
+  bool HasSyntaxError() const { return error_position_ != 0; }
+  const std::u16string& source_text() const { return source_text_; }
+
+  // "=" and the chain printed under the settings (or the stored source
+  // text after a syntax error).
+  std::u16string AsText(const SpreadSheetFormatSettings& settings) const;
+  // The chain printed without the "=".
+  std::u16string Text(const SpreadSheetFormatSettings& settings) const;
+
+  // Array formulas span an area; the formula sits in its top-left cell.
+  bool is_array() const { return is_array_; }
+  void SetArrayArea(int32_t columns, int32_t rows);
+  int32_t array_columns() const { return array_columns_; }
+  int32_t array_rows() const { return array_rows_; }
+  CellArea ArrayArea() const;
+
+  // Result.
+  const FormulaValue& Result();
+  bool HasCachedResult() const { return cached_ != nullptr; }
+  void Invalidate();
+  // The value of one cell of an array formula's area.
+  void ValueAt(int32_t row, int32_t column, Variant* value, ErrorCode* error);
+
+  // Tokens.
+  std::vector<FormulaToken>& tokens() { return tokens_; }
+  const std::vector<FormulaToken>& tokens() const { return tokens_; }
+  std::vector<std::u16string>& strings() { return strings_; }
+  const std::vector<std::u16string>& strings() const { return strings_; }
+  std::vector<FormulaReference>& refs() { return refs_; }
+  const std::vector<FormulaReference>& refs() const { return refs_; }
+
+  // Per-pass caches of function tokens (indexed by token position).
+  struct CallCache {
+    bool valid = false;
+    FormulaValue value;
+  };
+  CallCache* CallCacheOf(uint32_t token_index);
+  void ResetCallCaches();
+
+  // Depth of evaluation nesting (circular references).
+  int32_t depth = 0;
+  // The result under construction while the formula evaluates.
+  FormulaResult* evaluating = nullptr;
+  // Position in the controller's list.
+  int32_t list_index = -1;
+  // Owner of a defined name's formula.
+  SpreadSheetDefinedName* defined_name = nullptr;
+
+  // Used by the parser.
+  void SetParsed(std::u16string source, ErrorCode code, uint32_t position);
+
+  // References to a sheet that is going away become invalid (#REF!).
+  void SheetDeleted(SpreadSheetTableView* sheet);
+  bool RefersToSheet(const SpreadSheetTableView* sheet) const;
+
+ private:
+  friend class SpreadSheetFormulaController;
+  SpreadSheet* workbook_;
+  SpreadSheetCell* cell_;
+  std::vector<FormulaToken> tokens_;
+  std::vector<std::u16string> strings_;
+  std::vector<FormulaReference> refs_;
+  std::u16string source_text_;
+  ErrorCode error_code_ = ErrorCode::kNone;
+  uint32_t error_position_ = 0;
+  bool is_array_ = false;
+  int32_t array_columns_ = 0;
+  int32_t array_rows_ = 0;
+  std::unique_ptr<FormulaValue> cached_;
+  std::vector<CallCache> call_caches_;
+};
+
+}  // namespace numira
+
+#endif  // NUMIRA_FORMULA_FORMULA_H_

@@ -1,0 +1,28 @@
+// Formula text to token chains: the interactive syntax (Italian names, ";"
+// between arguments, "," decimals) and the file syntax (English, ",", ".").
+#ifndef NUMIRA_FORMULA_PARSER_H_
+#define NUMIRA_FORMULA_PARSER_H_
+
+#include <string>
+#include <string_view>
+
+namespace numira {
+
+class SpreadSheet;
+class SpreadSheetFormula;
+class SpreadSheetFormatSettings;
+
+// Parses `text` (starting with "=") into `formula`. Returns false when the
+// text is not a formula (empty, or no leading "="); a syntax error still
+// returns true and leaves the formula with its text, error position and no
+// tokens.
+bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
+                      const SpreadSheetFormatSettings& settings);
+
+// Nesting of parentheses, calls and arrays deeper than this is a syntax
+// error, so that no input exhausts the stack.
+constexpr int kMaxFormulaNesting = 200;
+
+}  // namespace numira
+
+#endif  // NUMIRA_FORMULA_PARSER_H_

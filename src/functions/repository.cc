@@ -1,0 +1,133 @@
+#include "functions/repository.h"
+
+#include <algorithm>
+
+#include "functions/function_table.h"
+#include "platform/text.h"
+
+namespace numira {
+
+FunctionParamKind FunctionInfo::ParamKind(int i, int count) const {
+  if (params == nullptr) return fpkValue;
+  int declared = static_cast<int>(std::char_traits<char>::length(params));
+  auto kind_of = [](char c) {
+    switch (c) {
+      case 'V':
+        return fpkValue;
+      case 'v':
+        return fpkNonRequiredValue;
+      case 'A':
+        return fpkArray;
+      case 'a':
+        return fpkNonRequiredArray;
+      case 'U':
+        return fpkUnlimited;
+      default:
+        return fpkNonRequiredUnlimited;
+    }
+  };
+  if (i < declared) return kind_of(params[i]);
+  bool unlimited = false;
+  for (int k = 0; k < declared; ++k) {
+    FunctionParamKind pk = kind_of(params[k]);
+    if (pk == fpkUnlimited || pk == fpkNonRequiredUnlimited) unlimited = true;
+  }
+  (void)count;
+  // Extra arguments of a repeated list are optional values.
+  return unlimited ? fpkNonRequiredValue : fpkValue;
+}
+
+FunctionsRepository& FunctionsRepository::Instance() {
+  static FunctionsRepository* repository = new FunctionsRepository();
+  return *repository;
+}
+
+FunctionsRepository::FunctionsRepository() {
+  std::span<const FunctionTableEntry> table = FunctionTable();
+  records_.reserve(table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const FunctionTableEntry& e = table[i];
+    auto info = std::make_unique<FunctionInfo>();
+    info->name_resource =
+        static_cast<ResourceId>(kFirstFunctionNameResource + i);
+    DefineResourceText(info->name_resource, e.english);
+    // The translation of the function names into Italian.
+    SetResourceString(info->name_resource, e.italian);
+    info->english = e.english;
+    info->flags = e.flags;
+    info->number = e.biff_number;
+    info->category = e.category;
+    info->table_index = static_cast<int>(i);
+    records_.push_back(std::move(info));
+  }
+  RegisterMathFunctions(*this);
+  RefreshNames();
+}
+
+void FunctionsRepository::SetImplementation(std::u16string_view english,
+                                            FunctionProc proc,
+                                            const char* params) {
+  for (auto& r : records_) {
+    if (r->english == english) {
+      r->proc = proc;
+      r->params = params;
+      return;
+    }
+  }
+}
+
+const FunctionInfo* FunctionsRepository::AddName(std::u16string_view name) {
+  auto info = std::make_unique<FunctionInfo>();
+  info->name = UpperCase(name);
+  info->english = info->name;
+  FunctionInfo* raw = info.get();
+  records_.push_back(std::move(info));
+  Sort();
+  return raw;
+}
+
+void FunctionsRepository::RefreshNames() {
+  for (auto& r : records_) {
+    if (r->name_resource != 0)
+      r->name = UpperCase(GetResourceText(r->name_resource));
+  }
+  Sort();
+}
+
+void FunctionsRepository::Sort() {
+  sorted_.clear();
+  by_name_.clear();
+  by_english_.clear();
+  for (auto& r : records_) {
+    sorted_.push_back(r.get());
+    by_name_.push_back({FoldCase(r->name), r.get()});
+    by_english_.push_back({FoldCase(r->english), r.get()});
+  }
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [](FunctionInfo* a, FunctionInfo* b) {
+                     return CompareText(a->name, b->name) < 0;
+                   });
+  auto by_key = [](const Key& a, const Key& b) { return a.folded < b.folded; };
+  std::stable_sort(by_name_.begin(), by_name_.end(), by_key);
+  std::stable_sort(by_english_.begin(), by_english_.end(), by_key);
+}
+
+const FunctionInfo* FunctionsRepository::FindByName(std::u16string_view name,
+                                                    bool english) const {
+  const std::vector<Key>& keys = english ? by_english_ : by_name_;
+  std::u16string folded = FoldCase(name);
+  auto it = std::lower_bound(
+      keys.begin(), keys.end(), folded,
+      [](const Key& k, const std::u16string& v) { return k.folded < v; });
+  if (it != keys.end() && it->folded == folded) return it->info;
+  return nullptr;
+}
+
+const FunctionInfo* FunctionsRepository::FindByNumber(uint16_t number) const {
+  for (const auto& r : records_) {
+    if (r->number == number) return r.get();
+  }
+  return nullptr;
+}
+
+}  // namespace numira

@@ -1,0 +1,98 @@
+// The process-wide repository of worksheet functions: names in both
+// languages, implementation, parameter kinds, evaluation flags, BIFF number
+// and category. Created on first use with every function of the table.
+#ifndef NUMIRA_FUNCTIONS_REPOSITORY_H_
+#define NUMIRA_FUNCTIONS_REPOSITORY_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/resources.h"
+
+namespace numira {
+
+class FormulaResult;
+
+// A worksheet function: reads its arguments through the result's argument
+// helpers and pushes one value (or sets an error).
+using FunctionProc = void (*)(FormulaResult& result);
+
+enum FunctionParamKind : uint8_t {
+  fpkValue = 0,
+  fpkArray = 1,
+  fpkUnlimited = 2,
+  fpkNonRequiredValue = 3,
+  fpkNonRequiredArray = 4,
+  fpkNonRequiredUnlimited = 5,
+};
+
+struct FunctionInfo {
+  ResourceId name_resource = 0;  // 0 for names added from files
+  std::u16string name;           // current (translated) name, upper-case
+  std::u16string english;        // file name, upper-case
+  FunctionProc proc = nullptr;
+  // Declared parameters, one letter each: V value, v optional value, A array,
+  // a optional array, U repeated, u optional repeated. nullptr: every
+  // argument is a value parameter.
+  const char* params = nullptr;
+  uint8_t flags = 0;  // 0 element-wise, 1 returns an array, 2 whole ranges
+  uint16_t number = 255;
+  uint8_t category = 0;
+  int table_index = -1;
+
+  // The kind of parameter position i for a call with `count` arguments.
+  FunctionParamKind ParamKind(int i, int count) const;
+  bool IsValueParam(int i, int count) const {
+    FunctionParamKind k = ParamKind(i, count);
+    return k == fpkValue || k == fpkNonRequiredValue;
+  }
+};
+
+class FunctionsRepository {
+ public:
+  static FunctionsRepository& Instance();
+
+  // Binds an implementation to a registered function by its English name.
+  void SetImplementation(std::u16string_view english, FunctionProc proc,
+                         const char* params);
+  // A name found in a file that no record has: a record without
+  // implementation, in no gallery.
+  const FunctionInfo* AddName(std::u16string_view name);
+  // By name under the workbook's (translated) or the file (English) names;
+  // case-insensitive.
+  const FunctionInfo* FindByName(std::u16string_view name, bool english) const;
+  const FunctionInfo* FindByNumber(uint16_t number) const;
+  // Re-reads the translated names (after the translation changed).
+  void RefreshNames();
+
+  // Records in the order of their translated names.
+  size_t Count() const { return sorted_.size(); }
+  const FunctionInfo& Item(size_t index) const { return *sorted_[index]; }
+  // Records in registration order.
+  const std::vector<std::unique_ptr<FunctionInfo>>& records() const {
+    return records_;
+  }
+
+ private:
+  FunctionsRepository();
+  void Sort();
+
+  std::vector<std::unique_ptr<FunctionInfo>> records_;
+  std::vector<FunctionInfo*> sorted_;  // by translated name (display order)
+  struct Key {
+    std::u16string folded;
+    FunctionInfo* info;
+  };
+  std::vector<Key> by_name_;     // translated names, folded
+  std::vector<Key> by_english_;  // English names, folded
+};
+
+// Registration of each function family's implementations.
+void RegisterMathFunctions(FunctionsRepository& repository);
+
+}  // namespace numira
+
+#endif  // NUMIRA_FUNCTIONS_REPOSITORY_H_

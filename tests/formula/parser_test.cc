@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "formula/controller.h"
+#include "formula_fixture.h"
+#include "model/defined_names.h"
+
+namespace numira {
+namespace {
+
+using ParserTest = FormulaTest;
+
+struct PrintCase {
+  const char16_t* typed;
+  const char16_t* italian;  // printed back in the workbook's syntax
+  const char16_t* english;  // printed under the file syntax
+};
+
+TEST_F(ParserTest, ItalianTextPrintsBackInBothSyntaxes) {
+  book->AppendSheet(u"Q1-Q2");
+  book->AppendSheet(u"Vendite");
+  const PrintCase cases[] = {
+      {u"=SOMMA(A1;B1)", u"=SOMMA(A1;B1)", u"=SUM(A1,B1)"},
+      {u"=somma(a1)", u"=SOMMA(A1)", u"=SUM(A1)"},
+      {u"=SOMMA(A1,B1)", u"=SOMMA(A1,B1)", u"=SUM((A1,B1))"},
+      {u"=1,5", u"=1,5", u"=1.5"},
+      {u"=1.5", u"=1.5", u"=1.5"},
+      {u"=-2^2", u"=-2^2", u"=-2^2"},
+      {u"=2^3^2", u"=2^3^2", u"=2^3^2"},
+      {u"=1+2&3", u"=1+2&3", u"=1+2&3"},
+      {u"=(1+2)*3", u"=(1+2)*3", u"=(1+2)*3"},
+      {u"=A1 B1", u"=A1 B1", u"=A1 B1"},
+      {u"=A1 +B1", u"=A1+B1", u"=A1+B1"},
+      {u"=-5", u"=-5", u"=-5"},
+      {u"=--5", u"=--5", u"=--5"},
+      {u"=+A1", u"=A1", u"=A1"},
+      {u"=5%", u"=5%", u"=5%"},
+      {u"='Q1-Q2'!A1", u"='Q1-Q2'!A1", u"='Q1-Q2'!A1"},
+      {u"=vendite!$A$1:B$2", u"=Vendite!$A$1:B$2", u"=Vendite!$A$1:B$2"},
+      {u"={1;2:3;4}", u"={1;2:3;4}", u"={1,2;3,4}"},
+      {u"=\"a\"\"b\"", u"=\"a\"\"b\"", u"=\"a\"\"b\""},
+      {u"=A:A", u"=A:A", u"=A:A"},
+      {u"=$2:3", u"=$2:3", u"=$2:3"},
+      {u"=SE(A1>0;\"sì\";FALSE)", u"=SE(A1>0;\"sì\";FALSE)",
+       u"=IF(A1>0,\"sì\",FALSE)"},
+      {u"=SOMMA(1;;2)", u"=SOMMA(1;;2)", u"=SUM(1,,2)"},
+      {u"=PI.GRECO()", u"=PI.GRECO()", u"=PI()"},
+      {u"=#N/D", u"=#N/D", u"=#N/A"},
+      {u"=CONTA.SET.CUBO(A1)", u"=CONTA.SET.CUBO(A1)", u"=CUBESETCOUNT(A1)"},
+      {u"=pippo(1;2)", u"=pippo(1;2)", u"=pippo(1,2)"},
+      {u"=0,000000000012345", u"=1,2345E-11", u"=1.2345E-11"},
+      {u"=123456789012345", u"=1,23456789012345E+14", u"=1.23456789012345E+14"},
+      {u"=3,14159265358979", u"=3,14159265358979", u"=3.14159265358979"},
+      {u"=A1:INDICE(B1:B3;2)", u"=A1:INDICE(B1:B3;2)", u"=A1:INDEX(B1:B3,2)"},
+      {u"=SOMMA( A1 : A3 )", u"=SOMMA(A1:A3)", u"=SUM(A1:A3)"},
+      {u"=A1;B1", u"=A1;B1", u"=A1,B1"},
+  };
+  SpreadSheetFormatSettings file;
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE(U8(c.typed));
+    SpreadSheetCell* cell = Cell(0, 5);
+    cell->EnterText(c.typed);
+    ASSERT_EQ(cell->ValueKind(), cvkFormula);
+    SpreadSheetFormula* f = cell->GetFormula();
+    EXPECT_EQ(f->error_position(), 0u);
+    EXPECT_EQ(U8(f->AsText(book->FormatSettings())), U8(c.italian));
+    EXPECT_EQ(U8(f->AsText(file)), U8(c.english));
+  }
+}
+
+TEST_F(ParserTest, FileSyntaxReadsEnglishFormulas) {
+  SpreadSheetFormatSettings file;
+  struct Case {
+    const char16_t* text;
+    const char16_t* back;
+  } cases[] = {
+      {u"=sum(a1,B2)", u"=SUM(A1,B2)"},
+      {u"=SUM((A1,B1))", u"=SUM((A1,B1))"},
+      {u"=1.5*2", u"=1.5*2"},
+      {u"=_xlfn.STDEV.S(A1:A3)", u"=STDEV.S(A1:A3)"},
+      {u"=IF(TRUE,\"x\",\"y\")", u"=IF(TRUE,\"x\",\"y\")"},
+      {u"={1,2;3,4}", u"={1,2;3,4}"},
+      {u"=A1:INDEX(B1:B3,2)", u"=A1:INDEX(B1:B3,2)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(U8(RoundTrip(c.text, file)), U8(c.back)) << U8(c.text);
+  }
+}
+
+TEST_F(ParserTest, SyntaxErrorsKeepTextAndPosition) {
+  struct Case {
+    const char16_t* text;
+    uint32_t position;
+  } cases[] = {
+      {u"=SOMMA(1;2", 9},  // unbalanced: the end of the text
+      {u"=(1+2", 4},      {u"=1+)", 3}, {u"=\"abc", 4},
+      {u"=1+!", 3},       {u"=]", 1},   {u"=\"a\"\"b", 5},
+  };
+  for (const Case& c : cases) {
+    uint32_t position = 0;
+    std::u16string back = RoundTrip(c.text, book->FormatSettings(), &position);
+    EXPECT_EQ(position, c.position) << U8(c.text);
+    EXPECT_EQ(U8(back), U8(c.text)) << "keeps the typed text";
+  }
+  // A cell keeps such a formula, which shows #VALORE!.
+  SpreadSheetCell* cell = Cell(0, 0);
+  cell->EnterText(u"=1+!");
+  EXPECT_EQ(cell->ValueKind(), cvkFormula);
+  EXPECT_EQ(U8(cell->GetText()), "#VALORE!");
+  // Not formulas at all.
+  EXPECT_EQ(U8(RoundTrip(u"SOMMA(1)", book->FormatSettings())),
+            "<not a formula>");
+  EXPECT_EQ(U8(RoundTrip(u"", book->FormatSettings())), "<not a formula>");
+}
+
+TEST_F(ParserTest, ReferenceNotations) {
+  book->OptionsView().r1c1_reference = true;
+  book->OptionsViewChanged();
+  SpreadSheetCell* b2 = Cell(1, 1);
+  Cell(0, 1)->SetFloat(7);
+  b2->EnterText(u"=R[-1]C");
+  EXPECT_EQ(b2->GetFloat(), 7);
+  EXPECT_EQ(U8(b2->GetFormula()->AsText(book->FormatSettings())), "=R[-1]C");
+  Cell(5, 5)->EnterText(u"=RC+R1C2*2");
+  EXPECT_EQ(U8(Cell(5, 5)->GetFormula()->AsText(book->FormatSettings())),
+            "=RC+R1C2*2");
+  book->OptionsView().r1c1_reference = false;
+  book->OptionsViewChanged();
+  EXPECT_EQ(U8(b2->GetFormula()->AsText(book->FormatSettings())), "=B1");
+  EXPECT_EQ(U8(Cell(5, 5)->GetFormula()->AsText(book->FormatSettings())),
+            "=F6+$B$1*2");
+}
+
+TEST_F(ParserTest, ColumnsBeyondTheGridParseAndGiveRif) {
+  SpreadSheetCell* cell = Cell(0, 0);
+  cell->EnterText(u"=XFE1");
+  ASSERT_EQ(cell->ValueKind(), cvkFormula);
+  EXPECT_EQ(U8(cell->GetText()), "#RIF!");
+}
+
+TEST_F(ParserTest, DefinedNamesAndUnknownNames) {
+  Cell(0, 0)->SetFloat(4);
+  book->DefinedNames()->Add(u"Quattro", u"=Foglio1!$A$1");
+  SpreadSheetCell* cell = Cell(1, 1);
+  cell->EnterText(u"=quattro*2");
+  EXPECT_EQ(cell->GetFloat(), 8);
+  EXPECT_EQ(U8(cell->GetFormula()->AsText(book->FormatSettings())),
+            "=quattro*2");
+  cell->EnterText(u"=sconosciuto+1");
+  EXPECT_EQ(U8(cell->GetText()), "#NOME?");
+  cell->EnterText(u"=SE.NON.DISP(1;2)");
+  EXPECT_EQ(U8(cell->GetText()), "#NOME?");
+}
+
+TEST_F(ParserTest, DeepNestingIsAnErrorNotACrash) {
+  std::u16string deep = u"=";
+  for (int i = 0; i < 100000; ++i) deep += u"(";
+  deep += u"1";
+  for (int i = 0; i < 100000; ++i) deep += u")";
+  uint32_t position = 0;
+  RoundTrip(deep, book->FormatSettings(), &position);
+  EXPECT_NE(position, 0u);
+  std::u16string calls = u"=";
+  for (int i = 0; i < 5000; ++i) calls += u"ASS(";
+  calls += u"1";
+  for (int i = 0; i < 5000; ++i) calls += u")";
+  RoundTrip(calls, book->FormatSettings(), &position);
+  EXPECT_NE(position, 0u);
+  // Moderate nesting still works.
+  EXPECT_EQ(U8(Eval(u"=((((((((((1+1))))))))))")), "2");
+}
+
+}  // namespace
+}  // namespace numira
