@@ -1423,7 +1423,13 @@ bool FormulaResult::GetMatrix(int i,
 
 void FormulaResult::ForEachValue(
     int i, FunctionRef<bool(const Variant&, ValueSource)> f,
-    bool offer_empty_cells) {
+    bool offer_empty_cells, bool errors_to_callback) {
+  // An error value either stops the visit or goes to the callback.
+  auto on_error = [&](ErrorCode e, ValueSource source) -> bool {
+    if (errors_to_callback) return f(Variant(e), source);
+    SetError(e);
+    return false;
+  };
   auto visit_entry = [&](const StackEntry& entry) -> bool {
     switch (entry.kind) {
       case StackEntry::Kind::kReference: {
@@ -1450,8 +1456,8 @@ void FormulaResult::ForEachValue(
               ErrorCode e;
               ReadCell(sheet, r, c, &v, &e);
               if (e != ErrorCode::kNone) {
-                SetError(e);
-                return false;
+                go_on = on_error(e, ValueSource::kReference);
+                continue;
               }
               if (v.IsString()) {
                 Variant converted;
@@ -1470,8 +1476,7 @@ void FormulaResult::ForEachValue(
                 if (row && row->Size() == 0) return true;
               }
               if (e != ErrorCode::kNone) {
-                SetError(e);
-                return go_on = false;
+                return go_on = on_error(e, ValueSource::kReference);
               }
               if (value.IsString()) {
                 Variant converted;
@@ -1489,8 +1494,8 @@ void FormulaResult::ForEachValue(
           for (int32_t c = 0; c < a.columns(); ++c) {
             const Variant& v = a.At(r, c);
             if (v.IsError()) {
-              SetError(v.AsError());
-              return false;
+              if (!on_error(v.AsError(), ValueSource::kArray)) return false;
+              continue;
             }
             if (!f(v, ValueSource::kArray)) return false;
           }
@@ -1501,10 +1506,7 @@ void FormulaResult::ForEachValue(
         Variant v;
         ErrorCode e;
         EntryValue(entry, &v, &e);
-        if (e != ErrorCode::kNone) {
-          SetError(e);
-          return false;
-        }
+        if (e != ErrorCode::kNone) return on_error(e, ValueSource::kConstant);
         return f(v, ValueSource::kConstant);
       }
     }
@@ -1536,7 +1538,15 @@ void FormulaResult::ForEachValue(
     return;
   }
   FormulaResult sub(formula_);
-  if (!EvaluateArgument(i, &sub)) return;
+  if (!EvaluateArgument(i, &sub)) {
+    if (errors_to_callback) {
+      // A failed argument counts as one error value.
+      ErrorCode e = error_;
+      ClearError();
+      f(Variant(e), ValueSource::kConstant);
+    }
+    return;
+  }
   if (sub.size() == 1 && sub.Top().kind == StackEntry::Kind::kList) {
     visit_list(sub.Top().list_token, formula_);
     return;

@@ -166,8 +166,11 @@ class FormulaResult {
   bool GetMatrix(int i, std::shared_ptr<const ValueArray>* matrix);
   // Calls `f` for each value of argument i; `f` returns false to stop. An
   // error value stops the visit and becomes the result's error.
+  // With `errors_to_callback`, error values reach `f` as Variant(ErrorCode)
+  // instead of stopping the visit (the counting functions ignore them).
   void ForEachValue(int i, FunctionRef<bool(const Variant&, ValueSource)> f,
-                    bool offer_empty_cells = false);
+                    bool offer_empty_cells = false,
+                    bool errors_to_callback = false);
   // The argument's first token, for functions that look at the form.
   const FormulaToken* ArgumentToken(int i) const;
   uint32_t ArgumentTokenIndex(int i) const;

@@ -61,6 +61,13 @@ FunctionsRepository::FunctionsRepository() {
     records_.push_back(std::move(info));
   }
   RegisterMathFunctions(*this);
+  RegisterStatisticalFunctions(*this);
+  RegisterTextFunctions(*this);
+  RegisterLogicalFunctions(*this);
+  RegisterInformationFunctions(*this);
+  RegisterFinancialFunctions(*this);
+  RegisterDateTimeFunctions(*this);
+  RegisterLookupFunctions(*this);
   RefreshNames();
 }
 

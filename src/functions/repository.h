@@ -92,6 +92,13 @@ class FunctionsRepository {
 
 // Registration of each function family's implementations.
 void RegisterMathFunctions(FunctionsRepository& repository);
+void RegisterStatisticalFunctions(FunctionsRepository& repository);
+void RegisterTextFunctions(FunctionsRepository& repository);
+void RegisterLogicalFunctions(FunctionsRepository& repository);
+void RegisterInformationFunctions(FunctionsRepository& repository);
+void RegisterFinancialFunctions(FunctionsRepository& repository);
+void RegisterDateTimeFunctions(FunctionsRepository& repository);
+void RegisterLookupFunctions(FunctionsRepository& repository);
 
 }  // namespace numira
 

@@ -1,0 +1,102 @@
+#include "functions/common.h"
+
+namespace numira {
+
+double SerialValue(const Variant& v) {
+  double d = v.ToDouble();
+  if (v.type() == Variant::Type::kDateTime && d >= 0 && d <= 60) d -= 1;
+  return d;
+}
+
+bool RejectBadAggregateCall(FormulaResult& r) {
+  if (r.ArgumentCount() == 0) {
+    r.SetError(ErrorCode::kNA);
+    return true;
+  }
+  uint32_t first = r.ArgumentTokenIndex(0) - 1;  // its container
+  if (r.formula()->tokens()[first].span > 256) {
+    r.SetError(ErrorCode::kNA);
+    return true;
+  }
+  return false;
+}
+
+bool CollectValues(FormulaResult& r, CollectMode mode, ValueCollector* c,
+                   int first, int last) {
+  if (last < 0) last = r.ArgumentCount() - 1;
+  auto accept = [&](double d) {
+    c->values.push_back(d);
+    if (d != 0) ++c->non_zero;
+  };
+  for (int i = first; i <= last && r.NoError(); ++i) {
+    r.ForEachValue(
+        i,
+        [&](const Variant& v, ValueSource source) {
+          ++c->visited;
+          if (v.IsError()) {  // only in count mode
+            ++c->rejected;
+            return true;
+          }
+          if (v.IsEmpty()) {
+            ++c->empty;
+            return true;
+          }
+          if (source != ValueSource::kConstant) {
+            if (v.IsNull()) {
+              ++c->rejected;
+              return true;
+            }
+            if (v.IsNumber()) {
+              accept(SerialValue(v));
+            } else if (v.IsBoolean()) {
+              if (mode == CollectMode::kA) {
+                accept(v.AsBoolean() ? 1 : 0);
+              } else {
+                ++c->rejected;
+              }
+            } else if (v.IsString()) {
+              ++c->texts;
+              if (mode == CollectMode::kA) {
+                accept(0);
+              } else {
+                ++c->rejected;
+              }
+            }
+            return true;
+          }
+          if (v.IsNull()) {
+            accept(0);
+            return true;
+          }
+          if (v.IsNumber() || v.IsBoolean()) {
+            accept(SerialValue(v));
+            return true;
+          }
+          if (v.IsString()) {
+            Variant converted;
+            double serial;
+            if (ConvertTypedText(v.AsString(), &converted) &&
+                !converted.IsBoolean()) {
+              accept(SerialValue(converted));
+              return true;
+            }
+            if (TextToDateSerial(v.AsString(), &serial)) {
+              accept(serial);
+              return true;
+            }
+            ++c->texts;
+            if (mode == CollectMode::kCount) {
+              ++c->rejected;
+              return true;
+            }
+            r.SetError(ErrorCode::kValue);
+            return false;
+          }
+          return true;
+        },
+        false, mode == CollectMode::kCount);
+  }
+  return r.NoError();
+}
+
+}  // namespace numira

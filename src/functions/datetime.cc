@@ -1,0 +1,8 @@
+// Date and time functions.
+#include "functions/repository.h"
+
+namespace numira {
+
+void RegisterDateTimeFunctions(FunctionsRepository& /*repository*/) {}
+
+}  // namespace numira

@@ -1,0 +1,8 @@
+// Information functions.
+#include "functions/repository.h"
+
+namespace numira {
+
+void RegisterInformationFunctions(FunctionsRepository& /*repository*/) {}
+
+}  // namespace numira

@@ -1,0 +1,8 @@
+// Text functions.
+#include "functions/repository.h"
+
+namespace numira {
+
+void RegisterTextFunctions(FunctionsRepository& /*repository*/) {}
+
+}  // namespace numira

@@ -1,0 +1,81 @@
+// Every case of ../shared/fcases whose function is implemented agrees with
+// the peer's value, or with the value tests/data/fcases/*.tsv records for it
+// together with the reason it differs. Cases that read the data sheet run
+// where the workbook reader loads cases_A.xlsx; here run those that need no
+// sheet data.
+#include <gtest/gtest.h>
+
+#include "fcases_harness.h"
+#include "formula/formula.h"
+#include "formula/parser.h"
+#include "functions/repository.h"
+#include "model/cell.h"
+#include "model/formula_link.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+#include "platform/clock.h"
+#include "platform/locale.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace numira {
+namespace {
+
+bool Implemented(const std::string& function) {
+  const FunctionInfo* info =
+      FunctionsRepository::Instance().FindByName(FromUtf8(function), true);
+  return info != nullptr && info->proc != nullptr;
+}
+
+TEST(FunctionCasesTest, CasesWithoutSheetDataAgreeWithThePeer) {
+  TranslateCoreTexts();
+  ScopedRegionalSettings us(RegionalSettings::UnitedStates());
+  std::vector<FunctionCase> cases = LoadFunctionCases();
+  ASSERT_EQ(cases.size(), 744u);
+  std::map<std::string, KnownDifference> differences = LoadKnownDifferences();
+  SpreadSheet book;
+  SpreadSheetTableView* sheet = book.Sheets(0);
+  book.AppendSheet(u"Dati");
+  SpreadSheetFormatSettings file;
+  std::vector<std::pair<const FunctionCase*, SpreadSheetCell*>> active;
+  book.BeginUpdate();
+  int row = 0;
+  for (const FunctionCase& c : cases) {
+    if (c.formula.find("Dati!") != std::string::npos) continue;
+    if (!Implemented(CaseFunction(c.id))) continue;
+    SpreadSheetCell* cell = sheet->CreateCell(row++, 0);
+    auto* formula = new SpreadSheetFormula(&book, cell);
+    ParseFormulaText(u"=" + FromUtf8(c.formula), formula, file);
+    EXPECT_FALSE(formula->HasSyntaxError()) << c.id << ": " << c.formula;
+    cell->SetFormula(formula);
+    active.emplace_back(&c, cell);
+  }
+  book.EndUpdate();
+  int agreed = 0, differing = 0;
+  for (auto [c, cell] : active) {
+    ErrorCode error = ErrorCode::kNone;
+    Variant value = FormulaResultValue(cell->GetFormula(), &error);
+    auto known = differences.find(c->id);
+    if (known != differences.end()) {
+      std::string mismatch =
+          CompareCase(known->second.kind, known->second.value, value, error);
+      EXPECT_EQ(mismatch, "")
+          << c->id << " " << c->formula
+          << " (recorded difference: " << known->second.reason << ")";
+      ++differing;
+      continue;
+    }
+    std::string mismatch = CompareCase(c->kind, c->value, value, error);
+    EXPECT_EQ(mismatch, "")
+        << c->id << " " << c->formula
+        << (c->caveat ? " [the peer is known to differ here]" : "");
+    if (mismatch.empty()) ++agreed;
+  }
+  std::printf(
+      "function cases without sheet data: %zu active, %d agree, %d recorded "
+      "differences\n",
+      active.size(), agreed, differing);
+}
+
+}  // namespace
+}  // namespace numira
