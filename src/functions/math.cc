@@ -1,61 +1,746 @@
 // Math and trigonometry functions.
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "formula/evaluator.h"
+#include "functions/common.h"
 #include "functions/repository.h"
+#include "functions/stat_math.h"
+#include "model/sheet.h"
+#include "model/table_items.h"
 
 namespace numira {
 namespace {
 
-// Date-times count as serials, those from 0 to 60 one less (the 1900 quirk).
-double SerialValue(const Variant& v) {
-  double d = v.ToDouble();
-  if (v.type() == Variant::Type::kDateTime && d >= 0 && d <= 60) d -= 1;
-  return d;
+using Ld = long double;
+constexpr double kPi = 3.1415926535897932385;
+
+void Push(FormulaResult& r, const StatResult& s) {
+  if (s.error != ErrorCode::kNone) {
+    r.SetError(s.error);
+  } else {
+    r.PushNumber(s.value);
+  }
 }
 
-void Sum(FormulaResult& r) {
-  if (r.ArgumentCount() == 0) {
+double Sign(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+
+// One number argument, a function of it, and a domain test.
+template <class F>
+void Unary(FormulaResult& r, F f) {
+  double x = r.GetNumber(0);
+  if (!r.NoError()) return;
+  ErrorCode e = ErrorCode::kNone;
+  double v = f(x, &e);
+  if (e != ErrorCode::kNone) {
+    r.SetError(e);
+    return;
+  }
+  r.PushNumber(v);
+}
+
+#define UNARY(Name, expr)                           \
+  void Name(FormulaResult& r) {                     \
+    Unary(r, [](double x, ErrorCode* e) -> double { \
+      (void)e;                                      \
+      expr;                                         \
+    });                                             \
+  }
+
+UNARY(Abs, return std::fabs(x))
+UNARY(Acos, if (std::fabs(x) > 1) * e = ErrorCode::kNum; return std::acos(x))
+UNARY(Acosh, if (x < 1) * e = ErrorCode::kNum; return std::acosh(x))
+UNARY(Acot, return kPi / 2 - std::atan(x))
+UNARY(Acoth, if (std::fabs(x) <= 1) * e = ErrorCode::kNum;
+      return 0.5 * std::log((x + 1) / (x - 1)))
+UNARY(Asin, if (std::fabs(x) > 1) * e = ErrorCode::kNum; return std::asin(x))
+UNARY(Asinh, return std::asinh(x))
+UNARY(Atan, return std::atan(x))
+UNARY(Atanh, if (std::fabs(x) >= 1) * e = ErrorCode::kNum; return std::atanh(x))
+UNARY(Cos, return std::cos(x))
+UNARY(Cosh, return std::cosh(x))
+UNARY(Sin, return std::sin(x))
+UNARY(Sinh, return std::sinh(x))
+UNARY(Tan, return std::tan(x))
+UNARY(Tanh, return std::tanh(x))
+UNARY(Cot, if (x == 0) * e = ErrorCode::kDiv0; return 1 / std::tan(x))
+UNARY(Coth, if (x == 0) * e = ErrorCode::kDiv0; return 1 / std::tanh(x))
+UNARY(Csc, if (x == 0) * e = ErrorCode::kDiv0; return 1 / std::sin(x))
+UNARY(Csch, if (x == 0) * e = ErrorCode::kDiv0; return 1 / std::sinh(x))
+UNARY(Sec, return 1 / std::cos(x))
+UNARY(Sech, return 1 / std::cosh(x))
+UNARY(Degrees, return static_cast<double>(static_cast<Ld>(x) * 180 / kPi))
+UNARY(Radians, return static_cast<double>(static_cast<Ld>(x) * kPi / 180))
+UNARY(Exp, return std::exp(x))
+UNARY(Int, return std::floor(x))
+UNARY(Ln, if (x <= 0) * e = ErrorCode::kNum; return std::log(x))
+UNARY(Log10, if (x <= 0) * e = ErrorCode::kNum; return std::log10(x))
+UNARY(Sqrt, if (x < 0) * e = ErrorCode::kNum; return std::sqrt(x))
+
+void Sign(FormulaResult& r) {
+  double x = r.GetNumber(0);
+  if (r.NoError()) r.PushValue(Variant(static_cast<int32_t>(Sign(x))));
+}
+
+void Pi(FormulaResult& r) { r.PushNumber(kPi); }
+
+void SqrtPi(FormulaResult& r) {
+  double x = r.GetStrictNumber(0);
+  if (!r.NoError()) return;
+  if (x < 0) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  r.PushNumber(std::sqrt(x * kPi));
+}
+
+void Fact(FormulaResult& r) {
+  double x = r.GetNumber(0);
+  if (r.NoError()) Push(r, numira::Fact(x));
+}
+
+void FactDouble(FormulaResult& r) {
+  double x = r.GetNumber(0);
+  if (!r.NoError()) return;
+  if (x < -1) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  Ld product = 1;
+  for (double n = std::trunc(x);
+       n > 1 && std::isfinite(static_cast<double>(product)); n -= 2) {
+    product *= n;
+  }
+  r.PushNumber(static_cast<double>(product));
+}
+
+void Combin(FormulaResult& r) {
+  double n = r.GetNumber(0);
+  double k = r.GetNumber(1);
+  if (r.NoError()) Push(r, numira::Combin(n, k));
+}
+
+void Combina(FormulaResult& r) {
+  double n = std::trunc(r.GetNumber(0));
+  double k = std::trunc(r.GetNumber(1));
+  if (!r.NoError()) return;
+  if (n < 0 || k < 0 || (n == 0 && k > 0)) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  Ld product = 1;
+  for (double i = 0; i < k && std::isfinite(static_cast<double>(product));
+       ++i) {
+    product = std::trunc(product * (n + i));
+  }
+  StatResult fact = numira::Fact(k);
+  if (!fact.ok()) {
+    r.SetError(fact.error);
+    return;
+  }
+  r.PushNumber(static_cast<double>(product / fact.value));
+}
+
+void Atan2(FormulaResult& r) {
+  double x = r.GetNumber(0);
+  double y = r.GetNumber(1);
+  if (!r.NoError()) return;
+  if (x == 0 && y == 0) {
+    r.SetError(ErrorCode::kDiv0);
+    return;
+  }
+  r.PushNumber(std::atan2(y, x));
+}
+
+void Log(FormulaResult& r) {
+  double x = r.GetNumber(0);
+  double base = r.GetOptionalNumber(1, 10, 10);
+  if (!r.NoError()) return;
+  if (x <= 0 || base <= 0) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  if (base == 1) {
+    r.SetError(ErrorCode::kDiv0);
+    return;
+  }
+  r.PushNumber(static_cast<double>(std::log(static_cast<Ld>(x)) /
+                                   std::log(static_cast<Ld>(base))));
+}
+
+void Mod(FormulaResult& r) {
+  double x = r.GetNumber(0);
+  double d = r.GetNumber(1);
+  if (!r.NoError()) return;
+  if (d == 0) {
+    r.SetError(ErrorCode::kDiv0);
+    return;
+  }
+  Ld q = std::floor(static_cast<Ld>(x) / d);
+  r.PushNumber(static_cast<double>(x - d * q));
+}
+
+void Power(FormulaResult& r) {
+  double b = r.GetNumber(0);
+  double e = r.GetNumber(1);
+  if (!r.NoError()) return;
+  if (b == 0 && e == 0) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  if (b == 0 && e < 0) {
+    r.SetError(ErrorCode::kDiv0);
+    return;
+  }
+  if (b < 0 && e != std::trunc(e)) {
+    r.SetError(e < 0 ? ErrorCode::kNum : ErrorCode::kValue);
+    return;
+  }
+  r.PushNumber(
+      static_cast<double>(std::pow(static_cast<Ld>(b), static_cast<Ld>(e))));
+}
+
+// Both arguments required: an omitted one gives #N/A.
+bool RequireTwo(FormulaResult& r) {
+  if (r.ArgumentCount() < 2 || r.ArgumentIsOmitted(0) ||
+      r.ArgumentIsOmitted(1)) {
+    r.SetError(ErrorCode::kNA);
+    return false;
+  }
+  return true;
+}
+
+void Quotient(FormulaResult& r) {
+  if (!RequireTwo(r)) return;
+  double x = r.GetNumber(0);
+  double d = r.GetStrictNumber(1);
+  if (!r.NoError()) return;
+  if (d == 0) {
+    r.SetError(ErrorCode::kDiv0);
+    return;
+  }
+  Ld q = std::trunc(static_cast<Ld>(x) / d);
+  if (std::fabs(q) > 9.2e18) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  r.PushNumber(static_cast<double>(static_cast<int64_t>(q)));
+}
+
+// --- Rounding ----------------------------------------------------------------
+
+enum class RoundMode { kHalfAway, kTowardZero, kAwayFromZero };
+
+void RoundTo(FormulaResult& r, RoundMode mode, double digits_if_absent) {
+  double x = r.GetNumber(0);
+  double digits = r.ArgumentExists(1) ? r.GetNumber(1) : digits_if_absent;
+  if (!r.NoError()) return;
+  int64_t n = static_cast<int64_t>(std::trunc(std::clamp(digits, -1e6, 1e6)));
+  Ld scale = 1;
+  for (int64_t i = 0; i < std::llabs(n); ++i) {
+    scale *= 10;
+    if (!std::isfinite(scale)) {
+      r.SetError(ErrorCode::kNum);
+      return;
+    }
+  }
+  Ld v = n >= 0 ? static_cast<Ld>(x) * scale : static_cast<Ld>(x) / scale;
+  Ld s = Sign(x);
+  Ld result;
+  switch (mode) {
+    case RoundMode::kHalfAway: {
+      Ld t = std::trunc(v);
+      Ld half = std::fabs(t + s * 0.5L);
+      Ld av = std::fabs(v);
+      Ld tolerance = std::max(1e-15L, 1e-15L * std::min(half, av));
+      result = (half <= av + tolerance) ? t + s : t;
+      break;
+    }
+    case RoundMode::kTowardZero: {
+      Ld av = std::fabs(v);
+      Ld c = std::trunc(av);
+      if (std::fabs((av - c) - 1) <= 1e-10L) c += 1;
+      result = s * c;
+      break;
+    }
+    case RoundMode::kAwayFromZero: {
+      Ld av = std::fabs(v);
+      Ld c = std::trunc(av);
+      if (av - c > 1e-15L) c += 1;
+      result = s * c;
+      break;
+    }
+  }
+  result = n >= 0 ? result / scale : result * scale;
+  r.PushNumber(static_cast<double>(result));
+}
+
+void Round(FormulaResult& r) { RoundTo(r, RoundMode::kHalfAway, 0); }
+void RoundDown(FormulaResult& r) { RoundTo(r, RoundMode::kTowardZero, 0); }
+void RoundUp(FormulaResult& r) { RoundTo(r, RoundMode::kAwayFromZero, 0); }
+void Trunc(FormulaResult& r) { RoundTo(r, RoundMode::kTowardZero, 0); }
+
+// The CEILING and FLOOR family: sign(x) |s| (t + step).
+enum class Multiple {
+  kCeiling,
+  kFloor,
+  kCeilingMath,
+  kFloorMath,
+  kCeilingPrecise,
+  kFloorPrecise,
+};
+
+void ToMultiple(FormulaResult& r, Multiple kind) {
+  double x = r.GetNumber(0);
+  double s = 1, mode = 0;
+  switch (kind) {
+    case Multiple::kCeiling:
+    case Multiple::kFloor:
+      s = r.GetNumber(1);
+      break;
+    case Multiple::kCeilingMath:
+    case Multiple::kFloorMath:
+      s = r.GetOptionalNumber(1, 1, 1);
+      mode = r.GetOptionalNumber(2, 0, 0);
+      break;
+    default:
+      s = r.GetOptionalNumber(1, 1, 1);
+  }
+  if (!r.NoError()) return;
+  if ((kind == Multiple::kCeiling || kind == Multiple::kFloor) && x > 0 &&
+      s < 0) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  if (s == 0) {
+    if (kind == Multiple::kFloor) {
+      r.SetError(ErrorCode::kDiv0);
+    } else {
+      r.PushNumber(0);
+    }
+    return;
+  }
+  if (x == 0) {
+    r.PushNumber(0);
+    return;
+  }
+  Ld q = std::fabs(static_cast<Ld>(x) / s);
+  Ld t = std::trunc(q);
+  Ld frac = q - t;
+  bool strict = kind == Multiple::kCeiling || kind == Multiple::kFloor;
+  bool fraction = strict ? frac > 1e-15L : frac != 0;
+  bool step = false;
+  switch (kind) {
+    case Multiple::kCeiling:
+      step = fraction && x * s > 0;
+      break;
+    case Multiple::kFloor:
+      step = fraction && x < 0 && s > 0;
+      break;
+    case Multiple::kCeilingMath:
+      step = fraction && (x > 0 || mode != 0);
+      break;
+    case Multiple::kFloorMath:
+      step = fraction && x < 0 && mode == 0;
+      break;
+    case Multiple::kCeilingPrecise:
+      step = fraction && x > 0;
+      break;
+    case Multiple::kFloorPrecise:
+      step = fraction && x < 0;
+      break;
+  }
+  r.PushNumber(static_cast<double>(Sign(x) * std::fabs(static_cast<Ld>(s)) *
+                                   (t + (step ? 1 : 0))));
+}
+
+void Ceiling(FormulaResult& r) { ToMultiple(r, Multiple::kCeiling); }
+void Floor(FormulaResult& r) { ToMultiple(r, Multiple::kFloor); }
+void CeilingMath(FormulaResult& r) { ToMultiple(r, Multiple::kCeilingMath); }
+void FloorMath(FormulaResult& r) { ToMultiple(r, Multiple::kFloorMath); }
+void CeilingPrecise(FormulaResult& r) {
+  ToMultiple(r, Multiple::kCeilingPrecise);
+}
+void FloorPrecise(FormulaResult& r) { ToMultiple(r, Multiple::kFloorPrecise); }
+
+void MRound(FormulaResult& r) {
+  if (!RequireTwo(r)) return;
+  double x = r.GetNumber(0);
+  double m = r.GetNumber(1);
+  if (!r.NoError()) return;
+  if (x * m < 0) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  if (x == 0 || m == 0) {
+    r.PushNumber(0);
+    return;
+  }
+  Ld q = static_cast<Ld>(x) / m;
+  Ld t = std::trunc(q);
+  // Halves computed from decimal inputs can land a hair below 0.5 (1,3 / 0,2).
+  if (q - t >= 0.5L - 1e-12L * std::max<Ld>(1, q)) t += 1;
+  r.PushNumber(static_cast<double>(m * t));
+}
+
+void Even(FormulaResult& r) {
+  double x = r.GetNumber(0);
+  if (!r.NoError()) return;
+  double n = std::fabs(std::trunc(x));
+  bool fractional = x != std::trunc(x);
+  if (std::fmod(n, 2) == 1) {
+    n += 1;
+  } else if (fractional) {
+    n += 2;
+  }
+  r.PushNumber(Sign(x) * n);
+}
+
+void Odd(FormulaResult& r) {
+  double x = r.GetNumber(0);
+  if (!r.NoError()) return;
+  if (x != std::trunc(x)) x = x >= 0 ? std::trunc(x + 1) : std::trunc(x - 1);
+  if (std::fmod(std::fabs(x), 2) == 0) x += x >= 0 ? 1 : -1;
+  r.PushNumber(x);
+}
+
+// --- Random numbers
+// ------------------------------------------------------------
+
+std::mt19937_64& Generator() {
+  static std::mt19937_64 generator(std::random_device{}());
+  return generator;
+}
+
+void Rand(FormulaResult& r) {
+  r.PushNumber(std::uniform_real_distribution<double>(0.0, 1.0)(Generator()));
+}
+
+void RandBetween(FormulaResult& r) {
+  if (!RequireTwo(r)) return;
+  double bottom = r.GetStrictNumber(0);
+  double top = r.GetStrictNumber(1);
+  if (!r.NoError()) return;
+  if (bottom > top) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  int k = std::uniform_int_distribution<int>(0, 100)(Generator());
+  double v =
+      std::nearbyint(bottom + k / 100.0 * (top - bottom));  // halves to even
+  if (v < bottom) v = std::trunc(bottom) + 1;
+  if (top - bottom >= 1) {
+    v = std::min(v, std::trunc(top));
+  } else if (v > top) {
+    v = std::min(std::trunc(top) + 1, v);
+  }
+  r.PushNumber(v);
+}
+
+// --- Number bases
+// ----------------------------------------------------------------
+
+constexpr char16_t kDigits[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+void Base(FormulaResult& r) {
+  double number = std::trunc(r.GetNumber(0));
+  double radix = std::trunc(r.GetNumber(1));
+  double min_length = std::trunc(r.GetOptionalNumber(2, 0, 0));
+  if (!r.NoError()) return;
+  // Results are texts of at most 255 characters.
+  if (number < 0 || number >= 9007199254740992.0 || radix < 2 || radix > 36 ||
+      min_length < 0 || min_length > 255) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  auto n = static_cast<uint64_t>(number);
+  auto b = static_cast<uint64_t>(radix);
+  std::u16string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[n % b]);
+    n /= b;
+  } while (n > 0);
+  if (digits.size() < static_cast<size_t>(min_length)) {
+    digits.insert(0, static_cast<size_t>(min_length) - digits.size(), u'0');
+  }
+  r.PushValue(Variant(std::move(digits)));
+}
+
+void Decimal(FormulaResult& r) {
+  std::u16string text = r.GetString(0);
+  double radix = std::trunc(r.GetNumber(1));
+  if (!r.NoError()) return;
+  if (radix < 2 || radix > 36) {
+    r.SetError(ErrorCode::kNum);
+    return;
+  }
+  auto b = static_cast<int64_t>(radix);
+  Ld value = 0;
+  for (char16_t c : text) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    int d = -1;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    if (c >= u'A' && c <= u'Z') d = c - u'A' + 10;
+    if (d < 0 || d >= b) {
+      r.SetError(ErrorCode::kNum);
+      return;
+    }
+    value = value * b + d;
+    if (value > 9.2e18L) {
+      r.SetError(ErrorCode::kNum);
+      return;
+    }
+  }
+  r.PushNumber(static_cast<double>(static_cast<int64_t>(value)));
+}
+
+// --- Aggregates
+// ----------------------------------------------------------------
+
+void SumOf(FormulaResult& r, bool squares) {
+  if (RejectBadAggregateCall(r)) return;
+  ValueCollector c;
+  if (!CollectValues(r, CollectMode::kPlain, &c)) return;
+  Ld total = 0;
+  for (double v : c.values) total += squares ? static_cast<Ld>(v) * v : v;
+  r.PushNumber(static_cast<double>(total));
+}
+
+void Sum(FormulaResult& r) { SumOf(r, false); }
+void SumSq(FormulaResult& r) { SumOf(r, true); }
+
+void Product(FormulaResult& r) {
+  if (RejectBadAggregateCall(r)) return;
+  ValueCollector c;
+  if (!CollectValues(r, CollectMode::kPlain, &c)) return;
+  if (c.values.empty()) {
+    r.PushNumber(0);
+    return;
+  }
+  Ld product = 1;
+  for (double v : c.values) product *= v;
+  r.PushNumber(static_cast<double>(product));
+}
+
+// Numbers of referenced cells count in conditional sums; the rest not.
+bool SummableCell(const Variant& v, double* out) {
+  if (!v.IsNumber()) return false;
+  *out = SerialValue(v);
+  return true;
+}
+
+void SumIf(FormulaResult& r) {
+  if (r.ArgumentCount() > 3) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  RefValue range, sum;
+  if (!r.GetReference(0, &range)) {
+    if (r.NoError()) r.SetError(ErrorCode::kNA);
+    return;
+  }
+  Criterion criterion;
+  if (!r.GetCriteria(1, &criterion)) return;
+  sum = range;
+  if (r.ArgumentExists(2) && !r.ArgumentIsOmitted(2)) {
+    if (!r.GetReference(2, &sum)) {
+      if (r.NoError()) r.SetError(ErrorCode::kNA);
+      return;
+    }
+  }
+  if (range.sheet == nullptr || sum.sheet == nullptr || range.area.left < 0 ||
+      sum.area.left < 0) {
+    r.SetError(ErrorCode::kRef);
+    return;
+  }
+  // The sum range takes the criteria range's size from its top-left cell.
+  RefValue target{sum.sheet,
+                  {sum.area.left, sum.area.top,
+                   std::min(kMaxColumn, sum.area.left + range.area.Width() - 1),
+                   std::min(kMaxRow, sum.area.top + range.area.Height() - 1)}};
+  Ld total = 0;
+  r.ForEachCellValue(
+      target, false,
+      [&](int32_t row, int32_t column, const Variant& v, ErrorCode e) {
+        double d;
+        if (e != ErrorCode::kNone || !SummableCell(v, &d)) return true;
+        Variant test;
+        ErrorCode te;
+        r.ReadCell(range.sheet, range.area.top + (row - target.area.top),
+                   range.area.left + (column - target.area.left), &test, &te);
+        if (te == ErrorCode::kNone && criterion.Matches(test)) total += d;
+        return true;
+      });
+  if (r.NoError()) r.PushNumber(static_cast<double>(total));
+}
+
+void SumIfs(FormulaResult& r) {
+  int count = r.ArgumentCount();
+  if (count < 3 || count % 2 == 0) {
     r.SetError(ErrorCode::kNA);
     return;
   }
-  long double total = 0;
-  for (int i = 0; i < r.ArgumentCount() && r.NoError(); ++i) {
-    r.ForEachValue(i, [&](const Variant& v, ValueSource source) {
-      if (v.IsEmpty()) return true;
-      if (v.IsNull()) return true;
-      if (source != ValueSource::kConstant) {
-        if (v.IsNumber()) total += SerialValue(v);
-        return true;
-      }
-      double d;
-      if (v.IsBoolean() || v.IsNumber()) {
-        total += SerialValue(v);
-        return true;
-      }
-      if (v.IsString()) {
-        Variant c;
-        if (ConvertTypedText(v.AsString(), &c) && !c.IsBoolean()) {
-          total += SerialValue(c);
-          return true;
-        }
-        if (TextToDateSerial(v.AsString(), &d)) {
-          total += d;
-          return true;
-        }
-        r.SetError(ErrorCode::kValue);
-        return false;
-      }
-      return true;
-    });
+  RefValue sum;
+  if (!r.GetReference(0, &sum)) {
+    if (r.NoError()) r.SetError(ErrorCode::kValue);
+    return;
   }
+  struct Test {
+    RefValue range;
+    Criterion criterion;
+  };
+  std::vector<Test> tests;
+  for (int i = 1; i + 1 < count; i += 2) {
+    Test t;
+    if (!r.GetReference(i, &t.range)) {
+      if (r.NoError()) r.SetError(ErrorCode::kValue);
+      return;
+    }
+    if (t.range.area.Width() != sum.area.Width() ||
+        t.range.area.Height() != sum.area.Height()) {
+      r.SetError(ErrorCode::kValue);
+      return;
+    }
+    if (!r.GetCriteria(i + 1, &t.criterion)) return;
+    tests.push_back(std::move(t));
+  }
+  Ld total = 0;
+  r.ForEachCellValue(
+      sum, false,
+      [&](int32_t row, int32_t column, const Variant& v, ErrorCode e) {
+        double d;
+        if (e != ErrorCode::kNone || !SummableCell(v, &d)) return true;
+        for (const Test& t : tests) {
+          Variant test;
+          ErrorCode te;
+          r.ReadCell(t.range.sheet, t.range.area.top + (row - sum.area.top),
+                     t.range.area.left + (column - sum.area.left), &test, &te);
+          if (te != ErrorCode::kNone || !t.criterion.Matches(test)) return true;
+        }
+        total += d;
+        return true;
+      });
   if (r.NoError()) r.PushNumber(static_cast<double>(total));
+}
+
+void MMult(FormulaResult& r) {
+  std::shared_ptr<const ValueArray> a, b;
+  for (int i = 0; i < 2; ++i) {
+    FormulaResult sub(r.formula());
+    if (!r.EvaluateArgument(i, &sub)) return;
+    if (sub.empty() || (sub.Top().kind != StackEntry::Kind::kReference &&
+                        sub.Top().kind != StackEntry::Kind::kArray)) {
+      r.SetError(ErrorCode::kValue);
+      return;
+    }
+    if (!r.GetMatrix(i, i == 0 ? &a : &b)) return;
+  }
+  if (a->columns() != b->rows()) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  auto number = [](const Variant& v) { return v.IsNumber(); };
+  for (const ValueArray* m : {a.get(), b.get()}) {
+    for (int32_t i = 0; i < m->rows(); ++i) {
+      for (int32_t j = 0; j < m->columns(); ++j) {
+        if (!number(m->At(i, j))) {
+          r.SetError(ErrorCode::kValue);
+          return;
+        }
+      }
+    }
+  }
+  auto out = std::make_shared<ValueArray>(b->columns(), a->rows());
+  for (int32_t i = 0; i < a->rows(); ++i) {
+    for (int32_t j = 0; j < b->columns(); ++j) {
+      Ld s = 0;
+      for (int32_t k = 0; k < a->columns(); ++k) {
+        s += static_cast<Ld>(a->At(i, k).ToDouble()) * b->At(k, j).ToDouble();
+      }
+      out->At(i, j) = Variant(static_cast<double>(s));
+    }
+  }
+  r.PushArray(std::move(out));
 }
 
 }  // namespace
 
 void RegisterMathFunctions(FunctionsRepository& repository) {
-  repository.SetImplementation(u"SUM", Sum, "U");
+  struct Entry {
+    const char16_t* name;
+    FunctionProc proc;
+    const char* params;
+  };
+  static const Entry kEntries[] = {
+      {u"ABS", Abs, "V"},
+      {u"ACOS", Acos, "V"},
+      {u"ACOSH", Acosh, "V"},
+      {u"ACOT", Acot, "V"},
+      {u"ACOTH", Acoth, "V"},
+      {u"ASIN", Asin, "V"},
+      {u"ASINH", Asinh, "V"},
+      {u"ATAN", Atan, "V"},
+      {u"ATAN2", Atan2, "VV"},
+      {u"ATANH", Atanh, "V"},
+      {u"BASE", Base, "VVv"},
+      {u"CEILING", Ceiling, "VV"},
+      {u"CEILING.MATH", CeilingMath, "Vvv"},
+      {u"CEILING.PRECISE", CeilingPrecise, "Vv"},
+      {u"ISO.CEILING", CeilingPrecise, "Vv"},
+      {u"FLOOR", Floor, "VV"},
+      {u"FLOOR.MATH", FloorMath, "VVV"},
+      {u"FLOOR.PRECISE", FloorPrecise, "Vv"},
+      {u"COMBIN", Combin, "VV"},
+      {u"COMBINA", Combina, "VV"},
+      {u"COS", Cos, "V"},
+      {u"COSH", Cosh, "V"},
+      {u"SIN", Sin, "V"},
+      {u"SINH", Sinh, "V"},
+      {u"TAN", Tan, "V"},
+      {u"TANH", Tanh, "V"},
+      {u"COT", Cot, "V"},
+      {u"COTH", Coth, "V"},
+      {u"CSC", Csc, "V"},
+      {u"CSCH", Csch, "V"},
+      {u"SEC", Sec, "V"},
+      {u"SECH", Sech, "V"},
+      {u"DECIMAL", Decimal, "VV"},
+      {u"DEGREES", Degrees, "V"},
+      {u"RADIANS", Radians, "V"},
+      {u"EXP", Exp, "V"},
+      {u"EVEN", Even, "V"},
+      {u"ODD", Odd, "V"},
+      {u"FACT", Fact, "V"},
+      {u"FACTDOUBLE", FactDouble, "V"},
+      {u"INT", Int, "V"},
+      {u"LN", Ln, "V"},
+      {u"LOG", Log, "Vv"},
+      {u"LOG10", Log10, "V"},
+      {u"MMULT", MMult, "AA"},
+      {u"MOD", Mod, "VV"},
+      {u"MROUND", MRound, "VV"},
+      {u"PI", Pi, ""},
+      {u"POWER", Power, "VV"},
+      {u"PRODUCT", Product, "U"},
+      {u"QUOTIENT", Quotient, "VV"},
+      {u"RAND", Rand, ""},
+      {u"RANDBETWEEN", RandBetween, "VV"},
+      {u"ROUND", Round, "VV"},
+      {u"ROUNDDOWN", RoundDown, "VV"},
+      {u"ROUNDUP", RoundUp, "VV"},
+      {u"SIGN", Sign, "V"},
+      {u"SQRT", Sqrt, "V"},
+      {u"SQRTPI", SqrtPi, "V"},
+      {u"SUM", Sum, "U"},
+      {u"SUMIF", SumIf, "AVa"},
+      {u"SUMIFS", SumIfs, "AAVu"},
+      {u"SUMSQ", SumSq, "U"},
+      {u"TRUNC", Trunc, "Vv"},
+  };
+  for (const Entry& e : kEntries)
+    repository.SetImplementation(e.name, e.proc, e.params);
 }
 
 }  // namespace numira

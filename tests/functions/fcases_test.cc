@@ -5,6 +5,8 @@
 // sheet data.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "fcases_harness.h"
 #include "formula/formula.h"
 #include "formula/parser.h"
@@ -27,6 +29,27 @@ bool Implemented(const std::string& function) {
   return info != nullptr && info->proc != nullptr;
 }
 
+// Every function the formula calls has an implementation (names written
+// before an opening bracket, outside string literals).
+bool AllCallsImplemented(const std::string& formula) {
+  bool in_string = false;
+  std::string name;
+  for (char c : formula) {
+    if (c == '"') in_string = !in_string;
+    if (in_string) continue;
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_') {
+      name.push_back(c);
+      continue;
+    }
+    if (c == '(' && !name.empty()) {
+      std::string bare = name.rfind("_xlfn.", 0) == 0 ? name.substr(6) : name;
+      if (!Implemented(bare)) return false;
+    }
+    name.clear();
+  }
+  return true;
+}
+
 TEST(FunctionCasesTest, CasesWithoutSheetDataAgreeWithThePeer) {
   TranslateCoreTexts();
   ScopedRegionalSettings us(RegionalSettings::UnitedStates());
@@ -42,7 +65,8 @@ TEST(FunctionCasesTest, CasesWithoutSheetDataAgreeWithThePeer) {
   int row = 0;
   for (const FunctionCase& c : cases) {
     if (c.formula.find("Dati!") != std::string::npos) continue;
-    if (!Implemented(CaseFunction(c.id))) continue;
+    if (!Implemented(CaseFunction(c.id)) || !AllCallsImplemented(c.formula))
+      continue;
     SpreadSheetCell* cell = sheet->CreateCell(row++, 0);
     auto* formula = new SpreadSheetFormula(&book, cell);
     ParseFormulaText(u"=" + FromUtf8(c.formula), formula, file);

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "formula/controller.h"
+#include "formula_fixture.h"
+
+namespace numira {
+namespace {
+
+using EvaluationTest = FormulaTest;
+
+struct EvalCase {
+  const char16_t* formula;
+  const char16_t* shown;  // the cell's plain text under Italian settings
+};
+
+TEST_F(EvaluationTest, OperatorsAndConversions) {
+  Enter("A1", u"3");
+  At("A1")->SetString(u"3");
+  const EvalCase cases[] = {
+      {u"=1+\"\"", u"#VALORE!"},
+      {u"=1+\"3\"", u"4"},
+      {u"=ASS(A1)",
+       u"#VALORE!"},     // a function's number argument refuses cell texts
+      {u"=A1+1", u"4"},  // operators convert them
+      {u"=TRUE+1", u"2"},
+      {u"=1/0", u"#DIV/0!"},
+      {u"=0^0", u"#NUM!"},
+      {u"=\"a\"<\"B\"", u"True"},
+      {u"=1<\"a\"", u"True"},
+      {u"=TRUE<\"a\"", u"True"},
+      {u"=\"abc\"=\"ABC\"", u"True"},
+      {u"=-2^2", u"4"},
+      {u"=2^3^2", u"64"},
+      {u"=1+2&3", u"33"},
+      {u"=1&2=12", u"False"},
+      {u"=50%", u"0,5"},
+      {u"=--5", u"5"},
+      {u"=1,5*2", u"3"},
+      {u"=1.5", u"#NOME?"},
+      {u"=", u"#VALORE!"},
+      {u"=(1;2)", u"#VALORE!"},
+      {u"=Z1+1", u"1"},  // empty cells count as 0
+      {u"=\"x\"&Z1&\"y\"", u"xy"},
+  };
+  for (const EvalCase& c : cases)
+    EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+}
+
+TEST_F(EvaluationTest, ImplicitIntersectionFollowsTheFormulaCell) {
+  Enter("A1", u"10");
+  Enter("A2", u"20");
+  Enter("A3", u"30");
+  Enter("B2", u"=A1:A3");
+  EXPECT_EQ(U8(Text("B2")), "20");
+  Enter("B5", u"=A1:A3");
+  EXPECT_EQ(U8(Text("B5")), "#VALORE!");
+  Enter("C1", u"=A1:B3");
+  EXPECT_EQ(U8(Text("C1")), "#VALORE!");
+}
+
+TEST_F(EvaluationTest, ArraysBroadcast) {
+  EXPECT_EQ(U8(Eval(u"={1;2}+{10:20}")),
+            "11");  // the first element in an ordinary cell
+  SpreadSheetCell* cell = At("D1");
+  cell->EnterText(u"={1;2;3}+{1;2}");
+  cell->GetFormula()->SetArrayArea(3, 1);
+  book->Recalculate();
+  ErrorCode e;
+  Variant v;
+  cell->GetFormula()->ValueAt(0, 5, &v, &e);  // column F: the third element
+  EXPECT_EQ(e, ErrorCode::kNA);
+  cell->GetFormula()->ValueAt(0, 4, &v, &e);
+  EXPECT_EQ(v.ToDouble(), 4);
+  // Element-wise functions over arrays.
+  EXPECT_EQ(U8(Eval(u"=SOMMA(ASS({-1;-2;3}))")), "6");
+  EXPECT_EQ(U8(Eval(u"={1;2:3}")), "#VALORE!");  // rows of different length
+}
+
+TEST_F(EvaluationTest, AggregatesTakeValuesByTheirSource) {
+  Enter("A1", u"1");
+  At("A2")->SetString(u"2");
+  Enter("A3", u"TRUE");
+  const EvalCase cases[] = {
+      {u"=SOMMA(A1:A3)", u"3"},  // the text converts, the boolean cell is
+                                 // skipped
+      {u"=SOMMA(\"x\";1)", u"#VALORE!"}, {u"=SOMMA(1;;2)", u"3"},
+      {u"=SOMMA(1;TRUE)", u"2"},         {u"=SOMMA()", u"#N/D"},
+      {u"=PRODOTTO(Z1)", u"0"},          {u"=SOMMA(A1:A3;1/0)", u"#DIV/0!"},
+      {u"=SOMMA((A1;A2);10)", u"13"},
+  };
+  for (const EvalCase& c : cases)
+    EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+}
+
+TEST_F(EvaluationTest, FormulasReadOtherFormulas) {
+  Enter("A1", u"=B1*2");
+  Enter("B1", u"=C1+1");
+  Enter("C1", u"4");
+  EXPECT_EQ(Number("A1"), 10);
+  Enter("C1", u"5");
+  EXPECT_EQ(Number("A1"), 12);
+  // A formula referring to a deleted sheet shows #RIF!.
+  SpreadSheetTableView* other = book->AppendSheet(u"Altro");
+  other->CreateCell(0, 0)->SetFloat(7);
+  Enter("D1", u"=Altro!A1+1");
+  EXPECT_EQ(Number("D1"), 8);
+  book->DeleteSheet(other);
+  EXPECT_EQ(U8(Text("D1")), "#RIF!");
+  EXPECT_EQ(U8(At("D1")->GetFormula()->AsText(book->FormatSettings())),
+            "=#REF!A1+1");
+}
+
+}  // namespace
+}  // namespace numira
