@@ -1,8 +1,9 @@
 // Arbitrary bytes through the ZIP reader: open, look entries up, extract
 // them whole and in streamed pieces. Reader errors are expected; anything
 // else (a crash, a leak, another exception, unbounded allocation) is a find.
-// Bytes that are no archive describe one instead: it is written, read back
-// and must come back as written.
+// Bytes that start with "W" describe an archive instead: it is written, read
+// back and must come back as written (kept apart because making a writer
+// costs far more than rejecting bytes that are no archive).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -88,9 +89,10 @@ void RoundTrip(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
-  if (size > 0 && !numira::ZIPStreamReader::HasZIPSignature(bytes)) {
+  if (size > 1 && data[0] == 'W') {
     // Outside the try: reading our own archive back must not fail.
-    RoundTrip(data, size);
+    RoundTrip(data + 1, size - 1);
+    return 0;
   }
   try {
     numira::ZIPStreamReader zip(bytes, FuzzLimits());
