@@ -102,7 +102,7 @@ void SpreadSheetFormulaController::RecalculateAll() {
           FormulaValue zero;
           zero.value = Variant(int32_t{0});
           zero.circular = true;
-          d.formula->cached_ = std::make_unique<FormulaValue>(std::move(zero));
+          d.formula->SetCached(std::move(zero));
         } else {
           work.push_back(d.formula);
         }
@@ -154,12 +154,12 @@ FormulaValue SpreadSheetFormulaController::Evaluate(
 
 const FormulaValue& SpreadSheetFormulaController::ObtainResult(
     SpreadSheetFormula* formula) {
-  if (formula->cached_) return *formula->cached_;
+  if (formula->has_cached_) return formula->cached_;
   if (!calculating_) {
-    auto zero = std::make_unique<FormulaValue>();
-    zero->value = Variant(int32_t{0});
-    formula->cached_ = std::move(zero);
-    return *formula->cached_;
+    FormulaValue zero;
+    zero.value = Variant(int32_t{0});
+    formula->SetCached(std::move(zero));
+    return formula->cached_;
   }
   if (nesting_ >= kMaxNesting) throw DeferEvaluation{formula};
   int32_t d = formula->depth;
@@ -194,16 +194,17 @@ const FormulaValue& SpreadSheetFormulaController::ObtainResult(
     result.value = Variant(int32_t{0});
     result.circular = true;
   }
-  formula->cached_ = std::make_unique<FormulaValue>(std::move(result));
+  formula->SetCached(std::move(result));
   if (d == 0) formula->depth = 0;
   if (SpreadSheetCell* cell = formula->cell()) cell->FormulaResultChanged();
-  return *formula->cached_;
+  return formula->cached_;
 }
 
 void SpreadSheetFormulaController::ReadFormulaCell(SpreadSheetFormula* formula,
                                                    Variant* value,
                                                    ErrorCode* error) {
-  const FormulaValue& r = ObtainResult(formula);
+  const FormulaValue& r =
+      formula->has_cached_ ? formula->cached_ : ObtainResult(formula);
   if (r.circular) circular_found_ = true;
   *error = r.error;
   if (r.array && r.error == ErrorCode::kNone) {

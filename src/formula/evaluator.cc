@@ -500,13 +500,22 @@ void FormulaResult::ReadCell(SpreadSheetTableView* sheet, int32_t row,
   }
   SpreadSheetCell* cell = sheet->Cells(row, column);
   if (cell == nullptr) return;
+  ReadExistingCell(cell, value, error);
+}
+
+void FormulaResult::ReadExistingCell(SpreadSheetCell* cell, Variant* value,
+                                     ErrorCode* error) {
   switch (cell->ValueKind()) {
     case cvkFormula:
-      controller.ReadFormulaCell(cell->GetFormula(), value, error);
+      workbook()->FormulaController()->ReadFormulaCell(cell->GetFormula(),
+                                                       value, error);
       return;
     case cvkError:
       *error = cell->GetErrorCode();
       *value = Variant(std::u16string(ErrorText(*error)));
+      return;
+    case cvkFloat:
+      *value = Variant(cell->GetFloat());
       return;
     default:
       *value = cell->GetVariant();
@@ -552,7 +561,8 @@ void FormulaResult::ForEachCellValue(
           SpreadSheetCell* cell = cells.at(pos);
           if (cell->ColumnIndex() > a.right) break;
           if (cell->IsBlank()) continue;
-          ReadCell(sheet, row->index(), cell->ColumnIndex(), &v, &e);
+          e = ErrorCode::kNone;
+          ReadExistingCell(cell, &v, &e);
           if (!f(row->index(), cell->ColumnIndex(), v, e)) stop = true;
         }
       });

@@ -16,6 +16,7 @@
 
 namespace numira {
 
+class SpreadSheetCell;
 class SpreadSheetTableView;
 
 // A non-owning reference to a callable (cheap to pass, no allocation).
@@ -176,6 +177,9 @@ class FormulaResult {
   uint32_t ArgumentTokenIndex(int i) const;
 
   // --- Cell values (with formula cells evaluated on demand) ----------------
+  // The value of a cell that exists (outside any array formula's area).
+  void ReadExistingCell(SpreadSheetCell* cell, Variant* value,
+                        ErrorCode* error);
   void ReadCell(SpreadSheetTableView* sheet, int32_t row, int32_t column,
                 Variant* value, ErrorCode* error);
   // Calls f(row, column, value, error) for every cell of the area that

@@ -102,7 +102,8 @@ CellArea SpreadSheetFormula::ArrayArea() const {
 }
 
 void SpreadSheetFormula::Invalidate() {
-  cached_.reset();
+  has_cached_ = false;
+  cached_ = FormulaValue();
   if (cell_) cell_->FormulaResultChanged();
 }
 

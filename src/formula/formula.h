@@ -145,7 +145,7 @@ class SpreadSheetFormula {
 
   // Result.
   const FormulaValue& Result();
-  bool HasCachedResult() const { return cached_ != nullptr; }
+  bool HasCachedResult() const { return has_cached_; }
   void Invalidate();
   // The value of one cell of an array formula's area.
   void ValueAt(int32_t row, int32_t column, Variant* value, ErrorCode* error);
@@ -195,7 +195,14 @@ class SpreadSheetFormula {
   bool is_array_ = false;
   int32_t array_columns_ = 0;
   int32_t array_rows_ = 0;
-  std::unique_ptr<FormulaValue> cached_;
+  // The cached result, kept in the formula (read for every cell that
+  // refers to it).
+  FormulaValue cached_;
+  bool has_cached_ = false;
+  void SetCached(FormulaValue value) {
+    cached_ = std::move(value);
+    has_cached_ = true;
+  }
   std::vector<CallCache> call_caches_;
 };
 

@@ -24,10 +24,7 @@ bool RejectBadAggregateCall(FormulaResult& r) {
 bool CollectValues(FormulaResult& r, CollectMode mode, ValueCollector* c,
                    int first, int last) {
   if (last < 0) last = r.ArgumentCount() - 1;
-  auto accept = [&](double d) {
-    c->values.push_back(d);
-    if (d != 0) ++c->non_zero;
-  };
+  auto accept = [&](double d) { c->Accept(d); };
   for (int i = first; i <= last && r.NoError(); ++i) {
     r.ForEachValue(
         i,

@@ -30,7 +30,18 @@ struct ValueCollector {
   int64_t texts = 0;           // texts met that were not taken
   int64_t non_zero = 0;        // accepted values that are not zero
   std::vector<double> values;  // the accepted numbers, in arrival order
-  int64_t numbers() const { return static_cast<int64_t>(values.size()); }
+  // When false, accepted numbers are only counted and summed (sums over
+  // large ranges need no list).
+  bool keep_values = true;
+  int64_t count = 0;    // accepted numbers
+  long double sum = 0;  // their sum
+  int64_t numbers() const { return count; }
+  void Accept(double d) {
+    ++count;
+    sum += d;
+    if (d != 0) ++non_zero;
+    if (keep_values) values.push_back(d);
+  }
 };
 
 // Collects the values of arguments first..last (last -1: to the end).

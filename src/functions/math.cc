@@ -502,9 +502,13 @@ void Decimal(FormulaResult& r) {
 void SumOf(FormulaResult& r, bool squares) {
   if (RejectBadAggregateCall(r)) return;
   ValueCollector c;
+  c.keep_values = squares;
   if (!CollectValues(r, CollectMode::kPlain, &c)) return;
-  Ld total = 0;
-  for (double v : c.values) total += squares ? static_cast<Ld>(v) * v : v;
+  Ld total = c.sum;
+  if (squares) {
+    total = 0;
+    for (double v : c.values) total += static_cast<Ld>(v) * v;
+  }
   r.PushNumber(static_cast<double>(total));
 }
 

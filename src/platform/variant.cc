@@ -2,6 +2,11 @@
 
 namespace numira {
 
+const std::u16string& Variant::EmptyText() {
+  static const std::u16string empty;
+  return empty;
+}
+
 bool Variant::SameAs(const Variant& other) const {
   if (type_ != other.type_) return false;
   switch (type_) {
@@ -18,7 +23,7 @@ bool Variant::SameAs(const Variant& other) const {
     case Type::kCurrency:
       return i64_ == other.i64_;
     case Type::kString:
-      return s_ == other.s_;
+      return s_ == other.s_ || s_->text == other.s_->text;
     case Type::kError:
       return e_ == other.e_;
   }

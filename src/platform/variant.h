@@ -43,12 +43,37 @@ class Variant {
   Variant(int32_t i) : type_(Type::kInteger), i64_(0) { i_ = i; }  // NOLINT
   Variant(double d) : type_(Type::kFloat), d_(d) {}                // NOLINT
   Variant(std::u16string s)                                        // NOLINT
-      : type_(Type::kString), i64_(0), s_(std::move(s)) {}
+      : type_(Type::kString), s_(new StringRep{std::move(s), 1}) {}
   Variant(std::u16string_view s)  // NOLINT
-      : type_(Type::kString), i64_(0), s_(s) {}
+      : type_(Type::kString), s_(new StringRep{std::u16string(s), 1}) {}
   Variant(const char16_t* s)  // NOLINT
-      : type_(Type::kString), i64_(0), s_(s) {}
+      : type_(Type::kString), s_(new StringRep{std::u16string(s), 1}) {}
   Variant(ErrorCode e) : type_(Type::kError), i64_(0) { e_ = e; }  // NOLINT
+
+  // Copies share the text of a string (numbers copy as plain bits).
+  Variant(const Variant& o) : type_(o.type_), i64_(o.i64_) {
+    if (type_ == Type::kString) ++s_->refs;
+  }
+  Variant(Variant&& o) noexcept : type_(o.type_), i64_(o.i64_) {
+    o.type_ = Type::kEmpty;
+  }
+  Variant& operator=(const Variant& o) {
+    if (o.type_ == Type::kString) ++o.s_->refs;
+    Release();
+    type_ = o.type_;
+    i64_ = o.i64_;
+    return *this;
+  }
+  Variant& operator=(Variant&& o) noexcept {
+    if (this != &o) {
+      Release();
+      type_ = o.type_;
+      i64_ = o.i64_;
+      o.type_ = Type::kEmpty;
+    }
+    return *this;
+  }
+  ~Variant() { Release(); }
 
   static Variant Null() {
     Variant v;
@@ -86,8 +111,10 @@ class Variant {
   int32_t AsInteger() const { return i_; }
   int64_t AsCurrency() const { return i64_; }
   ErrorCode AsError() const { return e_; }
-  const std::u16string& AsString() const { return s_; }
-  std::u16string&& TakeString() { return std::move(s_); }
+  // The text of a string variant (an empty text for other types).
+  const std::u16string& AsString() const {
+    return type_ == Type::kString ? s_->text : EmptyText();
+  }
   // The numeric value of a number, boolean, empty or null (0); 0 otherwise.
   double ToDouble() const {
     switch (type_) {
@@ -112,6 +139,15 @@ class Variant {
   }
 
  private:
+  struct StringRep {
+    std::u16string text;
+    int32_t refs;
+  };
+  static const std::u16string& EmptyText();
+  void Release() {
+    if (type_ == Type::kString && --s_->refs == 0) delete s_;
+  }
+
   Type type_;
   union {
     bool b_;
@@ -119,8 +155,8 @@ class Variant {
     double d_;
     int64_t i64_;
     ErrorCode e_;
+    StringRep* s_;
   };
-  std::u16string s_;
 };
 
 }  // namespace numira
