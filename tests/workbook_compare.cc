@@ -1,0 +1,164 @@
+#include "workbook_compare.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "formula/formula.h"
+#include "model/cell.h"
+#include "model/defined_names.h"
+#include "model/handles.h"
+#include "model/sheet.h"
+#include "model/table_items.h"
+#include "model/workbook.h"
+#include "platform/text.h"
+
+namespace numira {
+namespace {
+
+class Differences {
+ public:
+  template <class... T>
+  void Add(const T&... parts) {
+    if (count_++ >= 40) return;
+    ((out_ << parts), ...);
+    out_ << "\n";
+  }
+  std::string str() const { return out_.str(); }
+
+ private:
+  std::ostringstream out_;
+  int count_ = 0;
+};
+
+std::string Where(const SpreadSheetTableView* s, int32_t row, int32_t column) {
+  return ToUtf8(s->Caption()) + "!" + ToUtf8(ColumnName(column)) +
+         std::to_string(row + 1);
+}
+
+std::string Describe(const SpreadSheetCell* cell) {
+  if (cell == nullptr) return "<none>";
+  auto* c = const_cast<SpreadSheetCell*>(cell);
+  return "kind " + std::to_string(c->ValueKind()) + " \"" +
+         ToUtf8(c->GetText()) + "\"";
+}
+
+std::string StyleKey(const CellStyleHandle* h) {
+  std::ostringstream o;
+  const FontHandle* f = h->font();
+  const BrushHandle* b = h->brush();
+  o << int(h->align_horz) << "/" << h->indent << "/" << int(h->align_vert)
+    << "/" << h->rotation << "/" << int(h->flags) << " font " << ToUtf8(f->name)
+    << " " << f->size << " " << f->color << " " << int(f->style) << " brush "
+    << b->background_color << " " << b->foreground_color << " " << int(b->style)
+    << " format \"" << ToUtf8(h->format()->code) << "\" borders";
+  for (const BorderLine& l : h->borders()->sides)
+    o << " " << l.color << ":" << int(l.style);
+  return o.str();
+}
+
+bool SameValue(SpreadSheetCell* a, SpreadSheetCell* b) {
+  Variant va = a ? a->GetVariant() : Variant();
+  Variant vb = b ? b->GetVariant() : Variant();
+  if (va.IsNumber() && vb.IsNumber()) {
+    double x = va.ToDouble(), y = vb.ToDouble();
+    return std::fabs(x - y) <= std::max(1e-12, 1e-12 * std::fabs(x));
+  }
+  if (va.IsString() && vb.IsString()) return va.AsString() == vb.AsString();
+  if (va.type() != vb.type()) return false;
+  return va.SameAs(vb);
+}
+
+void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
+                   const CompareOptions& o, Differences& d) {
+  if (a->Caption() != b->Caption())
+    d.Add("sheet name ", ToUtf8(a->Caption()), " vs ", ToUtf8(b->Caption()));
+  if (a->Visible() != b->Visible())
+    d.Add(ToUtf8(a->Caption()), ": visibility differs");
+  if (a->FrozenRow() != b->FrozenRow() ||
+      a->FrozenColumn() != b->FrozenColumn()) {
+    d.Add(ToUtf8(a->Caption()), ": frozen panes differ");
+  }
+  CellArea area = a->UsedArea().United(b->UsedArea());
+  for (int32_t r = area.top; r <= area.bottom; ++r) {
+    SpreadSheetTableRow* ra = a->Row(r);
+    SpreadSheetTableRow* rb = b->Row(r);
+    if (!ra && !rb) continue;
+    if (o.sizes && a->Rows().GetItemSize(r) != b->Rows().GetItemSize(r)) {
+      d.Add(ToUtf8(a->Caption()), " row ", r + 1, ": height ",
+            a->Rows().GetItemSize(r), " vs ", b->Rows().GetItemSize(r));
+    }
+    int32_t right = area.right;
+    for (int32_t c = area.left; c <= right; ++c) {
+      SpreadSheetCell* ca = ra ? ra->Cells(c) : nullptr;
+      SpreadSheetCell* cb = rb ? rb->Cells(c) : nullptr;
+      if (!ca && !cb) continue;
+      bool blank_a = !ca || ca->IsBlank(), blank_b = !cb || cb->IsBlank();
+      if (blank_a != blank_b || (o.values && !SameValue(ca, cb))) {
+        d.Add(Where(a, r, c), ": ", Describe(ca), " vs ", Describe(cb));
+        continue;
+      }
+      if (o.formulas) {
+        SpreadSheetFormula* fa = ca ? ca->GetFormula() : nullptr;
+        SpreadSheetFormula* fb = cb ? cb->GetFormula() : nullptr;
+        if ((fa == nullptr) != (fb == nullptr)) {
+          d.Add(Where(a, r, c), ": formula on one side only");
+        } else if (fa && fa->AsText(a->workbook()->FormatSettings()) !=
+                             fb->AsText(b->workbook()->FormatSettings())) {
+          d.Add(Where(a, r, c), ": formula ",
+                ToUtf8(fa->AsText(a->workbook()->FormatSettings())), " vs ",
+                ToUtf8(fb->AsText(b->workbook()->FormatSettings())));
+        }
+      }
+      if (o.styles) {
+        std::string sa = StyleKey(a->GetCellStyle(r, c)),
+                    sb = StyleKey(b->GetCellStyle(r, c));
+        if (sa != sb) d.Add(Where(a, r, c), ": style ", sa, " vs ", sb);
+      }
+    }
+  }
+  if (o.sizes) {
+    for (int32_t c = area.left; c <= area.right; ++c) {
+      if (a->Columns().GetItemSize(c) != b->Columns().GetItemSize(c)) {
+        d.Add(ToUtf8(a->Caption()), " column ", ToUtf8(ColumnName(c)),
+              ": width ", a->Columns().GetItemSize(c), " vs ",
+              b->Columns().GetItemSize(c));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string CompareWorkbooks(SpreadSheet& a, SpreadSheet& b,
+                             const CompareOptions& o) {
+  Differences d;
+  if (a.SheetCount() != b.SheetCount()) {
+    d.Add("sheet count ", a.SheetCount(), " vs ", b.SheetCount());
+    return d.str();
+  }
+  for (int i = 0; i < a.SheetCount(); ++i) {
+    SpreadSheetTableView* sa = a.Sheets(i);
+    SpreadSheetTableView* sb =
+        o.sheet_order ? b.Sheets(i) : b.FindSheet(sa->Caption());
+    if (!sb) {
+      d.Add("no sheet ", ToUtf8(sa->Caption()));
+      continue;
+    }
+    CompareSheets(sa, sb, o, d);
+  }
+  SpreadSheetDefinedNames* na = a.DefinedNames();
+  SpreadSheetDefinedNames* nb = b.DefinedNames();
+  if (na->Count() != nb->Count())
+    d.Add("defined names ", na->Count(), " vs ", nb->Count());
+  for (int i = 0; i < na->Count() && i < nb->Count(); ++i) {
+    SpreadSheetDefinedName* x = na->Items(i);
+    SpreadSheetDefinedName* y = nb->Items(i);
+    if (x->ToString() != y->ToString() || x->Reference() != y->Reference()) {
+      d.Add("name ", ToUtf8(x->ToString()), "=", ToUtf8(x->Reference()), " vs ",
+            ToUtf8(y->ToString()), "=", ToUtf8(y->Reference()));
+    }
+  }
+  return d.str();
+}
+
+}  // namespace numira
