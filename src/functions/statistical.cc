@@ -286,70 +286,78 @@ void SkewnessOf(FormulaResult& r, bool population) {
 // --- Paired arrays
 // ------------------------------------------------------------
 
-// The numbers one argument of a paired function keeps, by position
-// (row * columns + column).
-struct PairedSide {
+// One argument of a paired function: what it yields and its dimension.
+struct PairedArgument {
+  StackEntry entry;
   int32_t columns = 1;
   int32_t rows = 1;
-  std::vector<std::pair<int64_t, double>> values;
 };
 
-// Reads argument i of a paired function. False (#N/A set) when its
+// Evaluates argument i of a paired function. False (#N/A set) when its
 // dimension cannot be taken.
-bool ReadPairedSide(FormulaResult& r, int i, PairedSide* side) {
+bool TakePairedArgument(FormulaResult& r, int i, PairedArgument* argument) {
   FormulaResult sub(r.formula());
   if (!r.EvaluateArgument(i, &sub) || sub.empty()) {
     r.SetError(ErrorCode::kNA);
     return false;
   }
-  const StackEntry& top = sub.Top();
-  switch (top.kind) {
+  argument->entry = sub.Pop();
+  switch (argument->entry.kind) {
     case StackEntry::Kind::kReference: {
-      const RefValue& ref = top.ref;
+      const RefValue& ref = argument->entry.ref;
       const CellArea& a = ref.area;
       if (ref.sheet == nullptr || !a.IsValid() || a.right > kMaxColumn ||
           a.bottom > kMaxRow) {
-        r.SetError(ErrorCode::kNA);
-        return false;
+        break;
       }
-      side->columns = a.Width();
-      side->rows = a.Height();
-      if (ref.IsCell()) return true;  // a single cell keeps nothing
-      r.ForEachCellValue(
-          ref, false,
-          [&](int32_t row, int32_t column, const Variant& v, ErrorCode e) {
-            if (e == ErrorCode::kNone && v.IsNumber()) {
-              int64_t at = static_cast<int64_t>(row - a.top) * side->columns +
-                           (column - a.left);
-              side->values.emplace_back(at, SerialValue(v));
-            }
-            return true;
-          });
+      argument->columns = a.Width();
+      argument->rows = a.Height();
       return true;
     }
-    case StackEntry::Kind::kArray: {
-      const ValueArray& array = *top.array;
-      side->columns = array.columns();
-      side->rows = array.rows();
-      for (int32_t row = 0; row < array.rows(); ++row) {
-        for (int32_t column = 0; column < array.columns(); ++column) {
-          const Variant& v = array.At(row, column);
-          if (v.IsNumber()) {
-            side->values.emplace_back(
-                static_cast<int64_t>(row) * side->columns + column,
-                SerialValue(v));
-          }
-        }
-      }
+    case StackEntry::Kind::kArray:
+      argument->columns = argument->entry.array->columns();
+      argument->rows = argument->entry.array->rows();
       return true;
-    }
     case StackEntry::Kind::kValue:
-      return true;  // 1 x 1, nothing kept
+      return true;  // 1 x 1
     case StackEntry::Kind::kList:
       break;
   }
   r.SetError(ErrorCode::kNA);
   return false;
+}
+
+// Calls f(position, number) for the numbers a paired argument keeps, in
+// position order (row * columns + column): the numbers and date-times of an
+// area, the numbers of an array; nothing of a single cell or a value.
+void VisitPairedNumbers(FormulaResult& r, const PairedArgument& argument,
+                        FunctionRef<void(int64_t, double)> f) {
+  const StackEntry& e = argument.entry;
+  if (e.kind == StackEntry::Kind::kReference) {
+    if (e.ref.IsCell()) return;
+    const CellArea& a = e.ref.area;
+    r.ForEachCellValue(
+        e.ref, false,
+        [&](int32_t row, int32_t column, const Variant& v, ErrorCode error) {
+          if (error == ErrorCode::kNone && v.IsNumber()) {
+            f(static_cast<int64_t>(row - a.top) * argument.columns +
+                  (column - a.left),
+              SerialValue(v));
+          }
+          return true;
+        });
+  } else if (e.kind == StackEntry::Kind::kArray) {
+    const ValueArray& array = *e.array;
+    for (int32_t row = 0; row < array.rows(); ++row) {
+      for (int32_t column = 0; column < array.columns(); ++column) {
+        const Variant& v = array.At(row, column);
+        if (v.IsNumber()) {
+          f(static_cast<int64_t>(row) * array.columns() + column,
+            SerialValue(v));
+        }
+      }
+    }
+  }
 }
 
 // The sums of the pairs (a, b) that take part: a from argument `first`,
@@ -364,42 +372,39 @@ struct PairSums {
 };
 
 // False with the error set: #N/A for dimensions that differ or cannot be
-// taken, #DIV/0! for fewer than `minimum` pairs.
+// taken, #DIV/0! for fewer than `minimum` pairs (and for none).
 bool ReadPairs(FormulaResult& r, int first, int64_t minimum, PairSums* s) {
-  PairedSide a, b;
-  if (!ReadPairedSide(r, first, &a) || !ReadPairedSide(r, first + 1, &b)) {
+  PairedArgument a, b;
+  if (!TakePairedArgument(r, first, &a) ||
+      !TakePairedArgument(r, first + 1, &b)) {
     return false;
   }
   if (a.columns != b.columns || a.rows != b.rows) {
     r.SetError(ErrorCode::kNA);
     return false;
   }
-  // Both lists are in position order: keep the positions both hold.
-  std::vector<std::pair<double, double>> pairs;
+  std::vector<std::pair<int64_t, double>> kept;
+  VisitPairedNumbers(
+      r, a, [&kept](int64_t at, double x) { kept.emplace_back(at, x); });
+  // The second argument's numbers meet the first's in position order; each
+  // pair updates the means and the sums of deviations from them (Welford),
+  // so that the pairs need not be kept.
   size_t j = 0;
-  for (const auto& [at, x] : a.values) {
-    while (j < b.values.size() && b.values[j].first < at) ++j;
-    if (j < b.values.size() && b.values[j].first == at) {
-      pairs.emplace_back(x, b.values[j].second);
-    }
-  }
-  s->count = static_cast<int64_t>(pairs.size());
+  VisitPairedNumbers(r, b, [&](int64_t at, double y) {
+    while (j < kept.size() && kept[j].first < at) ++j;
+    if (j == kept.size() || kept[j].first != at) return;
+    Real x = kept[j].second;
+    ++s->count;
+    Real da = x - s->mean_a, db = y - s->mean_b;
+    s->mean_a += da / s->count;
+    s->mean_b += db / s->count;
+    s->saa += da * (x - s->mean_a);
+    s->sbb += db * (y - s->mean_b);
+    s->sab += da * (y - s->mean_b);
+  });
   if (s->count < minimum || s->count == 0) {
     r.SetError(ErrorCode::kDiv0);
     return false;
-  }
-  Real sum_a = 0, sum_b = 0;
-  for (const auto& [x, y] : pairs) {
-    sum_a += x;
-    sum_b += y;
-  }
-  s->mean_a = sum_a / s->count;
-  s->mean_b = sum_b / s->count;
-  for (const auto& [x, y] : pairs) {
-    Real da = x - s->mean_a, db = y - s->mean_b;
-    s->saa += da * da;
-    s->sbb += db * db;
-    s->sab += da * db;
   }
   return true;
 }
