@@ -1,8 +1,163 @@
-// Logical functions.
+// Logical functions. SE, SE.ERRORE and SE.NON.DISP. look at errors of their
+// arguments without failing themselves: the evaluator has already set an
+// argument's error on the call when it evaluated the argument for its
+// dimension, so they start by clearing it and read each argument again.
+#include <array>
+#include <string>
+
+#include "formula/evaluator.h"
 #include "functions/repository.h"
+#include "platform/convert.h"
+#include "platform/locale.h"
+#include "platform/resources.h"
+#include "platform/text.h"
 
 namespace numira {
+namespace {
 
-void RegisterLogicalFunctions(FunctionsRepository& /*repository*/) {}
+void If(FormulaResult& r) {
+  r.ClearError();
+  double condition = r.GetNumber(0);
+  if (!r.NoError()) return;
+  Variant v = condition != 0 ? r.GetOptionalValue(1, Variant(true), 0.0)
+                             : r.GetOptionalValue(2, Variant(false), 0.0);
+  if (!r.NoError()) return;
+  r.PushValue(std::move(v));
+}
+
+// SE.ERRORE (any error) and SE.NON.DISP. (only #N/A).
+void IfError(FormulaResult& r, bool only_na) {
+  if (r.ArgumentCount() == 0) {
+    r.SetError(ErrorCode::kNA);
+    return;
+  }
+  r.ClearError();
+  Variant v = r.GetOptionalValue(0, 0.0, 0.0);
+  if (!r.NoError()) {
+    if (only_na && r.error() != ErrorCode::kNA) return;
+    r.ClearError();
+    v = r.GetOptionalValue(1, 0.0, 0.0);
+    if (!r.NoError()) return;
+  }
+  r.PushValue(std::move(v));
+}
+void IfError(FormulaResult& r) { IfError(r, false); }
+void IfNa(FormulaResult& r) { IfError(r, true); }
+
+// E, O and XOR declare every argument a list of values, so that an array
+// given as a later argument takes part as a whole, as it does in the first
+// place, instead of making the call run once per element.
+constexpr auto kValueLists = [] {
+  std::array<char, 256> params{};
+  for (size_t i = 0; i + 1 < params.size(); ++i) params[i] = 'U';
+  return params;
+}();
+
+enum class Combine { kAnd, kOr, kXor };
+
+// E, O and XOR: every value of every argument taken as a truth value.
+// Empty cells and texts of cells and arrays do not take part; a constant
+// text must read "True" or "False".
+void Logical(FormulaResult& r, Combine combine) {
+  if (r.ArgumentCount() == 0) {
+    r.SetError(ErrorCode::kNA);
+    return;
+  }
+  if (!r.NoError()) return;  // an argument failed already
+  const std::u16string true_word(GetEnglishText(sTrue));
+  const std::u16string false_word(GetEnglishText(sFalse));
+  bool accumulator = combine == Combine::kAnd;
+  int64_t taking_part = 0, true_count = 0;
+  for (int i = 0; i < r.ArgumentCount() && r.NoError(); ++i) {
+    r.ForEachValue(i, [&](const Variant& v, ValueSource source) {
+      bool truth;
+      if (v.IsBoolean()) {
+        truth = v.AsBoolean();
+      } else if (v.IsNumber()) {
+        truth = v.ToDouble() != 0;
+      } else if (v.IsEmpty()) {
+        return true;
+      } else if (v.IsNull()) {
+        if (source != ValueSource::kConstant) {
+          r.SetError(ErrorCode::kValue);
+          return false;
+        }
+        truth = false;
+      } else if (v.IsString()) {
+        if (source != ValueSource::kConstant) return true;
+        if (SameText(v.AsString(), true_word)) {
+          truth = true;
+        } else if (SameText(v.AsString(), false_word)) {
+          truth = false;
+        } else {
+          r.SetError(ErrorCode::kValue);
+          return false;
+        }
+      } else {
+        return true;
+      }
+      ++taking_part;
+      if (truth) ++true_count;
+      accumulator = combine == Combine::kAnd ? accumulator && truth
+                                             : accumulator || truth;
+      return true;
+    });
+  }
+  if (!r.NoError()) return;
+  if (taking_part == 0) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  if (combine == Combine::kXor) accumulator = accumulator && true_count % 2;
+  r.PushValue(Variant(accumulator));
+}
+void And(FormulaResult& r) { Logical(r, Combine::kAnd); }
+void Or(FormulaResult& r) { Logical(r, Combine::kOr); }
+void Xor(FormulaResult& r) { Logical(r, Combine::kXor); }
+
+void Not(FormulaResult& r) {
+  Variant v;
+  if (!r.GetArgument(0, &v)) return;
+  bool zero;
+  if (v.IsBoolean()) {
+    zero = !v.AsBoolean();
+  } else if (v.IsNumber() || v.IsEmptyOrNull()) {
+    zero = v.ToDouble() == 0;
+  } else if (v.IsString()) {
+    // A text converts to a number or to a boolean word.
+    double d;
+    if (TryTextToFloat(v.AsString(), TypedNumberSyntax(UserSettings()), &d)) {
+      zero = d == 0;
+    } else if (SameText(v.AsString(), GetEnglishText(sTrue))) {
+      zero = false;
+    } else if (SameText(v.AsString(), GetEnglishText(sFalse))) {
+      zero = true;
+    } else {
+      r.SetError(ErrorCode::kValue);
+      return;
+    }
+  } else {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  r.PushValue(Variant(zero));
+}
+
+void True(FormulaResult& r) { r.PushValue(Variant(true)); }
+void False(FormulaResult& r) { r.PushValue(Variant(false)); }
+
+}  // namespace
+
+void RegisterLogicalFunctions(FunctionsRepository& repository) {
+  repository.SetImplementation(u"AND", And, kValueLists.data());
+  repository.SetImplementation(u"FALSE", False, "");
+  repository.SetImplementation(u"IF", If, "Vvv");
+  repository.SetImplementation(u"IFERROR", IfError, "VV");
+  repository.SetImplementation(u"IFNA", IfNa, "VV");
+  repository.SetImplementation(u"NOT", Not, "V");
+  repository.SetImplementation(u"OR", Or, kValueLists.data());
+  repository.SetImplementation(u"TRUE", True, "");
+  repository.SetImplementation(u"XOR", Xor, kValueLists.data());
+}
 
 }  // namespace numira

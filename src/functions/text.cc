@@ -1,8 +1,633 @@
-// Text functions.
+// Text functions. Texts are UTF-16; positions count from 1 and lengths count
+// code units, so LUNGHEZZA, TROVA and STRINGA.ESTRAI agree with each other.
+#include "platform/text.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/evaluator.h"
 #include "functions/repository.h"
+#include "numfmt/number_format.h"
+#include "numfmt/predefined_formats.h"
+#include "platform/locale.h"
 
 namespace numira {
+namespace {
 
-void RegisterTextFunctions(FunctionsRepository& /*repository*/) {}
+// Longest text REPT may build.
+constexpr double kMaxTextLength = 32767;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The code point at `i` and the number of code units it takes.
+char32_t CodePointAt(std::u16string_view s, size_t i, size_t* units) {
+  if (IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
+    *units = 2;
+    return 0x10000 + ((static_cast<char32_t>(s[i]) - 0xD800) << 10) +
+           (s[i + 1] - 0xDC00);
+  }
+  *units = 1;
+  return s[i];
+}
+
+void AppendCodePoint(char32_t c, std::u16string* out) {
+  if (c < 0x10000) {
+    out->push_back(static_cast<char16_t>(c));
+    return;
+  }
+  c -= 0x10000;
+  out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+  out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+}
+
+// Upper case for searching: each character mapped on its own by the simple
+// mapping, so that every position of the result is the same position of the
+// text (the full mapping turns one "ß" into two letters).
+std::u16string SearchUpperCase(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t units;
+    char32_t c = CodePointAt(s, i, &units);
+    char32_t u = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+    if ((u < 0x10000 ? 1u : 2u) != units) u = c;
+    AppendCodePoint(u, &out);
+    i += units;
+  }
+  return out;
+}
+
+// A count or position argument truncated toward zero.
+double Whole(double d) { return std::trunc(d); }
+
+// The part of `s` from the 0-based position `from` on, at most `count`
+// code units; both may be any non-negative whole numbers.
+std::u16string Slice(const std::u16string& s, double from, double count) {
+  if (from >= static_cast<double>(s.size()) || count <= 0) return {};
+  size_t start = static_cast<size_t>(from);
+  size_t n = count >= static_cast<double>(s.size() - start)
+                 ? s.size() - start
+                 : static_cast<size_t>(count);
+  return s.substr(start, n);
+}
+
+// --- Numbers as text (FISSO, VALUTA)
+// ------------------------------------------
+
+// x rounded to `decimals` decimals (a negative count rounds to tens,
+// hundreds...), halves away from zero with the number formats' tolerance.
+// False when the power of ten is out of range.
+bool RoundDecimals(double x, int decimals, double* out) {
+  double scale = std::pow(10.0, std::abs(decimals));
+  if (!std::isfinite(scale) || scale == 0) return false;
+  double y = decimals >= 0 ? x * scale : x / scale;
+  if (!std::isfinite(y) || std::fabs(y) >= 9007199254740992.0) {
+    *out = x;  // no digits below the unit at this scale
+    return true;
+  }
+  double t = std::trunc(y);
+  double half = t + (x < 0 ? -0.5 : 0.5);
+  double tolerance =
+      std::max(1e-15, 1e-15 * std::min(std::fabs(y), std::fabs(half)));
+  if (std::fabs(y) >= std::fabs(half) - tolerance) t += x < 0 ? -1 : 1;
+  *out = decimals >= 0 ? t / scale : t * scale;
+  if (*out == 0) *out = 0;  // no negative zero
+  return true;
+}
+
+// x (already rounded) written with `decimals` decimals in the user's
+// regional separators, grouped unless told otherwise.
+std::u16string FixedDigits(double x, int decimals, bool grouping) {
+  std::u16string code = grouping ? u"#,##0" : u"0";
+  if (decimals > 0) {
+    code.push_back(u'.');
+    code.append(static_cast<size_t>(decimals), u'0');
+  }
+  return FormatWithCode(Variant(x), code).text;
+}
+
+// Reads the number and the decimals of FISSO and VALUTA and rounds; false
+// with the error set when reading or rounding fails.
+bool ReadRoundedNumber(FormulaResult& r, double* x, int* decimals) {
+  *x = r.GetNumber(0);
+  if (!r.NoError()) return false;
+  double d = Whole(r.GetOptionalNumber(1, 2, 0));
+  if (!r.NoError()) return false;
+  if (std::fabs(d) > 400) {
+    r.SetError(ErrorCode::kNum);
+    return false;
+  }
+  *decimals = static_cast<int>(d);
+  if (!RoundDecimals(*x, *decimals, x)) {
+    r.SetError(ErrorCode::kNum);
+    return false;
+  }
+  return true;
+}
+
+// --- RICERCA's patterns
+// -------------------------------------------------------
+
+// A pattern compiled for matching: literal code units, "?" (one character)
+// and "*" (any run of characters).
+struct PatternItem {
+  enum Kind : uint8_t { kLiteral, kOne, kAny } kind;
+  char16_t unit;
+};
+
+// In a literal piece "~*", "~?" and a doubled quote each lose their first
+// character.
+void AppendLiteral(std::u16string_view piece, std::vector<PatternItem>* out) {
+  for (size_t i = 0; i < piece.size(); ++i) {
+    char16_t c = piece[i];
+    if (i + 1 < piece.size() &&
+        ((c == u'~' && (piece[i + 1] == u'*' || piece[i + 1] == u'?')) ||
+         (c == u'"' && piece[i + 1] == u'"'))) {
+      c = piece[++i];
+    }
+    out->push_back({PatternItem::kLiteral, c});
+  }
+}
+
+// Cuts the sought text at every "*" and "?" that no "~" precedes.
+std::vector<PatternItem> CompilePattern(std::u16string_view s) {
+  std::vector<PatternItem> items;
+  size_t piece = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((s[i] == u'*' || s[i] == u'?') && !(i > 0 && s[i - 1] == u'~')) {
+      AppendLiteral(s.substr(piece, i - piece), &items);
+      items.push_back(
+          {s[i] == u'*' ? PatternItem::kAny : PatternItem::kOne, s[i]});
+      piece = i + 1;
+    }
+  }
+  AppendLiteral(s.substr(piece), &items);
+  return items;
+}
+
+enum class MatchOutcome { kMatch, kNoMatchHere, kNoMatchLater };
+
+// Whether the pattern matches the text from `start` on (what follows the
+// match does not matter). "?" takes one character, a surrogate pair whole.
+// kNoMatchLater: the first "*" was reached and still nothing matched, so no
+// later start can match either.
+MatchOutcome MatchAt(const std::vector<PatternItem>& p, std::u16string_view t,
+                     size_t start) {
+  size_t i = start, j = 0;
+  bool star = false;
+  size_t star_j = 0, star_i = 0;
+  auto step = [&](size_t at) -> size_t {
+    return IsHighSurrogate(t[at]) && at + 1 < t.size() &&
+                   IsLowSurrogate(t[at + 1])
+               ? 2
+               : 1;
+  };
+  while (j < p.size()) {
+    const PatternItem& item = p[j];
+    if (item.kind == PatternItem::kAny) {
+      star = true;
+      star_j = ++j;
+      star_i = i;
+      continue;
+    }
+    if (i < t.size() && item.kind == PatternItem::kOne) {
+      i += step(i);
+      ++j;
+      continue;
+    }
+    if (i < t.size() && item.kind == PatternItem::kLiteral &&
+        t[i] == item.unit) {
+      ++i;
+      ++j;
+      continue;
+    }
+    if (!star) return MatchOutcome::kNoMatchHere;
+    if (star_i >= t.size()) return MatchOutcome::kNoMatchLater;
+    star_i += step(star_i);
+    i = star_i;
+    j = star_j;
+  }
+  return MatchOutcome::kMatch;
+}
+
+// The 0-based position of the first match at or after `from`, or -1.
+int64_t SearchPattern(std::u16string_view sought, std::u16string_view text,
+                      size_t from) {
+  std::vector<PatternItem> pattern = CompilePattern(sought);
+  for (size_t q = from; q <= text.size(); ++q) {
+    switch (MatchAt(pattern, text, q)) {
+      case MatchOutcome::kMatch:
+        return static_cast<int64_t>(q);
+      case MatchOutcome::kNoMatchLater:
+        return -1;
+      case MatchOutcome::kNoMatchHere:
+        break;
+    }
+  }
+  return -1;
+}
+
+// --- The functions
+// ------------------------------------------------------------
+
+void Char(FormulaResult& r) {
+  double n = Whole(r.GetNumber(0));
+  if (!r.NoError()) return;
+  if (n < 1 || n > 255) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  r.PushValue(Variant(std::u16string(1, static_cast<char16_t>(n))));
+}
+
+void Clean(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  std::erase_if(s, [](char16_t c) { return c < 32; });
+  r.PushValue(Variant(std::move(s)));
+}
+
+// The code of the first character; a surrogate pair is one character.
+void Code(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  if (s.empty()) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  size_t units;
+  r.PushValue(Variant(static_cast<double>(CodePointAt(s, 0, &units))));
+}
+
+void Concatenate(FormulaResult& r) {
+  if (r.ArgumentCount() == 0) {
+    r.SetError(ErrorCode::kNA);
+    return;
+  }
+  std::u16string out;
+  for (int i = 0; i < r.ArgumentCount() && r.NoError(); ++i) {
+    r.ForEachValue(i, [&](const Variant& v, ValueSource) {
+      out += ValueToText(v);
+      return true;
+    });
+  }
+  if (r.NoError()) r.PushValue(Variant(std::move(out)));
+}
+
+void Dollar(FormulaResult& r) {
+  double x;
+  int decimals;
+  if (!ReadRoundedNumber(r, &x, &decimals)) return;
+  std::u16string number =
+      FixedDigits(std::fabs(x), std::max(decimals, 0), true);
+  const RegionalSettings& s = UserSettings();
+  r.PushValue(Variant(
+      x >= 0
+          ? PositiveCurrencyText(s.currency_string, number, s.currency_format)
+          : NegativeCurrencyText(s.currency_string, number,
+                                 s.negative_currency_format)));
+}
+
+// Texts are identical when they are the same characters, case included:
+// canonically equivalent forms (a precomposed "è" and "e" with a combining
+// grave) count as the same text, while characters that collation ignores
+// (control characters) still make texts differ.
+bool SameCharacters(const std::u16string& a, const std::u16string& b) {
+  if (a == b) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return false;
+  icu::UnicodeString ua(false, reinterpret_cast<const UChar*>(a.data()),
+                        static_cast<int32_t>(a.size()));
+  icu::UnicodeString ub(false, reinterpret_cast<const UChar*>(b.data()),
+                        static_cast<int32_t>(b.size()));
+  icu::UnicodeString na = nfc->normalize(ua, status);
+  icu::UnicodeString nb = nfc->normalize(ub, status);
+  return U_SUCCESS(status) && na == nb;
+}
+
+void Exact(FormulaResult& r) {
+  std::u16string a = r.GetString(0);
+  if (!r.NoError()) return;
+  std::u16string b = r.GetString(1);
+  if (!r.NoError()) return;
+  r.PushValue(Variant(SameCharacters(a, b)));
+}
+
+void Find(FormulaResult& r) {
+  std::u16string sought = r.GetString(0);
+  if (!r.NoError()) return;
+  std::u16string text = r.GetString(1);
+  if (!r.NoError()) return;
+  double start = Whole(r.GetOptionalNumber(2, 1, 0));
+  if (!r.NoError()) return;
+  if (start <= 0 || start > static_cast<double>(text.size())) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  if (sought.empty()) {
+    r.PushValue(Variant(start));
+    return;
+  }
+  size_t at = text.find(sought, static_cast<size_t>(start) - 1);
+  if (at == std::u16string::npos) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  r.PushValue(Variant(static_cast<double>(at + 1)));
+}
+
+void Fixed(FormulaResult& r) {
+  double x;
+  int decimals;
+  if (!ReadRoundedNumber(r, &x, &decimals)) return;
+  double no_grouping = r.GetOptionalNumber(2, 0, 0);
+  if (!r.NoError()) return;
+  r.PushValue(Variant(FixedDigits(x, std::max(decimals, 0), no_grouping == 0)));
+}
+
+// SINISTRA and DESTRA: the count is 1 when absent, 0 when empty.
+void LeftOrRight(FormulaResult& r, bool right) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  double count = Whole(r.GetOptionalNumber(1, 1, 0));
+  if (!r.NoError()) return;
+  if (count < 0) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  if (count < static_cast<double>(s.size())) {
+    size_t n = static_cast<size_t>(count);
+    s = right ? s.substr(s.size() - n) : s.substr(0, n);
+  }
+  r.PushValue(Variant(std::move(s)));
+}
+void Left(FormulaResult& r) { LeftOrRight(r, false); }
+void Right(FormulaResult& r) { LeftOrRight(r, true); }
+
+void Len(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  r.PushValue(Variant(static_cast<double>(s.size())));
+}
+
+void Lower(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  r.PushValue(Variant(LowerCase(s)));
+}
+
+void Upper(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  r.PushValue(Variant(UpperCase(s)));
+}
+
+void Mid(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  double start = Whole(r.GetNumber(1));
+  if (!r.NoError()) return;
+  double count = Whole(r.GetNumber(2));
+  if (!r.NoError()) return;
+  if (start <= 0 || count < 0) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  r.PushValue(Variant(Slice(s, start - 1, count)));
+}
+
+// A character has case when upper- or lower-casing changes it.
+bool HasCase(std::u16string_view c) {
+  if (c.size() == 1 && c[0] < 0x80) {
+    return (c[0] >= u'a' && c[0] <= u'z') || (c[0] >= u'A' && c[0] <= u'Z');
+  }
+  return UpperCase(c) != c || LowerCase(c) != c;
+}
+
+void Proper(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  std::u16string lower = LowerCase(s);
+  std::u16string out;
+  out.reserve(lower.size());
+  bool after_caseless = true;  // the first character counts as such
+  for (size_t i = 0; i < lower.size();) {
+    size_t units;
+    CodePointAt(lower, i, &units);
+    std::u16string_view c(lower.data() + i, units);
+    if (after_caseless) {
+      out += UpperCase(c);
+    } else {
+      out += c;
+    }
+    after_caseless = !HasCase(c);
+    i += units;
+  }
+  r.PushValue(Variant(std::move(out)));
+}
+
+void Replace(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  std::u16string inserted = r.GetString(3);
+  if (!r.NoError()) return;
+  double start = Whole(r.GetNumber(1));
+  if (!r.NoError()) return;
+  double count = Whole(r.GetNumber(2));
+  if (!r.NoError()) return;
+  if (start <= 0 || count < 0) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  if (start - 1 >= static_cast<double>(s.size())) {
+    s += inserted;
+  } else {
+    size_t at = static_cast<size_t>(start) - 1;
+    size_t removed = count >= static_cast<double>(s.size() - at)
+                         ? s.size() - at
+                         : static_cast<size_t>(count);
+    s.replace(at, removed, inserted);
+  }
+  r.PushValue(Variant(std::move(s)));
+}
+
+void Rept(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  double count = Whole(r.GetNumber(1));
+  if (!r.NoError()) return;
+  if (count < 0 || count * static_cast<double>(s.size()) > kMaxTextLength) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  std::u16string out;
+  if (!s.empty()) {
+    size_t n = static_cast<size_t>(count);
+    out.reserve(n * s.size());
+    for (size_t k = 0; k < n; ++k) out += s;
+  }
+  r.PushValue(Variant(std::move(out)));
+}
+
+void Search(FormulaResult& r) {
+  std::u16string sought = r.GetString(0);
+  if (!r.NoError()) return;
+  std::u16string text = r.GetString(1);
+  if (!r.NoError()) return;
+  double start = Whole(r.GetOptionalNumber(2, 1, 1));
+  if (!r.NoError()) return;
+  if (start < 1 || start > static_cast<double>(text.size())) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  if (sought.empty()) {
+    r.PushValue(Variant(start));
+    return;
+  }
+  int64_t at = SearchPattern(SearchUpperCase(sought), SearchUpperCase(text),
+                             static_cast<size_t>(start) - 1);
+  if (at < 0) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  r.PushValue(Variant(static_cast<double>(at + 1)));
+}
+
+void Substitute(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  std::u16string old_text = r.GetString(1);
+  if (!r.NoError()) return;
+  std::u16string new_text = r.GetString(2);
+  if (!r.NoError()) return;
+  double instance = 0;
+  bool one = r.ArgumentExists(3);
+  if (one) {
+    instance = Whole(r.GetNumber(3));
+    if (!r.NoError()) return;
+    if (instance < 1) {
+      r.SetError(ErrorCode::kValue);
+      return;
+    }
+  }
+  if (old_text.empty()) {
+    r.PushValue(Variant(std::move(s)));
+    return;
+  }
+  if (one) {
+    // Occurrences may overlap: each search restarts one character after
+    // the start of the previous occurrence.
+    size_t at = s.find(old_text);
+    for (double k = 1; k < instance && at != std::u16string::npos; ++k) {
+      at = s.find(old_text, at + 1);
+    }
+    if (at != std::u16string::npos) s.replace(at, old_text.size(), new_text);
+    r.PushValue(Variant(std::move(s)));
+    return;
+  }
+  std::u16string out;
+  size_t from = 0;
+  for (size_t at = s.find(old_text); at != std::u16string::npos;
+       at = s.find(old_text, from)) {
+    out.append(s, from, at - from);
+    out += new_text;
+    from = at + old_text.size();
+  }
+  out.append(s, from);
+  r.PushValue(Variant(std::move(out)));
+}
+
+void T(FormulaResult& r) {
+  Variant v;
+  if (!r.GetArgument(0, &v)) return;
+  r.PushValue(v.IsString() ? v : Variant(std::u16string()));
+}
+
+void Text(FormulaResult& r) {
+  if (r.ArgumentCount() == 0) {
+    r.SetError(ErrorCode::kNA);
+    return;
+  }
+  Variant v = r.GetOptionalValue(0, Variant(0.0), Variant::Null());
+  if (!r.NoError()) return;
+  std::u16string code;
+  if (r.ArgumentExists(1)) {
+    code = r.GetString(1);
+    if (!r.NoError()) return;
+  }
+  if (code.empty() && v.IsNumber()) {
+    r.PushValue(Variant(std::u16string()));
+    return;
+  }
+  NumberFormatResult formatted = FormatWithCode(v, code);
+  if (formatted.is_error) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  r.PushValue(Variant(std::move(formatted.text)));
+}
+
+// Leading and trailing characters up to the blank go; runs of blanks inside
+// shrink to one.
+void TrimSpaces(FormulaResult& r) {
+  std::u16string s = r.GetString(0);
+  if (!r.NoError()) return;
+  std::u16string_view t = Trim(s);
+  std::u16string out;
+  out.reserve(t.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u' ' && i > 0 && t[i - 1] == u' ') continue;
+    out.push_back(t[i]);
+  }
+  r.PushValue(Variant(std::move(out)));
+}
+
+void Value(FormulaResult& r) {
+  double d = r.GetStrictNumber(0);
+  if (!r.NoError()) {
+    // A date or time text gives its serial.
+    r.ClearError();
+    d = r.GetNonNegativeStrictNumber(0);
+    if (!r.NoError()) return;
+  }
+  r.PushNumber(d);
+}
+
+}  // namespace
+
+void RegisterTextFunctions(FunctionsRepository& repository) {
+  repository.SetImplementation(u"CHAR", Char, "V");
+  repository.SetImplementation(u"CLEAN", Clean, "V");
+  repository.SetImplementation(u"CODE", Code, "V");
+  repository.SetImplementation(u"CONCATENATE", Concatenate, "U");
+  repository.SetImplementation(u"DOLLAR", Dollar, "Vv");
+  repository.SetImplementation(u"EXACT", Exact, "VV");
+  repository.SetImplementation(u"FIND", Find, "VVv");
+  repository.SetImplementation(u"FIXED", Fixed, "Vvv");
+  repository.SetImplementation(u"LEFT", Left, "Vv");
+  repository.SetImplementation(u"LEN", Len, "V");
+  repository.SetImplementation(u"LOWER", Lower, "V");
+  repository.SetImplementation(u"MID", Mid, "VVV");
+  repository.SetImplementation(u"PROPER", Proper, "V");
+  repository.SetImplementation(u"REPLACE", Replace, "VVVV");
+  repository.SetImplementation(u"REPT", Rept, "VV");
+  repository.SetImplementation(u"RIGHT", Right, "Vv");
+  repository.SetImplementation(u"SEARCH", Search, "VVv");
+  repository.SetImplementation(u"SUBSTITUTE", Substitute, "VVVv");
+  repository.SetImplementation(u"T", T, "V");
+  repository.SetImplementation(u"TEXT", Text, "VV");
+  repository.SetImplementation(u"TRIM", TrimSpaces, "V");
+  repository.SetImplementation(u"UPPER", Upper, "V");
+  repository.SetImplementation(u"VALUE", Value, "V");
+}
 
 }  // namespace numira
