@@ -117,10 +117,43 @@ bool Gather(FormulaResult& r, Take mode, int first, int last, Tally* tally,
   return r.NoError();
 }
 
+// Room to make for the values of long lists at once rather than step by
+// step: at most this many.
+constexpr int64_t kMaxListReserve = int64_t{1} << 22;
+
+// The cells of an area that lie in its sheet's used part: at most that many
+// values can come from it.
+int64_t UsedCells(const RefValue& ref) {
+  if (ref.sheet == nullptr || !ref.area.IsValid()) return 0;
+  CellArea used = ref.sheet->UsedArea();
+  int64_t rows = std::min(ref.area.bottom, used.bottom) - ref.area.top + 1;
+  int64_t columns = std::min(ref.area.right, used.right) - ref.area.left + 1;
+  return rows > 0 && columns > 0 ? rows * columns : 0;
+}
+
+// At most how many values arguments `first` to `last` offer, judged from
+// their form alone: the used cells of each area an argument that is a bare
+// reference names; nothing for any other argument.
+size_t ListCapacityHint(FormulaResult& r, int first, int last) {
+  const std::vector<FormulaToken>& tokens = r.formula()->tokens();
+  int64_t hint = 0;
+  for (int i = first; i <= last; ++i) {
+    uint32_t index = r.ArgumentTokenIndex(i);
+    const FormulaToken& t = tokens[index];
+    if (t.kind != TokenKind::kReference || tokens[index - 1].span != 2) {
+      continue;  // not one reference alone in its argument
+    }
+    hint += UsedCells(r.ResolveReference(r.formula()->refs()[t.index]));
+  }
+  return static_cast<size_t>(std::min(hint, kMaxListReserve));
+}
+
 // The accepted numbers of the arguments `first` to `last` (-1: to the end),
 // in arrival order.
 bool GatherList(FormulaResult& r, Take mode, int first, int last,
                 std::vector<double>* values) {
+  if (last < 0) last = r.ArgumentCount() - 1;
+  values->reserve(ListCapacityHint(r, first, last));
   Tally tally;
   return Gather(r, mode, first, last, &tally,
                 [values](double d) { values->push_back(d); });
@@ -242,19 +275,37 @@ Real SquaredDeviations(std::span<const double> values, Real mean) {
   return sum;
 }
 
+// The count, mean and sum of squared deviations from the mean of the
+// accepted numbers, gathered in one pass (Welford's updates) without
+// keeping the numbers.
+struct Spread {
+  int64_t n = 0;
+  Real mean = 0;
+  Real squares = 0;  // sum of (x - mean)^2
+};
+
+bool GatherSpread(FormulaResult& r, Take mode, int first, Spread* s) {
+  Tally tally;
+  return Gather(r, mode, first, -1, &tally, [s](double x) {
+    ++s->n;
+    Real d = x - s->mean;
+    s->mean += d / s->n;
+    s->squares += d * (x - s->mean);
+  });
+}
+
 // VAR.C / VAR.P and their square roots (population: divided by n, else by
 // n - 1).
 void VarianceOf(FormulaResult& r, int first, Take mode, bool population,
                 bool root) {
-  std::vector<double> values;
-  if (!GatherList(r, mode, first, -1, &values)) return;
-  Real n = static_cast<Real>(values.size());
-  Real denominator = population ? n : n - 1;
+  Spread s;
+  if (!GatherSpread(r, mode, first, &s)) return;
+  Real denominator = population ? s.n : s.n - 1;
   if (denominator < 1) {
     r.SetError(ErrorCode::kDiv0);
     return;
   }
-  Real variance = SquaredDeviations(values, Mean(values)) / denominator;
+  Real variance = s.squares / denominator;
   r.PushNumber(static_cast<double>(root ? std::sqrt(variance) : variance));
 }
 
@@ -384,6 +435,9 @@ bool ReadPairs(FormulaResult& r, int first, int64_t minimum, PairSums* s) {
     return false;
   }
   std::vector<std::pair<int64_t, double>> kept;
+  if (a.entry.kind == StackEntry::Kind::kReference) {
+    kept.reserve(std::min(UsedCells(a.entry.ref), kMaxListReserve));
+  }
   VisitPairedNumbers(
       r, a, [&kept](int64_t at, double x) { kept.emplace_back(at, x); });
   // The second argument's numbers meet the first's in position order; each
@@ -680,13 +734,13 @@ void FnStdevPA(FormulaResult& r) {
 
 void FnDevSq(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
-  std::vector<double> values;
-  if (!GatherList(r, Take::kPlain, 0, -1, &values)) return;
-  if (values.empty()) {  // no mean to deviate from
+  Spread s;
+  if (!GatherSpread(r, Take::kPlain, 0, &s)) return;
+  if (s.n == 0) {  // no mean to deviate from
     r.SetError(ErrorCode::kDiv0);
     return;
   }
-  r.PushNumber(static_cast<double>(SquaredDeviations(values, Mean(values))));
+  r.PushNumber(static_cast<double>(s.squares));
 }
 
 void FnAveDev(FormulaResult& r) {
@@ -745,8 +799,19 @@ void FnMedian(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
   std::vector<double> values;
   if (!GatherList(r, Take::kPlain, 0, -1, &values)) return;
-  std::sort(values.begin(), values.end());
-  PushStat(r, Median(values));
+  // Only the middle value, or the two middle values, matter: select them
+  // in linear time instead of sorting the list.
+  double middle[2];
+  size_t count = 0;
+  if (!values.empty()) {
+    auto center = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), center, values.end());
+    if (values.size() % 2 == 0) {
+      middle[count++] = *std::max_element(values.begin(), center);
+    }
+    middle[count++] = *center;
+  }
+  PushStat(r, Median(std::span<const double>(middle, count)));
 }
 
 // Order functions (array; number): the sorted list of argument 0 and the

@@ -1,13 +1,19 @@
 // Statistical and compatibility functions typed as Italian formulas, and
 // the peer's cases that read the data sheet, on a copy of that sheet's
 // values.
+#include "functions/statistical.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fcases_harness.h"
+#include "formula/evaluator.h"
 #include "formula/formula.h"
 #include "formula/parser.h"
 #include "formula_fixture.h"
@@ -295,6 +301,49 @@ TEST_F(StatisticalTest, Distributions) {
     EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
   Enter("A1", u"=INV.NORM.S(0,975)");
   EXPECT_NEAR(Number("A1"), 1.959963985, 1e-9);
+}
+
+// SUBTOTALE's statistical codes, called as SUBTOTALE calls them: through a
+// function of the repository that has no implementation of its own, bound
+// to them for this test only.
+void SubtotalProbe(FormulaResult& r) {
+  int code = static_cast<int>(r.GetNumber(0));
+  if (!r.NoError()) return;
+  r.skip_hidden_rows = code > 100;
+  if (!StatisticalSubtotal(r, code, 1)) r.SetError(ErrorCode::kValue);
+  r.skip_hidden_rows = false;
+}
+
+TEST_F(StatisticalTest, SubtotalCodes) {
+  FunctionsRepository& repository = FunctionsRepository::Instance();
+  ASSERT_EQ(repository.FindByName(u"AGGREGATE", true)->proc, nullptr);
+  repository.SetImplementation(u"AGGREGATE", SubtotalProbe, "VU");
+  // 1, 2, 4 and 8 in A1:A4 with the row of 8 hidden; a text in A5.
+  for (int i = 0; i < 4; ++i) Cell(i, 0)->SetFloat(1 << i);
+  At("A5")->SetString(u"x");
+  sheet->Rows().GetOrCreateItem(3)->SetVisible(false);
+  const Case cases[] = {
+      {u"=AGGREGA(1;A1:A5)", u"3,75"},
+      {u"=AGGREGA(101;A1:A5)", u"2,33333333333333"},
+      {u"=AGGREGA(2;A1:A5)", u"4"},
+      {u"=AGGREGA(102;A1:A5)", u"3"},
+      {u"=AGGREGA(3;A1:A5)", u"5"},
+      {u"=AGGREGA(103;A1:A5)", u"4"},
+      {u"=AGGREGA(4;A1:A5)", u"8"},
+      {u"=AGGREGA(104;A1:A5)", u"4"},
+      {u"=AGGREGA(5;A1:A5;0,5)", u"0,5"},
+      {u"=AGGREGA(7;A1:A4)", u"3,09569593683445"},
+      {u"=AGGREGA(8;A1:A4)", u"2,6809513236909"},
+      {u"=AGGREGA(10;A1:A4)", u"9,58333333333333"},
+      {u"=AGGREGA(110;A1:A4)", u"2,33333333333333"},
+      {u"=AGGREGA(11;A1:A4)", u"7,1875"},
+      {u"=AGGREGA(6;A1:A4)", u"#VALORE!"},  // PRODOTTO is not statistical
+      {u"=AGGREGA(9;A1:A4)", u"#VALORE!"},  // nor is SOMMA
+      {u"=AGGREGA(1;A6:A7)", u"#DIV/0!"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+  repository.SetImplementation(u"AGGREGATE", nullptr, nullptr);
 }
 
 // The cells of the data sheet the cases of this family read ("'" starts a
