@@ -128,7 +128,13 @@ bool ScanDate(Scanner& sc, const RegionalSettings& s, double* serial) {
   if (count < 2) return false;
   std::string order = DateOrder(s.short_date_format);
   int year = 0, month = 0, day = 0;
-  if (count == 3) {
+  if (count == 3 && digits[0] > 2) {
+    // A year written first ("2024-02-29") is read year, month, day in any
+    // regional order.
+    year = n[0];
+    month = n[1];
+    day = n[2];
+  } else if (count == 3) {
     for (int i = 0; i < 3; ++i) {
       if (order[i] == 'D') day = n[i];
       if (order[i] == 'M') month = n[i];
