@@ -62,12 +62,14 @@ TEST(FunctionCasesTest, CasesWithoutSheetDataAgreeWithThePeer) {
   SpreadSheetFormatSettings file;
   std::vector<std::pair<const FunctionCase*, SpreadSheetCell*>> active;
   book.BeginUpdate();
-  int row = 0;
   for (const FunctionCase& c : cases) {
     if (c.formula.find("Dati!") != std::string::npos) continue;
     if (!Implemented(CaseFunction(c.id)) || !AllCallsImplemented(c.formula))
       continue;
-    SpreadSheetCell* cell = sheet->CreateCell(row++, 0);
+    // Where the case sheet has it: row n of the file, column C (RIF.RIGA()
+    // and RIF.COLONNA() read their own cell).
+    SpreadSheetCell* cell =
+        sheet->CreateCell(static_cast<int32_t>(&c - cases.data()), 2);
     auto* formula = new SpreadSheetFormula(&book, cell);
     ParseFormulaText(u"=" + FromUtf8(c.formula), formula, file);
     EXPECT_FALSE(formula->HasSyntaxError()) << c.id << ": " << c.formula;
