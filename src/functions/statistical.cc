@@ -23,8 +23,7 @@ namespace {
 
 using Real = long double;
 
-// --- Aggregate collection
-// -----------------------------------------------------
+// --- Aggregate collection ----------------------------------------------------
 
 // How an aggregate takes the values of its arguments.
 enum class Take : uint8_t {
@@ -202,7 +201,7 @@ void PushStat(FormulaResult& r, const StatResult& s) {
   r.PushNumber(s.value);
 }
 
-// --- Averages, extremes and counts ------------------------------------------
+// --- Averages, extremes and counts -------------------------------------------
 
 void AverageOf(FormulaResult& r, int first, Take mode) {
   Tally tally;
@@ -256,13 +255,15 @@ void CountOf(FormulaResult& r, int first, CountKind kind) {
   r.PushValue(Variant(static_cast<double>(count)));
 }
 
-// --- Dispersion
-// ---------------------------------------------------------------
+// --- Dispersion --------------------------------------------------------------
 
+// A running mean: equal values give exactly their value, so that their
+// deviations are exactly 0.
 Real Mean(std::span<const double> values) {
-  Real sum = 0;
-  for (double x : values) sum += x;
-  return sum / static_cast<Real>(values.size());
+  Real mean = 0;
+  int64_t n = 0;
+  for (double x : values) mean += (x - mean) / ++n;
+  return mean;
 }
 
 // Sum of the squared deviations from the mean.
@@ -334,8 +335,7 @@ void SkewnessOf(FormulaResult& r, bool population) {
   r.PushNumber(static_cast<double>(skew));
 }
 
-// --- Paired arrays
-// ------------------------------------------------------------
+// --- Paired arrays -----------------------------------------------------------
 
 // One argument of a paired function: what it yields and its dimension.
 struct PairedArgument {
@@ -840,8 +840,7 @@ void FnRank(FormulaResult& r) {
   PushStat(r, F(value, values, order));
 }
 
-// --- Worksheet functions: paired arrays
-// ---------------------------------------
+// --- Worksheet functions: paired arrays --------------------------------------
 
 void FnCorrel(FormulaResult& r) { Correlation(r, false); }
 void FnRsq(FormulaResult& r) { Correlation(r, true); }
@@ -892,8 +891,7 @@ void FnForecast(FormulaResult& r) {
   r.PushNumber(static_cast<double>(s.mean_a - slope * s.mean_b + slope * x));
 }
 
-// --- Worksheet functions: conditional counts and averages
-// ----------------------
+// --- Worksheet functions: conditional counts and averages --------------------
 
 // CONTA.SE (range; criterion).
 void FnCountIf(FormulaResult& r) {
@@ -973,8 +971,7 @@ void FnAverageIfs(FormulaResult& r) {
   if (Select(r, conditions, &average, &s)) PushAverage(r, s);
 }
 
-// --- Worksheet functions: distributions
-// ------------------------------------------
+// --- Worksheet functions: distributions --------------------------------------
 
 // Reads arguments 0 to N - 1 as numbers; false when one failed.
 template <int N>
