@@ -303,6 +303,20 @@ TEST_F(StatisticalTest, Distributions) {
   EXPECT_NEAR(Number("A1"), 1.959963985, 1e-9);
 }
 
+TEST_F(StatisticalTest, ListsAndElementWiseCalls) {
+  // Twenty times 1E+300: the product overflows even in extended precision,
+  // so the mean is taken as the product of the twentieth roots.
+  for (int i = 0; i < 20; ++i) Cell(i, 0)->SetFloat(1e300);
+  EXPECT_EQ(U8(Eval(u"=MEDIA.GEOMETRICA(A1:A20)")), "1E+300");
+  EXPECT_EQ(U8(Eval(u"=MEDIA.DEV(A1:A20)")), "0");
+  EXPECT_EQ(U8(Eval(u"=ASIMMETRIA(A1:A20)")), "#DIV/0!");
+  EXPECT_EQ(U8(Eval(u"=CONTA.VUOTE((A1:A2;B1:B2))")), "2");
+  // Value parameters take arrays element by element.
+  EXPECT_EQ(U8(Eval(u"=SOMMA(DISTRIB.NORM.ST.N({0;0};TRUE))")), "1");
+  EXPECT_EQ(U8(Eval(u"=SOMMA(PREVISIONE({1;2};{2;4;6};{1;2;3}))")), "6");
+  EXPECT_EQ(U8(Eval(u"=SOMMA(INC.PERCENTILE({1;2;3;4};{0;1}))")), "5");
+}
+
 // SUBTOTALE's statistical codes, called as SUBTOTALE calls them: through a
 // function of the repository that has no implementation of its own, bound
 // to them for this test only.
