@@ -303,29 +303,59 @@ bool HasWildcards(std::u16string_view pattern) {
   return false;
 }
 
-int WildcardMatch(std::u16string_view pattern, std::u16string_view text,
-                  size_t start) {
-  std::u16string p = UpperCase(pattern), t = UpperCase(text);
-  std::vector<PatternSegment> segments = SplitPattern(p);
-  if (start > t.size()) return -1;
-  size_t first = t.find(segments[0].text, start);
-  if (first == std::u16string::npos) return -1;
-  size_t pos = first + segments[0].text.size();
-  for (size_t k = 1; k < segments.size(); ++k) {
-    const PatternSegment& s = segments[k];
-    if (s.before == u'?') {
-      // Exactly one character, then the segment right after it.
-      if (pos + 1 > t.size()) return -1;
-      ++pos;
-      if (t.compare(pos, s.text.size(), s.text) != 0) return -1;
-      pos += s.text.size();
+namespace {
+
+// Upper case character by character, so that positions do not move.
+std::u16string UpperKeepingPositions(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) {
+    if (c < 0x80) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
     } else {
-      size_t found = t.find(s.text, pos);
-      if (found == std::u16string::npos) return -1;
-      pos = found + s.text.size();
+      std::u16string one = UpperCase(std::u16string_view(&c, 1));
+      if (one.size() == 1) c = one[0];
     }
   }
-  return static_cast<int>(first);
+  return out;
+}
+
+// Whether segments k.. match from `pos` (the first segment is placed by the
+// caller); a "*" segment tries every later place, so "a*b?d" finds the b
+// that fits.
+bool MatchSegments(const std::vector<PatternSegment>& segments, size_t k,
+                   const std::u16string& t, size_t pos) {
+  if (k == segments.size()) return true;
+  const PatternSegment& s = segments[k];
+  if (s.before == u'?') {
+    if (pos + 1 > t.size()) return false;
+    ++pos;
+    if (t.compare(pos, s.text.size(), s.text) != 0) return false;
+    return MatchSegments(segments, k + 1, t, pos + s.text.size());
+  }
+  for (size_t found = t.find(s.text, pos); found != std::u16string::npos;
+       found = t.find(s.text, found + 1)) {
+    if (MatchSegments(segments, k + 1, t, found + s.text.size())) return true;
+    if (s.text.empty()) break;  // an empty segment fits where it first does
+  }
+  return false;
+}
+
+}  // namespace
+
+int WildcardMatch(std::u16string_view pattern, std::u16string_view text,
+                  size_t start) {
+  std::u16string p = UpperKeepingPositions(pattern),
+                 t = UpperKeepingPositions(text);
+  std::vector<PatternSegment> segments = SplitPattern(p);
+  if (start > t.size()) return -1;
+  for (size_t first = t.find(segments[0].text, start);
+       first != std::u16string::npos;
+       first = t.find(segments[0].text, first + 1)) {
+    if (MatchSegments(segments, 1, t, first + segments[0].text.size())) {
+      return static_cast<int>(first);
+    }
+  }
+  return -1;
 }
 
 bool WildcardMatches(std::u16string_view pattern, std::u16string_view text) {
@@ -1310,15 +1340,23 @@ double FormulaResult::GetNonNegativeStrictNumber(int i) {
 double FormulaResult::GetOptionalNumber(int i, double if_absent,
                                         double if_omitted) {
   if (!ArgumentExists(i)) return if_absent;
-  if (ArgumentIsOmitted(i)) return if_omitted;
-  return GetNumber(i);
+  Variant v;
+  bool constant = false;
+  if (!GetArgument(i, &v, &constant)) return 0;
+  if (v.IsNull()) return if_omitted;
+  double d = 0;
+  return ConvertNumber(v, constant, false, &d) ? d : 0;
 }
 
 double FormulaResult::GetOptionalStrictNumber(int i, double if_absent,
                                               double if_omitted) {
   if (!ArgumentExists(i)) return if_absent;
-  if (ArgumentIsOmitted(i)) return if_omitted;
-  return GetStrictNumber(i);
+  Variant v;
+  bool constant = false;
+  if (!GetArgument(i, &v, &constant)) return 0;
+  if (v.IsNull()) return if_omitted;
+  double d = 0;
+  return ConvertNumber(v, constant, true, &d) ? d : 0;
 }
 
 Variant FormulaResult::GetOptionalValue(int i, const Variant& if_absent,

@@ -82,6 +82,17 @@ void SpreadSheetFormula::SetParsed(std::u16string source, ErrorCode code,
   Invalidate();
 }
 
+void SpreadSheetFormula::CopyTokensFrom(const SpreadSheetFormula& other) {
+  tokens_ = other.tokens_;
+  strings_ = other.strings_;
+  refs_ = other.refs_;
+  source_text_ = other.source_text_;
+  error_code_ = other.error_code_;
+  error_position_ = other.error_position_;
+  call_caches_.clear();
+  Invalidate();
+}
+
 void SpreadSheetFormula::SetArrayArea(int32_t columns, int32_t rows) {
   bool array = columns > 0 && rows > 0;
   if (cell_) {
@@ -465,6 +476,31 @@ Variant FormulaResultValue(SpreadSheetFormula* formula, ErrorCode* error) {
 
 std::u16string FormulaText(const SpreadSheetFormula* formula) {
   return formula->Text(formula->workbook()->FormatSettings());
+}
+
+SpreadSheetFormula* CloneFormulaFor(const SpreadSheetFormula* formula,
+                                    SpreadSheetCell* target,
+                                    bool keep_targets) {
+  auto copy = std::make_unique<SpreadSheetFormula>(target->workbook(), target);
+  copy->CopyTokensFrom(*formula);
+  if (keep_targets) {
+    int32_t dr = formula->AnchorRow() - target->RowIndex();
+    int32_t dc = formula->AnchorColumn() - target->ColumnIndex();
+    auto shift = [](ReferenceComponent& c, int32_t d) {
+      if (!(c.flags &
+            (ReferenceComponent::kAbsolute | ReferenceComponent::kWhole |
+             ReferenceComponent::kInvalid))) {
+        c.value += d;
+      }
+    };
+    for (FormulaReference& r : copy->refs()) {
+      shift(r.row1, dr);
+      shift(r.column1, dc);
+      shift(r.row2, dr);
+      shift(r.column2, dc);
+    }
+  }
+  return copy.release();
 }
 
 bool FormulaArrayArea(const SpreadSheetFormula* formula, CellArea* area) {

@@ -175,6 +175,9 @@ class SpreadSheetFormula {
   // Owner of a defined name's formula.
   SpreadSheetDefinedName* defined_name = nullptr;
 
+  // Copies the chain of another formula (references keep their offsets).
+  void CopyTokensFrom(const SpreadSheetFormula& other);
+
   // Used by the parser.
   void SetParsed(std::u16string source, ErrorCode code, uint32_t position);
 

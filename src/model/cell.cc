@@ -5,6 +5,7 @@
 #include "model/cell_style.h"
 #include "model/formula_link.h"
 #include "model/handles.h"
+#include "model/merged_cells.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
@@ -264,7 +265,8 @@ void SpreadSheetCell::EnterText(std::u16string_view text, bool check_formula) {
     if (kind_ == cvkFormula && !book->IsUndoRedoRunning()) {
       std::u16string current = book->FormatSettings().operators[opEQ];
       current += FormulaText(value_.formula);
-      if (SameText(current, text)) return;
+      // Exactly the same text: texts in quotes differ by their case too.
+      if (current == text) return;
     }
     if (SpreadSheetFormula* formula = ParseFormulaForCell(this, text)) {
       SetFormula(formula);
@@ -391,8 +393,11 @@ void SpreadSheetCell::SetPosition(int32_t row, int32_t column) {
 }
 
 SpreadSheetCell* SpreadSheetCell::MergeOwner() const {
-  // Merged areas keep their owners; without them a cell has none.
-  return nullptr;
+  if (!(flags_ & kFlagMergeOwned)) return nullptr;
+  SpreadSheetMergedCell* m =
+      sheet()->MergedCells().FindCell(RowIndex(), column_);
+  if (!m) return nullptr;
+  return sheet()->Cells(m->area().top, m->area().left);
 }
 
 bool TryTextToValue(std::u16string_view text,

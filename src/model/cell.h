@@ -92,6 +92,14 @@ class SpreadSheetCell {
 
   // Called by the formula engine when the formula's result changed.
   void FormulaResultChanged();
+  // Kept by merged areas and drawing objects.
+  void SetMergeOwned(bool owned) {
+    flags_ = owned ? (flags_ | kFlagMergeOwned) : (flags_ & ~kFlagMergeOwned);
+  }
+  bool IsAnchored() const { return flags_ & kFlagAnchored; }
+  void SetAnchored(bool anchored) {
+    flags_ = anchored ? (flags_ | kFlagAnchored) : (flags_ & ~kFlagAnchored);
+  }
 
  private:
   friend class SpreadSheetTableView;

@@ -22,6 +22,10 @@ void AttachFormula(SpreadSheetFormula* formula, SpreadSheetCell* cell);
 Variant FormulaResultValue(SpreadSheetFormula* formula, ErrorCode* error);
 // The formula text as typed in the workbook's syntax, without the "=".
 std::u16string FormulaText(const SpreadSheetFormula* formula);
+// A copy of a formula for another cell: with `keep_targets` its relative
+// references still point at the same cells, otherwise they move with it.
+SpreadSheetFormula* CloneFormulaFor(const SpreadSheetFormula* formula,
+                                    SpreadSheetCell* target, bool keep_targets);
 // The area an array formula spans; false for an ordinary formula.
 bool FormulaArrayArea(const SpreadSheetFormula* formula, CellArea* area);
 // Parses typed text for a cell; nullptr when the parser rejects it.

@@ -4,8 +4,12 @@
 #include <random>
 
 #include "model/cell_style.h"
+#include "model/containers.h"
 #include "model/formula_link.h"
 #include "model/handles.h"
+#include "model/hyperlinks.h"
+#include "model/merged_cells.h"
+#include "model/print_options.h"
 #include "model/shared_strings.h"
 #include "model/workbook.h"
 #include "platform/errors.h"
@@ -35,10 +39,18 @@ SpreadSheetTableView::SpreadSheetTableView(SpreadSheet* workbook)
     : workbook_(workbook),
       sheet_id_(NewGuidText()),
       rows_(this, true),
-      columns_(this, false) {}
+      columns_(this, false),
+      merged_cells_(std::make_unique<SpreadSheetMergedCellList>(this)),
+      hyperlinks_(std::make_unique<SpreadSheetHyperlinks>(this)),
+      containers_(std::make_unique<SpreadSheetContainers>(this)),
+      options_print_(std::make_unique<SpreadSheetTableViewOptionsPrint>()) {}
 
 SpreadSheetTableView::~SpreadSheetTableView() {
   destroying_ = true;
+  // Drawing objects and links hold cells and shared resources: they go first.
+  containers_.reset();
+  hyperlinks_.reset();
+  merged_cells_.reset();
   for (SpreadSheetTableItem* item : rows_.list().items()) {
     auto* row = static_cast<SpreadSheetTableRow*>(item);
     for (SpreadSheetCell* cell : row->cells().items()) {
@@ -193,6 +205,11 @@ SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
   uint32_t style_id = workbook_->IsLoading() ? 0 : InheritedStyleId(r, c);
   SpreadSheetCell* cell = NewCell(r, column, style_id);
   cells.InsertAt(pos, cell);
+  if (!workbook_->IsLoading() && merged_cells_->Count() > 0) {
+    if (SpreadSheetMergedCell* m = merged_cells_->FindCell(row, column)) {
+      cell->SetMergeOwned(m->area().top != row || m->area().left != column);
+    }
+  }
   Changed(kChangedUsedArea | kChangedLayout);
   return cell;
 }
@@ -204,6 +221,7 @@ void SpreadSheetTableView::FreeCell(SpreadSheetCell* cell) {
     cell->Changed();
   }
   if (workbook_->IsRecording()) workbook_->recorder()->CellDeleting(cell);
+  if (cell->IsAnchored() && containers_) containers_->CellDeleted(cell);
   cell->row()->cells().Remove(cell);
   DeleteCell(cell);
   Changed(kChangedUsedArea | kChangedLayout);
@@ -256,6 +274,8 @@ void SpreadSheetTableView::ClearCells(const CellArea& area, uint32_t flags) {
           GetResourceText(sCannotChangePartOfArray));
     }
   }
+  if (flags & kClearHyperlinks) hyperlinks_->DeleteInArea(area);
+  if (flags & kClearComments) DeleteComments(area);
   if (flags & (kClearValues | kClearFormats | kClearRemoveCells)) {
     CellStylePool& pool = workbook_->CellStyles();
     ForEachCell(area, [&](SpreadSheetCell* cell) {
@@ -350,6 +370,7 @@ CellArea SpreadSheetTableView::UsedArea() {
       }
       a.bottom = row->index();
     }
+    for (const auto& m : merged_cells_->items()) a = a.United(m->area());
     used_area_ = a;
     pending_ &= ~kChangedUsedArea;
   }
@@ -483,6 +504,46 @@ void SpreadSheetTableView::ApplyRowsBestFit(bool all) {
     if (all && !row->IsCustomSize()) row->set_needs_best_fit(true);
     if (row->needs_best_fit()) row->ApplyBestFit();
   }
+}
+
+void SpreadSheetTableView::DeleteComments(const CellArea& area,
+                                          const CellArea& keep) {
+  std::vector<SpreadSheetContainer*> doomed;
+  for (int i = 0; i < containers_->Count(); ++i) {
+    SpreadSheetContainer* c = containers_->Items(i);
+    SpreadSheetCell* cell = c->cell();
+    if (c->kind() != ContainerKind::kComment || !cell) continue;
+    if (!area.Contains(cell->RowIndex(), cell->ColumnIndex())) continue;
+    if (keep.IsValid() && keep.Contains(cell->RowIndex(), cell->ColumnIndex()))
+      continue;
+    doomed.push_back(c);
+  }
+  if (doomed.empty()) return;
+  workbook_->OpenAction(HistoryActionKind::kDeleteComments);
+  for (SpreadSheetContainer* c : doomed) containers_->Delete(c);
+  workbook_->CloseAction();
+}
+
+void SpreadSheetTableView::MoveCellContent(SpreadSheetCell* from,
+                                           SpreadSheetCell* to) {
+  if (from == to) return;
+  UpdateLock<SpreadSheetTableView> lock(this);
+  switch (from->ValueKind()) {
+    case cvkString:
+      to->SetSharedString(from->GetSharedString());
+      break;
+    case cvkFormula:
+      to->SetFormula(CloneFormulaFor(from->GetFormula(), to, true));
+      break;
+    default:
+      to->SetVariant(from->GetVariant());
+  }
+  if (SpreadSheetContainer* comment =
+          containers_->CommentOf(from->RowIndex(), from->ColumnIndex())) {
+    if (!containers_->CommentOf(to->RowIndex(), to->ColumnIndex()))
+      comment->SetCell(to);
+  }
+  from->ClearValue();
 }
 
 }  // namespace numira

@@ -17,7 +17,11 @@
 namespace numira {
 
 class SpreadSheet;
+class SpreadSheetContainers;
 class SpreadSheetFormula;
+class SpreadSheetHyperlinks;
+class SpreadSheetMergedCellList;
+struct SpreadSheetTableViewOptionsPrint;
 
 // Three-state options: false, true, or the workbook's setting.
 enum class TriState : uint8_t { kFalse, kTrue, kDefault };
@@ -122,6 +126,18 @@ class SpreadSheetTableView {
   bool Protected() const { return protected_; }
   void SetProtected(bool value) { protected_ = value; }
 
+  // What floats over the grid and what covers cells.
+  SpreadSheetMergedCellList& MergedCells() { return *merged_cells_; }
+  SpreadSheetHyperlinks& Hyperlinks() { return *hyperlinks_; }
+  SpreadSheetContainers& Containers() { return *containers_; }
+  SpreadSheetTableViewOptionsPrint& OptionsPrint() { return *options_print_; }
+  // Frees the comments of the cells of an area (but not of `keep`).
+  void DeleteComments(const CellArea& area,
+                      const CellArea& keep = CellArea{-1, -1, -1, -1});
+  // Moves a cell's value (and its comment, when the target has none) to
+  // another cell; a formula keeps pointing at the same cells.
+  void MoveCellContent(SpreadSheetCell* from, SpreadSheetCell* to);
+
   // Formulas that span an area (array formulas).
   std::vector<SpreadSheetFormula*>& ArrayFormulas() { return array_formulas_; }
 
@@ -197,6 +213,10 @@ class SpreadSheetTableView {
   SpreadSheetTableViewSelection selection_;
   std::vector<SpreadSheetFormula*> array_formulas_;
   std::unordered_map<const SpreadSheetCell*, DisplayValue> display_cache_;
+  std::unique_ptr<SpreadSheetMergedCellList> merged_cells_;
+  std::unique_ptr<SpreadSheetHyperlinks> hyperlinks_;
+  std::unique_ptr<SpreadSheetContainers> containers_;
+  std::unique_ptr<SpreadSheetTableViewOptionsPrint> options_print_;
 };
 
 template <class F>

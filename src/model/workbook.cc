@@ -13,6 +13,7 @@
 #include "formula/controller.h"
 #include "formula/formula.h"
 #include "model/cell_style.h"
+#include "model/containers.h"
 #include "model/defined_names.h"
 #include "model/file_format.h"
 #include "model/handles.h"
@@ -48,6 +49,7 @@ class FlagScope {
 SpreadSheet::SpreadSheet()
     : cell_styles_(std::make_unique<CellStylePool>(UserSettings())),
       shared_strings_(std::make_unique<SharedStringTable>()),
+      images_(std::make_unique<SharedImages>()),
       formula_controller_(std::make_unique<SpreadSheetFormulaController>(this)),
       defined_names_(std::make_unique<SpreadSheetDefinedNames>(this)) {
   AppendSheet();
@@ -276,6 +278,7 @@ void SpreadSheet::ProcessChanges() {
 void SpreadSheet::SwapContent(SpreadSheet& other) {
   std::swap(cell_styles_, other.cell_styles_);
   std::swap(shared_strings_, other.shared_strings_);
+  std::swap(images_, other.images_);
   std::swap(sheets_, other.sheets_);
   std::swap(visible_sheets_, other.visible_sheets_);
   std::swap(current_sheet_index_, other.current_sheet_index_);

@@ -24,8 +24,43 @@ class SpreadSheetCellStyle;
 class SpreadSheetDefinedNames;
 class SpreadSheetFileFormat;
 class SpreadSheetFormulaController;
+class SharedImages;
+class SpreadSheetContainer;
+class SpreadSheetHyperlinks;
+class HyperlinkOpener;
 class SpreadSheetTableItem;
 class SpreadSheetTableView;
+
+// The kinds of undo steps, each with a description for the user.
+enum class HistoryActionKind : uint8_t {
+  kPlain,
+  kEditCell,
+  kEditComment,
+  kExpandGroup,
+  kMergeCells,
+  kClearCells,
+  kDeleteCells,
+  kDeleteComments,
+  kFillCells,
+  kMoveCells,
+  kInsertCells,
+  kFormatCells,
+  kReplace,
+  kSorting,
+  kCutToClipboard,
+  kPasteFromClipboard,
+  kAddGroup,
+  kChangeGroup,
+  kDeleteGroup,
+  kDragAndDrop,
+  kChangeRowColumnItem,
+  kChangeContainer,
+  kChangeConditionalFormatting,
+  kChangeHyperlink,
+  kAutoFill,
+};
+
+enum class ContainerChange : uint8_t { kCreate, kDelete, kEdit, kIndex };
 
 // Receives every model change before it is made, so that it can be undone.
 // The edit history implements it; with none set, nothing is recorded.
@@ -40,6 +75,14 @@ class ChangeRecorder {
   virtual void CellDeleting(SpreadSheetCell* cell) = 0;
   virtual void ItemStyleChanging(SpreadSheetTableItem* item) = 0;
   virtual void ItemChanging(SpreadSheetTableItem* item) = 0;
+  virtual void BeginAction(HistoryActionKind kind) = 0;
+  virtual void EndAction() = 0;
+  virtual void MergeChanging(SpreadSheetTableView* sheet, const CellArea& area,
+                             bool adding) = 0;
+  virtual void HyperlinkChanging(SpreadSheetHyperlinks* list, int index,
+                                 bool adding, bool deleting) = 0;
+  virtual void ContainerChanging(SpreadSheetContainer* container,
+                                 ContainerChange change) = 0;
 };
 
 struct SpreadSheetOptionsBehavior {
@@ -193,6 +236,34 @@ class SpreadSheet {
   void RecordItem(SpreadSheetTableItem* item) {
     if (IsRecording()) recorder_->ItemChanging(item);
   }
+  void RecordMerge(SpreadSheetTableView* sheet, const CellArea& area,
+                   bool adding) {
+    if (IsRecording()) recorder_->MergeChanging(sheet, area, adding);
+  }
+  void RecordHyperlink(SpreadSheetHyperlinks* list, int index, bool adding,
+                       bool deleting = false) {
+    if (IsRecording())
+      recorder_->HyperlinkChanging(list, index, adding, deleting);
+  }
+  void RecordContainer(SpreadSheetContainer* container,
+                       ContainerChange change) {
+    if (IsRecording()) recorder_->ContainerChanging(container, change);
+  }
+  // Groups the commands that follow into one undo step (nestable).
+  void OpenAction(HistoryActionKind kind) {
+    if (IsRecording()) recorder_->BeginAction(kind);
+  }
+  void CloseAction() {
+    if (recorder_) recorder_->EndAction();
+  }
+
+  // Pictures' images, stored once each.
+  SharedImages& Images() { return *images_; }
+  // What follows web and e-mail hyperlinks (the application's shell).
+  void SetHyperlinkOpener(HyperlinkOpener* opener) {
+    hyperlink_opener_ = opener;
+  }
+  HyperlinkOpener* hyperlink_opener() const { return hyperlink_opener_; }
 
   // Formulas and names.
   SpreadSheetFormulaController* FormulaController() const {
@@ -218,6 +289,7 @@ class SpreadSheet {
 
   std::unique_ptr<CellStylePool> cell_styles_;
   std::unique_ptr<SharedStringTable> shared_strings_;
+  std::unique_ptr<SharedImages> images_;
   std::unique_ptr<SpreadSheetFormulaController> formula_controller_;
   std::unique_ptr<SpreadSheetDefinedNames> defined_names_;
   std::vector<std::unique_ptr<SpreadSheetTableView>> sheets_;
@@ -237,6 +309,7 @@ class SpreadSheet {
   bool undo_redo_running_ = false;
   CellMeasurer* measurer_ = nullptr;
   ChangeRecorder* recorder_ = nullptr;
+  HyperlinkOpener* hyperlink_opener_ = nullptr;
 };
 
 // Scoped BeginUpdate/EndUpdate.
