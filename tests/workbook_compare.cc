@@ -1,12 +1,19 @@
 #include "workbook_compare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "formula/formula.h"
 #include "model/cell.h"
+#include "model/containers.h"
 #include "model/defined_names.h"
 #include "model/handles.h"
+#include "model/hyperlinks.h"
+#include "model/merged_cells.h"
+#include "model/print_options.h"
+#include "model/shared_strings.h"
 #include "model/sheet.h"
 #include "model/table_items.h"
 #include "model/workbook.h"
@@ -116,6 +123,60 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
       }
     }
   }
+  // Merged areas, as sets.
+  auto merges = [](SpreadSheetTableView* s) {
+    std::vector<std::string> out;
+    for (const auto& m : s->MergedCells().items()) {
+      const CellArea& a = m->area();
+      out.push_back(std::to_string(a.left) + "," + std::to_string(a.top) + "," +
+                    std::to_string(a.right) + "," + std::to_string(a.bottom));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  if (merges(a) != merges(b))
+    d.Add(ToUtf8(a->Caption()), ": merged areas differ");
+  // Hyperlinks in order.
+  if (a->Hyperlinks().Count() != b->Hyperlinks().Count()) {
+    d.Add(ToUtf8(a->Caption()), ": hyperlinks ", a->Hyperlinks().Count(),
+          " vs ", b->Hyperlinks().Count());
+  } else {
+    for (int i = 0; i < a->Hyperlinks().Count(); ++i) {
+      SpreadSheetHyperlink* x = a->Hyperlinks().Items(i);
+      SpreadSheetHyperlink* y = b->Hyperlinks().Items(i);
+      if (!(x->Area() == y->Area()) || x->Value() != y->Value() ||
+          x->DisplayText() != y->DisplayText() ||
+          x->ScreenTip() != y->ScreenTip()) {
+        d.Add(ToUtf8(a->Caption()), ": hyperlink ", i, " ", ToUtf8(x->Value()),
+              " vs ", ToUtf8(y->Value()));
+      }
+    }
+  }
+  // Comments by cell.
+  auto comments = [](SpreadSheetTableView* s) {
+    std::vector<std::string> out;
+    SpreadSheetContainers& list = s->Containers();
+    for (int i = 0; i < list.Count(); ++i) {
+      SpreadSheetContainer* c = list.Items(i);
+      if (c->kind() != ContainerKind::kComment || !c->cell()) continue;
+      out.push_back(std::to_string(c->cell()->RowIndex()) + ":" +
+                    std::to_string(c->cell()->ColumnIndex()) + " " +
+                    ToUtf8(c->author) + " " + ToUtf8(c->PlainText()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  if (comments(a) != comments(b))
+    d.Add(ToUtf8(a->Caption()), ": comments differ");
+  int pictures_a = 0, pictures_b = 0;
+  for (int i = 0; i < a->Containers().Count(); ++i) {
+    pictures_a += a->Containers().Items(i)->kind() == ContainerKind::kPicture;
+  }
+  for (int i = 0; i < b->Containers().Count(); ++i) {
+    pictures_b += b->Containers().Items(i)->kind() == ContainerKind::kPicture;
+  }
+  if (pictures_a != pictures_b)
+    d.Add(ToUtf8(a->Caption()), ": pictures ", pictures_a, " vs ", pictures_b);
   if (o.sizes) {
     for (int32_t c = area.left; c <= area.right; ++c) {
       if (a->Columns().GetItemSize(c) != b->Columns().GetItemSize(c)) {

@@ -8,6 +8,7 @@
 #include "functions/common.h"
 #include "functions/repository.h"
 #include "functions/stat_math.h"
+#include "functions/statistical.h"
 #include "model/sheet.h"
 #include "model/table_items.h"
 
@@ -629,6 +630,41 @@ void SumIfs(FormulaResult& r) {
   if (r.NoError()) r.PushNumber(static_cast<double>(total));
 }
 
+// SUBTOTALE(code; ranges...): the aggregate of the code over the ranges;
+// codes above 100 leave out hidden rows.
+void Subtotal(FormulaResult& r) {
+  double code_value = std::trunc(r.GetNumber(0));
+  if (!r.NoError()) return;
+  int code = static_cast<int>(std::clamp(code_value, -1.0, 1000.0));
+  int base = code > 100 ? code - 100 : code;
+  if (base < 1 || base > 11 || (code > 11 && code < 101)) {
+    r.SetError(ErrorCode::kValue);
+    return;
+  }
+  if (r.ArgumentCount() < 2) {
+    r.SetError(ErrorCode::kNA);
+    return;
+  }
+  bool saved = r.skip_hidden_rows;
+  r.skip_hidden_rows = code > 100;
+  if (base == 6 || base == 9) {
+    ValueCollector c;
+    c.keep_values = base == 6;
+    if (CollectValues(r, CollectMode::kPlain, &c, 1)) {
+      if (base == 9) {
+        r.PushNumber(static_cast<double>(c.sum));
+      } else {
+        Ld product = c.values.empty() ? 0 : 1;
+        for (double v : c.values) product *= v;
+        r.PushNumber(static_cast<double>(product));
+      }
+    }
+  } else {
+    StatisticalSubtotal(r, code, 1);
+  }
+  r.skip_hidden_rows = saved;
+}
+
 void MMult(FormulaResult& r) {
   std::shared_ptr<const ValueArray> a, b;
   for (int i = 0; i < 2; ++i) {
@@ -737,6 +773,7 @@ void RegisterMathFunctions(FunctionsRepository& repository) {
       {u"SIGN", Sign, "V"},
       {u"SQRT", Sqrt, "V"},
       {u"SQRTPI", SqrtPi, "V"},
+      {u"SUBTOTAL", Subtotal, "VU"},
       {u"SUM", Sum, "U"},
       {u"SUMIF", SumIf, "AVa"},
       {u"SUMIFS", SumIfs, "AAVu"},

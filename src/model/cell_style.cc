@@ -363,6 +363,14 @@ void SpreadSheetCellStyle::StyleChanged() {
 
 void SpreadSheetCellStyle::StyleChangesProcessed(CellStyleHandle* old_handle,
                                                  CellStyleHandle* new_handle) {
+  // Replaying history restores every touched cell itself.
+  if (pool_ && kind_ != OwnerKind::kDefault) {
+    SpreadSheet* book =
+        kind_ == OwnerKind::kCell
+            ? static_cast<SpreadSheetCell*>(owner_)->workbook()
+            : static_cast<SpreadSheetTableItem*>(owner_)->sheet()->workbook();
+    if (book->IsUndoRedoRunning()) return;
+  }
   switch (kind_) {
     case OwnerKind::kCell: {
       auto* cell = static_cast<SpreadSheetCell*>(owner_);

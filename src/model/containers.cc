@@ -403,6 +403,7 @@ SpreadSheetContainer* SpreadSheetContainers::AddPicture(SharedImage* image,
                                                         int32_t column,
                                                         int32_t width,
                                                         int32_t height) {
+  ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeContainer);
   SpreadSheetContainer* c = Add(ContainerKind::kPicture);
   c->BeginChanging();
   c->SetImage(image);
@@ -419,6 +420,7 @@ SpreadSheetContainer* SpreadSheetContainers::AddComment(SpreadSheetCell* cell) {
         FormatText(u"Comment container for the \"%s\" cell already exists",
                    CellName(cell)));
   }
+  ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeContainer);
   SpreadSheetContainer* c = Add(ContainerKind::kComment);
   c->BeginChanging();
   c->author = UserDisplayName();

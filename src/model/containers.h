@@ -188,6 +188,14 @@ class SpreadSheetContainer {
   void SetCell(SpreadSheetCell* cell);
   std::u16string author;
 
+  // Points the container at cells again (history: cells freed and made
+  // anew), without recording or checks.
+  void RebindCells(SpreadSheetCell* anchor1, SpreadSheetCell* anchor2,
+                   SpreadSheetCell* cell) {
+    anchor1_.cell = anchor1;
+    anchor2_.cell = anchor2;
+    cell_ = cell;
+  }
   // A cell an anchor refers to is being freed.
   void CellDeleted(SpreadSheetCell* cell);
   void Changed();

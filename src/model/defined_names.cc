@@ -31,6 +31,7 @@ void SpreadSheetDefinedName::SetReference(std::u16string_view text) {
   const std::u16string& eq = settings.operators[opEQ];
   if (full.compare(0, eq.size(), eq) != 0) full = eq + full;
   if (formula_ && SameText(formula_->AsText(settings), full)) return;
+  if (formula_) workbook->RecordName(caption_, scope_);
   auto formula = std::make_unique<SpreadSheetFormula>(workbook, nullptr);
   formula->defined_name = this;
   ParseFormulaText(full, formula.get(), settings);
@@ -120,6 +121,7 @@ SpreadSheetDefinedName* SpreadSheetDefinedNames::Add(
     throw SpreadSheetError(
         FormatText(u"Duplicate name \"%s\" is found", caption));
   }
+  workbook_->RecordName(std::u16string(caption), scope);
   items_.push_back(std::make_unique<SpreadSheetDefinedName>(
       this, std::u16string(caption), scope));
   sorted_ = false;
@@ -143,6 +145,7 @@ void SpreadSheetDefinedNames::Delete(SpreadSheetDefinedName* name) {
   auto it = std::find_if(items_.begin(), items_.end(),
                          [&](const auto& p) { return p.get() == name; });
   if (it == items_.end()) return;
+  workbook_->RecordName(name->Caption(), name->Scope());
   if (SpreadSheetFormulaController* c = workbook_->FormulaController())
     c->InvalidateAll();
   items_.erase(it);

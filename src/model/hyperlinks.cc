@@ -52,6 +52,8 @@ bool SpreadSheetHyperlink::IsAreaValid() const {
 }
 
 void SpreadSheetHyperlink::SetArea(const CellArea& area) {
+  ActionScope action(owner_->sheet()->workbook(),
+                     HistoryActionKind::kChangeHyperlink);
   if (area == area_) return;
   owner_->sheet()->workbook()->RecordHyperlink(owner_, Index(), false);
   area_ = area;
@@ -165,6 +167,8 @@ void SpreadSheetHyperlink::ParseDocumentTarget() {
 }
 
 void SpreadSheetHyperlink::SetValue(std::u16string_view text) {
+  ActionScope action(owner_->sheet()->workbook(),
+                     HistoryActionKind::kChangeHyperlink);
   if (data_.flags & HyperlinkData::kValueSet) {
     if (SameText(text, Value())) return;
   }
@@ -212,6 +216,8 @@ std::u16string SpreadSheetHyperlink::DisplayText() const {
 }
 
 void SpreadSheetHyperlink::SetDisplayText(std::u16string_view text) {
+  ActionScope action(owner_->sheet()->workbook(),
+                     HistoryActionKind::kChangeHyperlink);
   if ((data_.flags & HyperlinkData::kDisplayTextSet) &&
       data_.display_text == text)
     return;
@@ -227,6 +233,8 @@ std::u16string SpreadSheetHyperlink::ScreenTip() const {
 }
 
 void SpreadSheetHyperlink::SetScreenTip(std::u16string_view text) {
+  ActionScope action(owner_->sheet()->workbook(),
+                     HistoryActionKind::kChangeHyperlink);
   owner_->sheet()->workbook()->RecordHyperlink(owner_, Index(), false);
   data_.screen_tip = text;
   data_.flags |= HyperlinkData::kScreenTipSet;
@@ -305,6 +313,8 @@ int SpreadSheetHyperlink::Index() const { return owner_->IndexOf(this); }
 void SpreadSheetHyperlink::SetIndex(int index) { owner_->Move(this, index); }
 
 void SpreadSheetHyperlink::Assign(const SpreadSheetHyperlink& other) {
+  ActionScope action(owner_->sheet()->workbook(),
+                     HistoryActionKind::kChangeHyperlink);
   owner_->sheet()->workbook()->RecordHyperlink(owner_, Index(), false);
   area_ = other.area_;
   data_ = other.data_;
@@ -320,6 +330,7 @@ void SpreadSheetHyperlink::Exchange(HyperlinkData* data, CellArea* area) {
 SpreadSheetHyperlinks::~SpreadSheetHyperlinks() = default;
 
 SpreadSheetHyperlink* SpreadSheetHyperlinks::Add(const CellArea& area) {
+  ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeHyperlink);
   UpdateLock<SpreadSheetTableView> lock(sheet_);
   sheet_->workbook()->RecordHyperlink(this, Count(), true);
   items_.push_back(std::make_unique<SpreadSheetHyperlink>(this, area));
@@ -362,9 +373,11 @@ void SpreadSheetHyperlinks::Delete(SpreadSheetHyperlink* link) {
   int index = IndexOf(link);
   if (index < 0) return;
   UpdateLock<SpreadSheetTableView> lock(sheet_);
+  ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeHyperlink);
   sheet_->workbook()->RecordHyperlink(this, index, false, true);
   // The cells lose the hyperlink look.
-  if (link->IsAreaValid() && !sheet_->workbook()->IsLoading()) {
+  if (link->IsAreaValid() && !sheet_->workbook()->IsLoading() &&
+      !sheet_->workbook()->IsUndoRedoRunning()) {
     const FontHandle& font = *sheet_->workbook()->DefaultStyleHandle()->font();
     sheet_->ForEachCell(link->Area(), [&](SpreadSheetCell* cell) {
       cell->Style().Font().Assign(font);
@@ -376,6 +389,7 @@ void SpreadSheetHyperlinks::Delete(SpreadSheetHyperlink* link) {
 }
 
 void SpreadSheetHyperlinks::DeleteInArea(const CellArea& area) {
+  ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeHyperlink);
   std::vector<SpreadSheetHyperlink*> doomed;
   for (const auto& h : items_) {
     if (area.Contains(h->Area().top, h->Area().left)) doomed.push_back(h.get());
@@ -384,6 +398,7 @@ void SpreadSheetHyperlinks::DeleteInArea(const CellArea& area) {
 }
 
 void SpreadSheetHyperlinks::Clear() {
+  ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeHyperlink);
   while (!items_.empty()) Delete(items_.back().get());
 }
 

@@ -66,6 +66,7 @@ SpreadSheetMergedCell* SpreadSheetMergedCellList::Add(const CellArea& input) {
   if (!input.Normalized().IsValid() || area.IsSingleCell()) return nullptr;
   SpreadSheet* book = sheet_->workbook();
   UpdateLock<SpreadSheetTableView> lock(sheet_);
+  ActionScope action(book, HistoryActionKind::kMergeCells);
   bool replaying = book->IsLoading() || book->IsUndoRedoRunning();
   if (!replaying) DeleteItemsInArea(area, false);
   book->RecordMerge(sheet_, area, true);

@@ -267,6 +267,7 @@ void SpreadSheetTableView::ClearCells(const CellArea& area, uint32_t flags) {
   if (flags == 0 || !workbook_->OptionsBehavior().editing) return;
   if (protected_ && GetLockedStateOfCellsInArea(area) == 1) return;
   UpdateLock<SpreadSheetTableView> lock(this);
+  ActionScope action(workbook_, HistoryActionKind::kClearCells);
   for (SpreadSheetFormula* f : array_formulas_) {
     CellArea a;
     if (FormulaArrayArea(f, &a) && a.Intersects(area) && !area.Contains(a)) {
@@ -519,9 +520,8 @@ void SpreadSheetTableView::DeleteComments(const CellArea& area,
     doomed.push_back(c);
   }
   if (doomed.empty()) return;
-  workbook_->OpenAction(HistoryActionKind::kDeleteComments);
+  ActionScope action(workbook_, HistoryActionKind::kDeleteComments);
   for (SpreadSheetContainer* c : doomed) containers_->Delete(c);
-  workbook_->CloseAction();
 }
 
 void SpreadSheetTableView::MoveCellContent(SpreadSheetCell* from,

@@ -17,6 +17,7 @@
 #include "model/defined_names.h"
 #include "model/file_format.h"
 #include "model/handles.h"
+#include "model/history.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
 #include "platform/convert.h"
@@ -30,6 +31,18 @@ namespace {
 [[noreturn]] void Unsupported() {
   throw SpreadSheetFormatError(GetResourceText(sUnsupportedDocumentFormat));
 }
+
+// Recording is off inside; the end of the outermost lock clears the history.
+class HistoryLock {
+ public:
+  explicit HistoryLock(SpreadSheetHistory* history) : history_(history) {
+    history_->Lock();
+  }
+  ~HistoryLock() { history_->Unlock(); }
+
+ private:
+  SpreadSheetHistory* history_;
+};
 
 // Restores a flag when the scope ends, also on exceptions.
 class FlagScope {
@@ -51,12 +64,21 @@ SpreadSheet::SpreadSheet()
       shared_strings_(std::make_unique<SharedStringTable>()),
       images_(std::make_unique<SharedImages>()),
       formula_controller_(std::make_unique<SpreadSheetFormulaController>(this)),
-      defined_names_(std::make_unique<SpreadSheetDefinedNames>(this)) {
+      defined_names_(std::make_unique<SpreadSheetDefinedNames>(this)),
+      history_(std::make_unique<SpreadSheetHistory>(this)) {
+  recorder_ = history_.get();
   AppendSheet();
+}
+
+void SpreadSheet::SetHistoryEnabled(bool enabled) {
+  if (options_behavior_.history == enabled) return;
+  options_behavior_.history = enabled;
+  history_->Clear();
 }
 
 SpreadSheet::~SpreadSheet() {
   destroying_ = true;
+  history_->Clear();
   defined_names_->Clear();
   while (!sheets_.empty()) sheets_.pop_back();
 }
@@ -139,6 +161,7 @@ SpreadSheetTableView* SpreadSheet::AppendSheet(std::u16string_view name) {
     if (SpreadSheetTableView* existing = FindSheet(name)) return existing;
   }
   std::u16string caption = MakeSheetName(name);
+  HistoryLock history(history_.get());
   SpreadSheetTableView* sheet = CreateSheet();
   sheet->SetCaption(caption);
   if (current_sheet_index_ == -1) current_sheet_index_ = 0;
@@ -176,6 +199,7 @@ void SpreadSheet::DeleteSheet(SpreadSheetTableView* sheet) {
   int index = IndexOfSheet(sheet);
   if (index < 0) return;
   SpreadSheetTableView* current = CurrentSheet();
+  HistoryLock history(history_.get());
   formula_controller_->SheetDeleted(sheet);
   defined_names_->SheetDeleted(sheet);
   auto owned = std::move(sheets_[index]);
@@ -207,15 +231,13 @@ void SpreadSheet::SheetVisibilityChanged() {
 
 void SpreadSheet::ResetContent() {
   UpdateLock<SpreadSheet> lock(this);
-  ChangeRecorder* recorder = recorder_;
-  recorder_ = nullptr;  // nothing of this is undoable
+  HistoryLock history(history_.get());
   defined_names_->Clear();
   while (!sheets_.empty()) sheets_.pop_back();
   visible_sheets_.clear();
   auto fresh = cell_styles_->CreateHandle();
   cell_styles_->default_handle()->CopyFrom(*fresh);
   current_sheet_index_ = 0;
-  recorder_ = recorder;
   Changed(SpreadSheetTableView::kChangedData |
           SpreadSheetTableView::kChangedLayout);
 }
@@ -341,6 +363,7 @@ void SpreadSheet::LoadFromStream(std::span<const uint8_t> data,
     fresh.format_settings_ = &fresh.control_settings_;
   }
   UpdateLock<SpreadSheet> lock(this);
+  HistoryLock history(history_.get());
   {
     FlagScope loading(&loading_, true);
     SwapContent(fresh);

@@ -25,6 +25,7 @@ class SpreadSheetDefinedNames;
 class SpreadSheetFileFormat;
 class SpreadSheetFormulaController;
 class SharedImages;
+class SpreadSheetHistory;
 class SpreadSheetContainer;
 class SpreadSheetHyperlinks;
 class HyperlinkOpener;
@@ -83,6 +84,9 @@ class ChangeRecorder {
                                  bool adding, bool deleting) = 0;
   virtual void ContainerChanging(SpreadSheetContainer* container,
                                  ContainerChange change) = 0;
+  // A defined name is created, changed or deleted.
+  virtual void NameChanging(const std::u16string& caption,
+                            SpreadSheetTableView* scope) = 0;
 };
 
 struct SpreadSheetOptionsBehavior {
@@ -219,8 +223,10 @@ class SpreadSheet {
   void SaveToStream(OutputStream& stream, const SpreadSheetFileFormat& format);
 
   // Undo recording.
-  void SetRecorder(ChangeRecorder* recorder) { recorder_ = recorder; }
+  SpreadSheetHistory& History() { return *history_; }
   ChangeRecorder* recorder() const { return recorder_; }
+  // Turning the history on or off clears it.
+  void SetHistoryEnabled(bool enabled);
   bool IsRecording() const {
     return recorder_ != nullptr && recorder_->IsRecording();
   }
@@ -249,9 +255,12 @@ class SpreadSheet {
                        ContainerChange change) {
     if (IsRecording()) recorder_->ContainerChanging(container, change);
   }
+  void RecordName(const std::u16string& caption, SpreadSheetTableView* scope) {
+    if (IsRecording()) recorder_->NameChanging(caption, scope);
+  }
   // Groups the commands that follow into one undo step (nestable).
   void OpenAction(HistoryActionKind kind) {
-    if (IsRecording()) recorder_->BeginAction(kind);
+    if (recorder_) recorder_->BeginAction(kind);
   }
   void CloseAction() {
     if (recorder_) recorder_->EndAction();
@@ -292,6 +301,7 @@ class SpreadSheet {
   std::unique_ptr<SharedImages> images_;
   std::unique_ptr<SpreadSheetFormulaController> formula_controller_;
   std::unique_ptr<SpreadSheetDefinedNames> defined_names_;
+  std::unique_ptr<SpreadSheetHistory> history_;
   std::vector<std::unique_ptr<SpreadSheetTableView>> sheets_;
   std::vector<SpreadSheetTableView*> visible_sheets_;
   int current_sheet_index_ = -1;
@@ -310,6 +320,22 @@ class SpreadSheet {
   CellMeasurer* measurer_ = nullptr;
   ChangeRecorder* recorder_ = nullptr;
   HyperlinkOpener* hyperlink_opener_ = nullptr;
+};
+
+// One undo step around an operation that makes several changes; closed also
+// when the operation fails.
+class ActionScope {
+ public:
+  ActionScope(SpreadSheet* workbook, HistoryActionKind kind)
+      : workbook_(workbook) {
+    workbook_->OpenAction(kind);
+  }
+  ~ActionScope() { workbook_->CloseAction(); }
+  ActionScope(const ActionScope&) = delete;
+  ActionScope& operator=(const ActionScope&) = delete;
+
+ private:
+  SpreadSheet* workbook_;
 };
 
 // Scoped BeginUpdate/EndUpdate.

@@ -121,6 +121,26 @@ TEST_F(MathTest, ConditionalSums) {
     EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
 }
 
+TEST_F(MathTest, SubtotalsSkipHiddenRowsAbove100) {
+  Enter("A1", u"1");
+  Enter("A2", u"2");
+  Enter("A3", u"4");
+  sheet->Rows().GetOrCreateItem(1)->SetVisible(false);
+  const Case cases[] = {
+      {u"=SUBTOTALE(9;A1:A3)", u"7"},
+      {u"=SUBTOTALE(109;A1:A3)", u"5"},
+      {u"=SUBTOTALE(6;A1:A3)", u"8"},
+      {u"=SUBTOTALE(106;A1:A3)", u"4"},
+      {u"=SUBTOTALE(1;A1:A3)", u"2,33333333333333"},
+      {u"=SUBTOTALE(101;A1:A3)", u"2,5"},
+      {u"=SUBTOTALE(4;A1:A3;10)", u"10"},
+      {u"=SUBTOTALE(12;A1:A3)", u"#VALORE!"},
+      {u"=SUBTOTALE(0;A1:A3)", u"#VALORE!"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+}
+
 TEST_F(MathTest, MatrixProduct) {
   EXPECT_EQ(U8(Eval(u"=MATR.PRODOTTO({1;2:3;4};{5;6:7;8})")), "19");
   EXPECT_EQ(U8(Eval(u"=MATR.PRODOTTO({1;2};{1;2})")), "#VALORE!");
