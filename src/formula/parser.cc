@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "formula/formula.h"
@@ -47,7 +48,11 @@ class Parser {
         workbook_(formula->workbook()),
         english_(!settings.IsControl()),
         anchor_row_(formula->AnchorRow()),
-        anchor_column_(formula->AnchorColumn()) {}
+        anchor_column_(formula->AnchorColumn()) {
+    for (const std::u16string& op : settings.operators) {
+      if (!op.empty() && op[0] < 128) operator_start_[op[0]] = true;
+    }
+  }
 
   void Parse(std::u16string_view body);
   uint32_t error_position() const { return error_pos_; }
@@ -117,7 +122,29 @@ class Parser {
   std::u16string up_;    // upper-cased, same length
   uint32_t error_pos_ = 0;
   int depth_ = 0;
+  bool has_bang_ = false;  // the text holds a "!" (sheet prefixes possible)
+  bool operator_start_[128] = {};
 };
+
+// Scratch vectors of one nesting level, reused from formula to formula.
+struct ExpressionScratch {
+  std::vector<FormulaToken> buf;
+  std::vector<Item> items, kept;
+  std::vector<size_t> stack;
+};
+
+ExpressionScratch& ScratchAt(int depth) {
+  thread_local std::vector<std::unique_ptr<ExpressionScratch>> pool;
+  while (static_cast<int>(pool.size()) <= depth) {
+    pool.push_back(std::make_unique<ExpressionScratch>());
+  }
+  ExpressionScratch& s = *pool[depth];
+  s.buf.clear();
+  s.items.clear();
+  s.kept.clear();
+  s.stack.clear();
+  return s;
+}
 
 struct DepthGuard {
   DepthGuard(int* depth, Parser* /*p*/, bool* too_deep) : depth_(depth) {
@@ -164,10 +191,12 @@ size_t Parser::MatchClosing(size_t open, size_t end) const {
 }
 
 void Parser::Parse(std::u16string_view body) {
-  text_ = body;
+  text_.assign(body);
   up_.resize(text_.size());
   for (size_t i = 0; i < text_.size(); ++i) up_[i] = SimpleUpper(text_[i]);
+  has_bang_ = text_.find(u'!') != std::u16string::npos;
   std::vector<FormulaToken>& out = formula_->tokens();
+  out.reserve(text_.size() / 2 + 4);
   try {
     // Brackets must balance (strings and quoted names skipped).
     std::vector<char16_t> stack;
@@ -316,8 +345,9 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
   bool too_deep = false;
   DepthGuard guard(&depth_, this, &too_deep);
   if (too_deep) Fail(pos);
-  std::vector<FormulaToken> buf;
-  std::vector<Item> items;
+  ExpressionScratch& scratch = ScratchAt(depth_);
+  std::vector<FormulaToken>& buf = scratch.buf;
+  std::vector<Item>& items = scratch.items;
   if (pos < end && (up_[pos] == settings_.list_separator ||
                     (in_array && up_[pos] == settings_.array_row_separator))) {
     out.emplace_back(TokenKind::kNull);
@@ -364,8 +394,7 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
     if (unary) t.small = t.small == opAdd ? opUplus : opUminus;
   }
   // Blanks go; one between two references is their intersection.
-  std::vector<Item> kept;
-  kept.reserve(items.size());
+  std::vector<Item>& kept = scratch.kept;
   for (size_t i = 0; i < items.size(); ++i) {
     const FormulaToken& t = buf[items[i].start];
     if (t.kind == TokenKind::kOperation && t.small == kAttribute) {
@@ -397,7 +426,7 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
     items.push_back(kept[i]);
   }
   // Shunting-yard into postfix order.
-  std::vector<size_t> stack;
+  std::vector<size_t>& stack = scratch.stack;
   auto emit = [&](const Item& item) {
     out.insert(out.end(), buf.begin() + static_cast<ptrdiff_t>(item.start),
                buf.begin() + static_cast<ptrdiff_t>(item.start + item.length));
@@ -520,6 +549,8 @@ bool Parser::ReadError(size_t& pos, size_t end,
 
 bool Parser::ReadOperator(size_t& pos, size_t end,
                           std::vector<FormulaToken>& buf) {
+  char16_t first = up_[pos];
+  if (first < 128 && !operator_start_[first]) return false;
   int best = -1;
   size_t best_length = 0;
   for (int op = 0; op < kOperationCount; ++op) {
@@ -578,6 +609,7 @@ bool Parser::ReadNumber(size_t& pos, size_t end, std::vector<FormulaToken>& buf,
                         bool in_array) {
   // TRUE and FALSE, in any case.
   for (const char16_t* word : {u"FALSE", u"TRUE"}) {
+    if (up_[pos] != word[0]) continue;
     std::u16string_view w(word);
     if (end - pos >= w.size() &&
         std::u16string_view(up_).substr(pos, w.size()) == w &&
@@ -642,6 +674,7 @@ bool Parser::ReadNumber(size_t& pos, size_t end, std::vector<FormulaToken>& buf,
 }
 
 bool Parser::ReadSheetPrefix(size_t& pos, size_t end, SheetLink* link) {
+  if (!has_bang_) return false;
   size_t p = pos;
   char16_t quote = 0;
   if (up_[p] == u'\'' || up_[p] == u'"') quote = up_[p++];

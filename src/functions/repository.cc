@@ -122,7 +122,19 @@ void FunctionsRepository::Sort() {
 const FunctionInfo* FunctionsRepository::FindByName(std::u16string_view name,
                                                     bool english) const {
   const std::vector<Key>& keys = english ? by_english_ : by_name_;
-  std::u16string folded = FoldCase(name);
+  // Function names are ASCII but for a few accented letters: fold ASCII
+  // here without allocating, the rest through the locale.
+  thread_local std::u16string folded;
+  bool ascii = true;
+  for (char16_t c : name) ascii = ascii && c < 0x80;
+  if (ascii) {
+    folded.assign(name);
+    for (char16_t& c : folded) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    }
+  } else {
+    folded = FoldCase(name);
+  }
   auto it = std::lower_bound(
       keys.begin(), keys.end(), folded,
       [](const Key& k, const std::u16string& v) { return k.folded < v; });

@@ -112,6 +112,7 @@ bool SpreadSheetCell::SameValue(CellValueKind kind, const Value& v) const {
 }
 
 void SpreadSheetCell::ReleaseValue() {
+  if (kind_ == cvkBlank) return;
   if (kind_ == cvkString) {
     value_.string->Release();
   } else if (kind_ == cvkFormula) {

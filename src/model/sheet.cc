@@ -160,6 +160,8 @@ SpreadSheetTableItem* SpreadSheetTableView::NewItem(
 }
 
 void SpreadSheetTableView::DeleteItem(SpreadSheetTableItem* item) {
+  if (item == last_row_) last_row_ = nullptr;
+  if (item == last_column_) last_column_ = nullptr;
   if (item->owner()->is_rows()) {
     row_pool_.Delete(static_cast<SpreadSheetTableRow*>(item));
   } else {
@@ -169,6 +171,11 @@ void SpreadSheetTableView::DeleteItem(SpreadSheetTableItem* item) {
 
 uint32_t SpreadSheetTableView::InheritedStyleId(
     SpreadSheetTableRow* row, SpreadSheetTableColumn* column) const {
+  // Neither the row nor the column carries a style: the default.
+  if ((!row || row->HasDefaultStyle()) &&
+      (!column || column->HasDefaultStyle())) {
+    return 0;
+  }
   CellStylePool& pool = workbook_->CellStyles();
   CellStyleHandle* row_style = row ? row->StyleHandle() : pool.default_handle();
   CellStyleHandle* column_style =
@@ -190,19 +197,32 @@ SpreadSheetCell* SpreadSheetTableView::Cells(int32_t row,
 }
 
 SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
-  SpreadSheetTableRow* r = Row(row);
+  // Cells are mostly created row by row: the last row and column found
+  // usually answer again.
+  SpreadSheetTableRow* r =
+      last_row_ && last_row_->index() == row ? last_row_ : Row(row);
   if (r == nullptr) {
-    if (workbook_->IsRecording())
+    if (workbook_->IsRecording()) {
       workbook_->recorder()->CellCreating(this, row, column);
+    }
     r = static_cast<SpreadSheetTableRow*>(rows_.GetOrCreateItem(row));
   }
+  last_row_ = r;
   SparseList<SpreadSheetCell>& cells = r->cells();
   size_t pos = cells.LowerBound(column);
-  if (pos < cells.size() && cells.at(pos)->ColumnIndex() == column)
+  if (pos < cells.size() && cells.at(pos)->ColumnIndex() == column) {
     return cells.at(pos);
-  auto* c =
-      static_cast<SpreadSheetTableColumn*>(columns_.GetOrCreateItem(column));
-  uint32_t style_id = workbook_->IsLoading() ? 0 : InheritedStyleId(r, c);
+  }
+  SpreadSheetTableColumn* c = last_column_ && last_column_->index() == column
+                                  ? last_column_
+                                  : static_cast<SpreadSheetTableColumn*>(
+                                        columns_.GetOrCreateItem(column));
+  last_column_ = c;
+  uint32_t style_id = 0;
+  if (!workbook_->IsLoading() &&
+      !(r->HasDefaultStyle() && c->HasDefaultStyle())) {
+    style_id = InheritedStyleId(r, c);
+  }
   SpreadSheetCell* cell = NewCell(r, column, style_id);
   cells.InsertAt(pos, cell);
   if (!workbook_->IsLoading() && merged_cells_->Count() > 0) {
@@ -444,6 +464,9 @@ void SpreadSheetTableView::InvalidateZeroDisplays() {
 void SpreadSheetTableView::MirrorBorders(SpreadSheetCell* cell,
                                          CellStyleHandle* old_handle,
                                          CellStyleHandle* new_handle) {
+  // A file gives every cell its own borders: nothing is mirrored while one
+  // is read.
+  if (workbook_->IsLoading()) return;
   const BordersHandle* a = old_handle->borders();
   const BordersHandle* b = new_handle->borders();
   if (a == b) return;

@@ -210,6 +210,8 @@ class SpreadSheetTableView {
   int32_t frozen_column_ = -1;
   int32_t frozen_row_ = -1;
   CellArea used_area_{0, 0, 0, 0};
+  SpreadSheetTableRow* last_row_ = nullptr;        // CreateCell's last row
+  SpreadSheetTableColumn* last_column_ = nullptr;  // and column
   SpreadSheetTableViewSelection selection_;
   std::vector<SpreadSheetFormula*> array_formulas_;
   std::unordered_map<const SpreadSheetCell*, DisplayValue> display_cache_;

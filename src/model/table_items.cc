@@ -39,10 +39,6 @@ SpreadSheetCellStyle SpreadSheetTableItem::Style() {
   return SpreadSheetCellStyle(this);
 }
 
-bool SpreadSheetTableItem::HasDefaultStyle() const {
-  return style_->is_default();
-}
-
 int32_t SpreadSheetTableItem::Size() const {
   if (!visible_) return 0;
   return uses_default_size_ ? owner_->DefaultSize() : size_;

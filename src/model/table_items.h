@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/cell.h"
+#include "model/handles.h"
 #include "model/sparse_list.h"
 
 namespace numira {
@@ -46,7 +47,7 @@ class SpreadSheetTableItem {
   // The style given to new cells of this row or column.
   SpreadSheetCellStyle Style();
   CellStyleHandle* StyleHandle() const { return style_; }
-  bool HasDefaultStyle() const;
+  bool HasDefaultStyle() const { return style_->is_default(); }
 
  protected:
   friend class SpreadSheetCellStyle;

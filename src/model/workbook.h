@@ -228,7 +228,10 @@ class SpreadSheet {
   // Turning the history on or off clears it.
   void SetHistoryEnabled(bool enabled);
   bool IsRecording() const {
-    return recorder_ != nullptr && recorder_->IsRecording();
+    // The option first: most edits happen with the history off (loading,
+    // composing, the engine's own tests).
+    return options_behavior_.history && recorder_ != nullptr &&
+           recorder_->IsRecording();
   }
   void RecordCellValue(SpreadSheetCell* cell) {
     if (IsRecording()) recorder_->CellValueChanging(cell);
