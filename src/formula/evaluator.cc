@@ -1337,26 +1337,25 @@ double FormulaResult::GetNonNegativeStrictNumber(int i) {
   return NonNegative(*this, i, true);
 }
 
-double FormulaResult::GetOptionalNumber(int i, double if_absent,
-                                        double if_omitted) {
+double FormulaResult::OptionalNumber(int i, double if_absent, double if_omitted,
+                                     bool strict) {
   if (!ArgumentExists(i)) return if_absent;
   Variant v;
   bool constant = false;
   if (!GetArgument(i, &v, &constant)) return 0;
   if (v.IsNull()) return if_omitted;
   double d = 0;
-  return ConvertNumber(v, constant, false, &d) ? d : 0;
+  return ConvertNumber(v, constant, strict, &d) ? d : 0;
+}
+
+double FormulaResult::GetOptionalNumber(int i, double if_absent,
+                                        double if_omitted) {
+  return OptionalNumber(i, if_absent, if_omitted, false);
 }
 
 double FormulaResult::GetOptionalStrictNumber(int i, double if_absent,
                                               double if_omitted) {
-  if (!ArgumentExists(i)) return if_absent;
-  Variant v;
-  bool constant = false;
-  if (!GetArgument(i, &v, &constant)) return 0;
-  if (v.IsNull()) return if_omitted;
-  double d = 0;
-  return ConvertNumber(v, constant, true, &d) ? d : 0;
+  return OptionalNumber(i, if_absent, if_omitted, true);
 }
 
 Variant FormulaResult::GetOptionalValue(int i, const Variant& if_absent,

@@ -215,6 +215,8 @@ class FormulaResult {
   void CalculateFunction(uint32_t index);
   void CalculateDefinedName(uint32_t index);
   void CallImplementation(const FormulaToken& token, uint32_t index);
+  double OptionalNumber(int i, double if_absent, double if_omitted,
+                        bool strict);
   bool ConvertNumber(const Variant& v, bool is_constant, bool strict,
                      double* out);
 

@@ -20,9 +20,8 @@
 
 namespace numira {
 
-int FormulaToken::Priority() const {
-  if (kind != TokenKind::kOperation) return -1;
-  switch (small) {
+int OperatorPriority(uint8_t op) {
+  switch (op) {
     case opAdd:
     case opSub:
       return 2;
@@ -39,6 +38,10 @@ int FormulaToken::Priority() const {
     default:
       return 1;
   }
+}
+
+int FormulaToken::Priority() const {
+  return kind == TokenKind::kOperation ? OperatorPriority(small) : -1;
 }
 
 SpreadSheetFormula::SpreadSheetFormula(SpreadSheet* workbook,

@@ -46,6 +46,10 @@ enum class TokenKind : uint8_t {
   kReference,    // index into refs
 };
 
+// Binding strength of an operator in the shunting-yard: & and the
+// comparisons 1, + - 2, * / 3, ^ 4, unary signs 6; % and operands -1.
+int OperatorPriority(uint8_t op);
+
 // One component of a reference: absolute index, or offset from the anchor.
 struct ReferenceComponent {
   enum : uint8_t { kAbsolute = 1, kWhole = 2, kInvalid = 4 };

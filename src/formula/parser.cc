@@ -283,26 +283,6 @@ uint16_t Parser::ParseList(size_t begin, size_t end,
   return count;
 }
 
-int OperatorPriority(uint8_t op) {
-  switch (op) {
-    case opAdd:
-    case opSub:
-      return 2;
-    case opMul:
-    case opDiv:
-      return 3;
-    case opPower:
-      return 4;
-    case opUplus:
-    case opUminus:
-      return 6;
-    case opPercent:
-      return -1;
-    default:
-      return 1;
-  }
-}
-
 bool IsNumericLiteral(const FormulaToken& t) {
   return t.kind == TokenKind::kInteger || t.kind == TokenKind::kFloat ||
          t.kind == TokenKind::kCurrency || t.kind == TokenKind::kDateTime;

@@ -21,47 +21,38 @@ bool RejectBadAggregateCall(FormulaResult& r) {
   return false;
 }
 
-bool CollectValues(FormulaResult& r, CollectMode mode, ValueCollector* c,
-                   int first, int last) {
+bool CollectValues(FormulaResult& r, CollectMode mode, int first, int last,
+                   ValueTally* tally, FunctionRef<void(double)> take) {
   if (last < 0) last = r.ArgumentCount() - 1;
-  auto accept = [&](double d) { c->Accept(d); };
+  auto accept = [&](double d) {
+    ++tally->numbers;
+    take(d);
+  };
   for (int i = first; i <= last && r.NoError(); ++i) {
     r.ForEachValue(
         i,
         [&](const Variant& v, ValueSource source) {
-          ++c->visited;
-          if (v.IsError()) {  // only in count mode
-            ++c->rejected;
-            return true;
-          }
+          if (source == ValueSource::kReference) ++tally->from_cells;
+          if (v.IsError()) return true;  // only counting asks for them
+          ++tally->visited;
           if (v.IsEmpty()) {
-            ++c->empty;
+            ++tally->empty;
             return true;
           }
           if (source != ValueSource::kConstant) {
             if (v.IsNull()) {
-              ++c->rejected;
-              return true;
-            }
-            if (v.IsNumber()) {
+              ++tally->rejected;
+            } else if (v.IsNumber()) {
               accept(SerialValue(v));
             } else if (v.IsBoolean()) {
-              if (mode == CollectMode::kA) {
-                accept(v.AsBoolean() ? 1 : 0);
-              } else {
-                ++c->rejected;
-              }
+              if (mode == CollectMode::kA) accept(v.AsBoolean() ? 1 : 0);
             } else if (v.IsString()) {
-              ++c->texts;
-              if (mode == CollectMode::kA) {
-                accept(0);
-              } else {
-                ++c->rejected;
-              }
+              ++tally->texts;
+              if (mode == CollectMode::kA) accept(0);
             }
             return true;
           }
-          if (v.IsNull()) {
+          if (v.IsNull()) {  // an omitted argument
             accept(0);
             return true;
           }
@@ -81,11 +72,8 @@ bool CollectValues(FormulaResult& r, CollectMode mode, ValueCollector* c,
               accept(serial);
               return true;
             }
-            ++c->texts;
-            if (mode == CollectMode::kCount) {
-              ++c->rejected;
-              return true;
-            }
+            ++tally->texts;
+            if (mode == CollectMode::kCount) return true;
             r.SetError(ErrorCode::kValue);
             return false;
           }

@@ -17,38 +17,34 @@ double SerialValue(const Variant& v);
 
 // How an aggregate takes the values of its arguments.
 enum class CollectMode : uint8_t {
-  kPlain,  // numbers and dates from cells and arrays; numbers, booleans and
-           // convertible texts from constant arguments; errors stop
-  kA,      // as plain, and booleans from cells as 1/0, texts from cells as 0
-  kCount,  // as plain, but errors are ignored (not counted)
+  // Numbers and date-times from cells and arrays; numbers, booleans and
+  // texts that convert from constant arguments. An error value, or a
+  // constant text that does not convert (#VALUE!), stops the collection.
+  kPlain,
+  // As plain, and booleans from cells and arrays as 1 or 0, their texts as 0.
+  kA,
+  // As plain, but error values are passed over as if they were not there,
+  // and a constant text that does not convert is only counted as a text.
+  kCount,
 };
 
-struct ValueCollector {
-  int64_t visited = 0;         // every value offered
-  int64_t empty = 0;           // empty cells offered
-  int64_t rejected = 0;        // values refused (null from cells and arrays...)
-  int64_t texts = 0;           // texts met that were not taken
-  int64_t non_zero = 0;        // accepted values that are not zero
-  std::vector<double> values;  // the accepted numbers, in arrival order
-  // When false, accepted numbers are only counted and summed (sums over
-  // large ranges need no list).
-  bool keep_values = true;
-  int64_t count = 0;    // accepted numbers
-  long double sum = 0;  // their sum
-  int64_t numbers() const { return count; }
-  void Accept(double d) {
-    ++count;
-    sum += d;
-    if (d != 0) ++non_zero;
-    if (keep_values) values.push_back(d);
-  }
+// What a collection met.
+struct ValueTally {
+  int64_t visited = 0;   // values offered, error values aside
+  int64_t empty = 0;     // empty values
+  int64_t rejected = 0;  // nulls from cells and arrays
+  int64_t texts = 0;     // texts that were not taken as numbers
+  int64_t numbers = 0;   // accepted numbers
+  // Values the cells of references offered, errors included (the cells of
+  // an area that are not offered are empty).
+  int64_t from_cells = 0;
 };
 
-// Collects the values of arguments first..last (last -1: to the end).
-// Returns false with the result's error set when an error stopped it (or a
-// constant text did not convert, #VALUE!).
-bool CollectValues(FormulaResult& r, CollectMode mode,
-                   ValueCollector* collector, int first = 0, int last = -1);
+// Visits every value of the arguments from `first` to `last` (-1: to the
+// end) and hands each accepted number (date-times as serials) to `take`.
+// False, with the result's error set, when an error stopped the collection.
+bool CollectValues(FormulaResult& r, CollectMode mode, int first, int last,
+                   ValueTally* tally, FunctionRef<void(double)> take);
 
 // Aggregates called without arguments, or whose first argument has more
 // than 255 tokens, give #N/A; true when that was set.

@@ -181,14 +181,14 @@ void NetPresentValue(FormulaResult& r) {
     r.SetError(ErrorCode::kDiv0);
     return;
   }
-  ValueCollector values;
-  if (r.ArgumentCount() > 1 &&
-      !CollectValues(r, CollectMode::kPlain, &values, 1)) {
-    return;
-  }
   Real sum = 0;
   Real i = 0;
-  for (double x : values.values) sum += x / std::pow(1 + rate, ++i);
+  ValueTally tally;
+  if (r.ArgumentCount() > 1 &&
+      !CollectValues(r, CollectMode::kPlain, 1, -1, &tally,
+                     [&](double x) { sum += x / std::pow(1 + rate, ++i); })) {
+    return;
+  }
   Push(r, sum);
 }
 

@@ -502,13 +502,12 @@ void Decimal(FormulaResult& r) {
 
 void SumOf(FormulaResult& r, bool squares) {
   if (RejectBadAggregateCall(r)) return;
-  ValueCollector c;
-  c.keep_values = squares;
-  if (!CollectValues(r, CollectMode::kPlain, &c)) return;
-  Ld total = c.sum;
-  if (squares) {
-    total = 0;
-    for (double v : c.values) total += static_cast<Ld>(v) * v;
+  ValueTally tally;
+  Ld total = 0;
+  if (!CollectValues(r, CollectMode::kPlain, 0, -1, &tally, [&](double v) {
+        total += squares ? static_cast<Ld>(v) * v : v;
+      })) {
+    return;
   }
   r.PushNumber(static_cast<double>(total));
 }
@@ -516,17 +515,20 @@ void SumOf(FormulaResult& r, bool squares) {
 void Sum(FormulaResult& r) { SumOf(r, false); }
 void SumSq(FormulaResult& r) { SumOf(r, true); }
 
-void Product(FormulaResult& r) {
-  if (RejectBadAggregateCall(r)) return;
-  ValueCollector c;
-  if (!CollectValues(r, CollectMode::kPlain, &c)) return;
-  if (c.values.empty()) {
-    r.PushNumber(0);
+// The product of the numbers taken from arguments first.. (0 when none).
+void ProductFrom(FormulaResult& r, int first) {
+  ValueTally tally;
+  Ld product = 1;
+  if (!CollectValues(r, CollectMode::kPlain, first, -1, &tally,
+                     [&](double v) { product *= v; })) {
     return;
   }
-  Ld product = 1;
-  for (double v : c.values) product *= v;
-  r.PushNumber(static_cast<double>(product));
+  r.PushNumber(tally.numbers == 0 ? 0 : static_cast<double>(product));
+}
+
+void Product(FormulaResult& r) {
+  if (RejectBadAggregateCall(r)) return;
+  ProductFrom(r, 0);
 }
 
 // Numbers of referenced cells count in conditional sums; the rest not.
@@ -647,17 +649,14 @@ void Subtotal(FormulaResult& r) {
   }
   bool saved = r.skip_hidden_rows;
   r.skip_hidden_rows = code > 100;
-  if (base == 6 || base == 9) {
-    ValueCollector c;
-    c.keep_values = base == 6;
-    if (CollectValues(r, CollectMode::kPlain, &c, 1)) {
-      if (base == 9) {
-        r.PushNumber(static_cast<double>(c.sum));
-      } else {
-        Ld product = c.values.empty() ? 0 : 1;
-        for (double v : c.values) product *= v;
-        r.PushNumber(static_cast<double>(product));
-      }
+  if (base == 6) {
+    ProductFrom(r, 1);
+  } else if (base == 9) {
+    ValueTally tally;
+    Ld total = 0;
+    if (CollectValues(r, CollectMode::kPlain, 1, -1, &tally,
+                      [&](double v) { total += v; })) {
+      r.PushNumber(static_cast<double>(total));
     }
   } else {
     StatisticalSubtotal(r, code, 1);

@@ -23,99 +23,6 @@ namespace {
 
 using Real = long double;
 
-// --- Aggregate collection ----------------------------------------------------
-
-// How an aggregate takes the values of its arguments.
-enum class Take : uint8_t {
-  // Numbers and date-times from cells and arrays; numbers, booleans and
-  // texts that convert from constant arguments. An error value, or a
-  // constant text that does not convert (#VALUE!), stops the collection.
-  kPlain,
-  // As plain, and booleans from cells and arrays as 1 or 0, their texts as 0.
-  kA,
-  // As plain, but error values are passed over as if they were not there,
-  // and a constant text that does not convert is only counted as a text.
-  kCount,
-};
-
-// What a collection met.
-struct Tally {
-  int64_t visited = 0;   // values offered, error values aside
-  int64_t empty = 0;     // empty values
-  int64_t rejected = 0;  // nulls from cells and arrays
-  int64_t texts = 0;     // texts that were not taken as numbers
-  int64_t numbers = 0;   // accepted numbers
-  // Values the cells of references offered, errors included (the cells of
-  // an area that are not offered are empty).
-  int64_t from_cells = 0;
-};
-
-// Visits every value of the arguments from `first` to `last` (-1: to the
-// end) and hands each accepted number to `take`. False, with the result's
-// error set, when an error stopped the collection.
-bool Gather(FormulaResult& r, Take mode, int first, int last, Tally* tally,
-            FunctionRef<void(double)> take) {
-  if (last < 0) last = r.ArgumentCount() - 1;
-  auto accept = [&](double d) {
-    ++tally->numbers;
-    take(d);
-  };
-  for (int i = first; i <= last && r.NoError(); ++i) {
-    r.ForEachValue(
-        i,
-        [&](const Variant& v, ValueSource source) {
-          if (source == ValueSource::kReference) ++tally->from_cells;
-          if (v.IsError()) return true;  // only counting asks for them
-          ++tally->visited;
-          if (v.IsEmpty()) {
-            ++tally->empty;
-            return true;
-          }
-          if (source != ValueSource::kConstant) {
-            if (v.IsNull()) {
-              ++tally->rejected;
-            } else if (v.IsNumber()) {
-              accept(SerialValue(v));
-            } else if (v.IsBoolean()) {
-              if (mode == Take::kA) accept(v.AsBoolean() ? 1 : 0);
-            } else if (v.IsString()) {
-              ++tally->texts;
-              if (mode == Take::kA) accept(0);
-            }
-            return true;
-          }
-          if (v.IsNull()) {  // an omitted argument
-            accept(0);
-            return true;
-          }
-          if (v.IsNumber() || v.IsBoolean()) {
-            accept(SerialValue(v));
-            return true;
-          }
-          if (v.IsString()) {
-            Variant converted;
-            double serial;
-            if (ConvertTypedText(v.AsString(), &converted) &&
-                !converted.IsBoolean()) {
-              accept(SerialValue(converted));
-              return true;
-            }
-            if (TextToDateSerial(v.AsString(), &serial)) {
-              accept(serial);
-              return true;
-            }
-            ++tally->texts;
-            if (mode == Take::kCount) return true;
-            r.SetError(ErrorCode::kValue);
-            return false;
-          }
-          return true;
-        },
-        false, mode == Take::kCount);
-  }
-  return r.NoError();
-}
-
 // Room to make for the values of long lists at once rather than step by
 // step: at most this many.
 constexpr int64_t kMaxListReserve = int64_t{1} << 22;
@@ -149,13 +56,13 @@ size_t ListCapacityHint(FormulaResult& r, int first, int last) {
 
 // The accepted numbers of the arguments `first` to `last` (-1: to the end),
 // in arrival order.
-bool GatherList(FormulaResult& r, Take mode, int first, int last,
+bool GatherList(FormulaResult& r, CollectMode mode, int first, int last,
                 std::vector<double>* values) {
   if (last < 0) last = r.ArgumentCount() - 1;
   values->reserve(ListCapacityHint(r, first, last));
-  Tally tally;
-  return Gather(r, mode, first, last, &tally,
-                [values](double d) { values->push_back(d); });
+  ValueTally tally;
+  return CollectValues(r, mode, first, last, &tally,
+                       [values](double d) { values->push_back(d); });
 }
 
 // The cells of the areas argument i refers to (0 for values and arrays).
@@ -203,10 +110,11 @@ void PushStat(FormulaResult& r, const StatResult& s) {
 
 // --- Averages, extremes and counts -------------------------------------------
 
-void AverageOf(FormulaResult& r, int first, Take mode) {
-  Tally tally;
+void AverageOf(FormulaResult& r, int first, CollectMode mode) {
+  ValueTally tally;
   Real sum = 0;
-  if (!Gather(r, mode, first, -1, &tally, [&sum](double d) { sum += d; }))
+  if (!CollectValues(r, mode, first, -1, &tally,
+                     [&sum](double d) { sum += d; }))
     return;
   if (tally.numbers == 0) {
     r.SetError(ErrorCode::kDiv0);
@@ -215,11 +123,11 @@ void AverageOf(FormulaResult& r, int first, Take mode) {
   r.PushNumber(static_cast<double>(sum / tally.numbers));
 }
 
-void ExtremeOf(FormulaResult& r, int first, Take mode, bool largest) {
-  Tally tally;
+void ExtremeOf(FormulaResult& r, int first, CollectMode mode, bool largest) {
+  ValueTally tally;
   double best = 0;
   bool any = false;
-  if (!Gather(r, mode, first, -1, &tally, [&](double d) {
+  if (!CollectValues(r, mode, first, -1, &tally, [&](double d) {
         if (!any || (largest ? d > best : d < best)) best = d;
         any = true;
       })) {
@@ -231,8 +139,8 @@ void ExtremeOf(FormulaResult& r, int first, Take mode, bool largest) {
 enum class CountKind : uint8_t { kNumbers, kValues, kBlanks };
 
 void CountOf(FormulaResult& r, int first, CountKind kind) {
-  Tally tally;
-  Gather(r, Take::kCount, first, -1, &tally, [](double) {});
+  ValueTally tally;
+  CollectValues(r, CollectMode::kCount, first, -1, &tally, [](double) {});
   r.ClearError();  // counting passes over every error
   int64_t count = 0;
   switch (kind) {
@@ -285,9 +193,9 @@ struct Spread {
   Real squares = 0;  // sum of (x - mean)^2
 };
 
-bool GatherSpread(FormulaResult& r, Take mode, int first, Spread* s) {
-  Tally tally;
-  return Gather(r, mode, first, -1, &tally, [s](double x) {
+bool GatherSpread(FormulaResult& r, CollectMode mode, int first, Spread* s) {
+  ValueTally tally;
+  return CollectValues(r, mode, first, -1, &tally, [s](double x) {
     ++s->n;
     Real d = x - s->mean;
     s->mean += d / s->n;
@@ -297,7 +205,7 @@ bool GatherSpread(FormulaResult& r, Take mode, int first, Spread* s) {
 
 // VAR.C / VAR.P and their square roots (population: divided by n, else by
 // n - 1).
-void VarianceOf(FormulaResult& r, int first, Take mode, bool population,
+void VarianceOf(FormulaResult& r, int first, CollectMode mode, bool population,
                 bool root) {
   Spread s;
   if (!GatherSpread(r, mode, first, &s)) return;
@@ -312,7 +220,7 @@ void VarianceOf(FormulaResult& r, int first, Take mode, bool population,
 
 void SkewnessOf(FormulaResult& r, bool population) {
   std::vector<double> values;
-  if (!GatherList(r, Take::kPlain, 0, -1, &values)) return;
+  if (!GatherList(r, CollectMode::kPlain, 0, -1, &values)) return;
   if (values.size() < 3) {
     r.SetError(ErrorCode::kDiv0);
     return;
@@ -680,22 +588,22 @@ void PushAverage(FormulaResult& r, const Selection& s) {
 // --- Worksheet functions: aggregates -----------------------------------------
 
 void FnAverage(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) AverageOf(r, 0, Take::kPlain);
+  if (!RejectBadAggregateCall(r)) AverageOf(r, 0, CollectMode::kPlain);
 }
 void FnAverageA(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) AverageOf(r, 0, Take::kA);
+  if (!RejectBadAggregateCall(r)) AverageOf(r, 0, CollectMode::kA);
 }
 void FnMax(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) ExtremeOf(r, 0, Take::kPlain, true);
+  if (!RejectBadAggregateCall(r)) ExtremeOf(r, 0, CollectMode::kPlain, true);
 }
 void FnMaxA(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) ExtremeOf(r, 0, Take::kA, true);
+  if (!RejectBadAggregateCall(r)) ExtremeOf(r, 0, CollectMode::kA, true);
 }
 void FnMin(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) ExtremeOf(r, 0, Take::kPlain, false);
+  if (!RejectBadAggregateCall(r)) ExtremeOf(r, 0, CollectMode::kPlain, false);
 }
 void FnMinA(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) ExtremeOf(r, 0, Take::kA, false);
+  if (!RejectBadAggregateCall(r)) ExtremeOf(r, 0, CollectMode::kA, false);
 }
 void FnCount(FormulaResult& r) {
   if (!RejectBadAggregateCall(r)) CountOf(r, 0, CountKind::kNumbers);
@@ -708,34 +616,41 @@ void FnCountBlank(FormulaResult& r) {
 }
 
 void FnVarS(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, Take::kPlain, false, false);
+  if (!RejectBadAggregateCall(r))
+    VarianceOf(r, 0, CollectMode::kPlain, false, false);
 }
 void FnVarP(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, Take::kPlain, true, false);
+  if (!RejectBadAggregateCall(r))
+    VarianceOf(r, 0, CollectMode::kPlain, true, false);
 }
 void FnVarA(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, Take::kA, false, false);
+  if (!RejectBadAggregateCall(r))
+    VarianceOf(r, 0, CollectMode::kA, false, false);
 }
 void FnVarPA(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, Take::kA, true, false);
+  if (!RejectBadAggregateCall(r))
+    VarianceOf(r, 0, CollectMode::kA, true, false);
 }
 void FnStdevS(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, Take::kPlain, false, true);
+  if (!RejectBadAggregateCall(r))
+    VarianceOf(r, 0, CollectMode::kPlain, false, true);
 }
 void FnStdevP(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, Take::kPlain, true, true);
+  if (!RejectBadAggregateCall(r))
+    VarianceOf(r, 0, CollectMode::kPlain, true, true);
 }
 void FnStdevA(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, Take::kA, false, true);
+  if (!RejectBadAggregateCall(r))
+    VarianceOf(r, 0, CollectMode::kA, false, true);
 }
 void FnStdevPA(FormulaResult& r) {
-  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, Take::kA, true, true);
+  if (!RejectBadAggregateCall(r)) VarianceOf(r, 0, CollectMode::kA, true, true);
 }
 
 void FnDevSq(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
   Spread s;
-  if (!GatherSpread(r, Take::kPlain, 0, &s)) return;
+  if (!GatherSpread(r, CollectMode::kPlain, 0, &s)) return;
   if (s.n == 0) {  // no mean to deviate from
     r.SetError(ErrorCode::kDiv0);
     return;
@@ -746,7 +661,7 @@ void FnDevSq(FormulaResult& r) {
 void FnAveDev(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
   std::vector<double> values;
-  if (!GatherList(r, Take::kPlain, 0, -1, &values)) return;
+  if (!GatherList(r, CollectMode::kPlain, 0, -1, &values)) return;
   if (values.empty()) {
     r.SetError(ErrorCode::kNum);
     return;
@@ -766,7 +681,7 @@ void FnSkewP(FormulaResult& r) {
 void FnGeoMean(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
   std::vector<double> values;
-  if (!GatherList(r, Take::kPlain, 0, -1, &values)) return;
+  if (!GatherList(r, CollectMode::kPlain, 0, -1, &values)) return;
   // The mean of no values is none (the empty product would give 1).
   if (values.empty()) {
     r.SetError(ErrorCode::kNum);
@@ -798,7 +713,7 @@ void FnGeoMean(FormulaResult& r) {
 void FnMedian(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
   std::vector<double> values;
-  if (!GatherList(r, Take::kPlain, 0, -1, &values)) return;
+  if (!GatherList(r, CollectMode::kPlain, 0, -1, &values)) return;
   // Only the middle value, or the two middle values, matter: select them
   // in linear time instead of sorting the list.
   double middle[2];
@@ -820,7 +735,7 @@ template <StatResult (*F)(std::span<const double>, double)>
 void FnOrder(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
   std::vector<double> values;
-  if (!GatherList(r, Take::kPlain, 0, 0, &values)) return;
+  if (!GatherList(r, CollectMode::kPlain, 0, 0, &values)) return;
   double k = r.GetNumber(1);
   if (!r.NoError()) return;
   std::sort(values.begin(), values.end());
@@ -834,7 +749,7 @@ void FnRank(FormulaResult& r) {
   double value = r.GetNumber(0);
   if (!r.NoError()) return;
   std::vector<double> values;
-  if (!GatherList(r, Take::kPlain, 1, 1, &values)) return;
+  if (!GatherList(r, CollectMode::kPlain, 1, 1, &values)) return;
   double order = r.GetOptionalNumber(2, 0, 0);
   if (!r.NoError()) return;
   PushStat(r, F(value, values, order));
@@ -988,7 +903,7 @@ bool Numbers(FormulaResult& r, double (&x)[N]) {
 bool StatisticalSubtotal(FormulaResult& r, int code, int first_argument) {
   switch (code > 100 ? code - 100 : code) {
     case 1:
-      AverageOf(r, first_argument, Take::kPlain);
+      AverageOf(r, first_argument, CollectMode::kPlain);
       return true;
     case 2:
       CountOf(r, first_argument, CountKind::kNumbers);
@@ -997,22 +912,22 @@ bool StatisticalSubtotal(FormulaResult& r, int code, int first_argument) {
       CountOf(r, first_argument, CountKind::kValues);
       return true;
     case 4:
-      ExtremeOf(r, first_argument, Take::kPlain, true);
+      ExtremeOf(r, first_argument, CollectMode::kPlain, true);
       return true;
     case 5:
-      ExtremeOf(r, first_argument, Take::kPlain, false);
+      ExtremeOf(r, first_argument, CollectMode::kPlain, false);
       return true;
     case 7:
-      VarianceOf(r, first_argument, Take::kPlain, false, true);
+      VarianceOf(r, first_argument, CollectMode::kPlain, false, true);
       return true;
     case 8:
-      VarianceOf(r, first_argument, Take::kPlain, true, true);
+      VarianceOf(r, first_argument, CollectMode::kPlain, true, true);
       return true;
     case 10:
-      VarianceOf(r, first_argument, Take::kPlain, false, false);
+      VarianceOf(r, first_argument, CollectMode::kPlain, false, false);
       return true;
     case 11:
-      VarianceOf(r, first_argument, Take::kPlain, true, false);
+      VarianceOf(r, first_argument, CollectMode::kPlain, true, false);
       return true;
     default:
       return false;
