@@ -1,0 +1,50 @@
+#include "formats/xlsx/xlsx_format.h"
+
+#include "formats/xlsx/xlsx_common.h"
+#include "formats/xlsx/xlsx_writer.h"
+#include "model/format_settings.h"
+
+namespace numira {
+namespace {
+
+// The file syntax, printing the functions added after the format's first
+// edition with their "_xlfn." prefix (the parser takes names with or
+// without it).
+class XLSXFormatSettings : public SpreadSheetFormatSettings {
+ public:
+  std::u16string FunctionNameOf(ResourceId name_resource) const override {
+    std::u16string name =
+        SpreadSheetFormatSettings::FunctionNameOf(name_resource);
+    if (xlsx::IsFutureFunction(name)) name.insert(0, u"_xlfn.");
+    return name;
+  }
+};
+
+}  // namespace
+
+std::u16string XLSXFileFormat::Description() const {
+  return template_ ? u"Excel Template" : u"Excel Workbook";
+}
+
+bool XLSXFileFormat::CanReadContent(std::span<const uint8_t> data) const {
+  return InspectXLSXContent(data) != XLSXContent::kOther ||
+         IsEncryptedXLSXPackage(data);
+}
+
+void XLSXFileFormat::Read(SpreadSheet& workbook,
+                          std::span<const uint8_t> data) const {
+  ReadXLSX(workbook, data, limits_);
+}
+
+void XLSXFileFormat::Write(SpreadSheet& workbook, OutputStream& out) const {
+  XLSXWriterOptions options;
+  options.template_format = template_;
+  WriteXLSX(workbook, out, options);
+}
+
+std::unique_ptr<SpreadSheetFormatSettings>
+XLSXFileFormat::CreateFormatSettings() const {
+  return std::make_unique<XLSXFormatSettings>();
+}
+
+}  // namespace numira

@@ -1,0 +1,50 @@
+// The XLSX file formats: workbooks (.xlsx) and templates (.xltx), both read
+// by the same reader; the template writer only names its main part as a
+// template. Formulas travel in the file syntax, with the "_xlfn." prefix on
+// the functions added to the format after its first edition.
+#ifndef NUMIRA_FORMATS_XLSX_XLSX_FORMAT_H_
+#define NUMIRA_FORMATS_XLSX_XLSX_FORMAT_H_
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "formats/xlsx/xlsx_reader.h"
+#include "model/file_format.h"
+
+namespace numira {
+
+class XLSXFileFormat : public SpreadSheetFileFormat {
+ public:
+  explicit XLSXFileFormat(bool template_format = false)
+      : template_(template_format) {}
+
+  std::u16string Extension() const override {
+    return template_ ? u".xltx" : u".xlsx";
+  }
+  // "Excel Workbook" or "Excel Template".
+  std::u16string Description() const;
+  bool ChecksContent() const override { return true; }
+  // A package with a workbook or template, a package too damaged to tell
+  // or an encrypted package: the reader then says what is wrong.
+  bool CanReadContent(std::span<const uint8_t> data) const override;
+  bool HasReader() const override { return true; }
+  bool HasWriter() const override { return true; }
+  void Read(SpreadSheet& workbook,
+            std::span<const uint8_t> data) const override;
+  void Write(SpreadSheet& workbook, OutputStream& out) const override;
+  std::unique_ptr<SpreadSheetFormatSettings> CreateFormatSettings()
+      const override;
+
+  bool is_template() const { return template_; }
+  // What a package may make the reader allocate.
+  void set_limits(const XLSXReaderLimits& limits) { limits_ = limits; }
+
+ private:
+  bool template_;
+  XLSXReaderLimits limits_;
+};
+
+}  // namespace numira
+
+#endif  // NUMIRA_FORMATS_XLSX_XLSX_FORMAT_H_

@@ -1,0 +1,432 @@
+// The package and the workbook part: relationships, content types, the
+// order in which parts are read, sheets, defined names, and the formulas
+// and hyperlinks that wait until every sheet exists.
+#include "formats/xlsx/xlsx_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/xlsx/xlsx_reader_internal.h"
+#include "formats/zip/zip_path.h"
+#include "formula/formula.h"
+#include "formula/parser.h"
+#include "model/cell.h"
+#include "model/defined_names.h"
+#include "model/formula_link.h"
+#include "model/hyperlinks.h"
+#include "model/print_options.h"
+#include "model/shared_strings.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace numira {
+namespace xlsx {
+namespace {
+
+std::u16string Quoted(std::u16string_view pattern, std::string_view value) {
+  return FormatText(pattern, FromUtf8(value));
+}
+
+// The area of a print-area text ('My sheet'!$A$1:$C$9; the first of several
+// areas), or an invalid area.
+CellArea PrintAreaOf(std::string_view text) {
+  size_t comma = text.find(',');
+  if (comma != std::string_view::npos) {
+    // A comma inside a quoted sheet name does not end the area.
+    size_t bang = text.rfind('!', comma);
+    if (bang != std::string_view::npos) text = text.substr(0, comma);
+  }
+  size_t bang = text.rfind('!');
+  if (bang != std::string_view::npos) text = text.substr(bang + 1);
+  std::string plain;
+  for (char c : text) {
+    if (c != '$') plain += c;
+  }
+  CellArea area;
+  if (!ParseAreaReference(plain, &area)) return CellArea{-1, -1, -1, -1};
+  return area;
+}
+
+}  // namespace
+
+// --- Relationships -----------------------------------------------------------
+
+void Relationships::Add(Relationship r) {
+  for (Relationship& existing : items_) {
+    if (existing.id == r.id) {
+      existing = std::move(r);
+      return;
+    }
+  }
+  items_.push_back(std::move(r));
+}
+
+const Relationship* Relationships::ById(std::string_view id) const {
+  for (const Relationship& r : items_) {
+    if (r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+const Relationship* Relationships::FirstOfKind(std::string_view kind) const {
+  for (const Relationship& r : items_) {
+    if (EqualsIgnoreCase(r.kind, kind)) return &r;
+  }
+  return nullptr;
+}
+
+// --- The package
+// ---------------------------------------------------------------
+
+void ReaderError(std::u16string message) {
+  throw SpreadSheetReaderError(message);
+}
+
+bool Package::PartExists(std::string_view name) const {
+  if (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  return zip_.Exists(name);
+}
+
+std::string Package::ReadPart(std::string_view name, uint64_t max_size) const {
+  if (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  const ZIPFileEntry* entry = zip_.Find(name);
+  if (entry == nullptr) {
+    ReaderError(Quoted(u"File \"%s\" cannot be found in the package", name));
+  }
+  if (entry->uncompressed_size > max_size) {
+    ReaderError(FromUtf8("The \"" + std::string(name) +
+                         "\" part is larger than " +
+                         std::to_string(max_size >> 20) +
+                         " MB, more than a workbook part may hold"));
+  }
+  std::string bytes;
+  ZIPEntryReader reader = zip_.Open(*entry);
+  reader.ReadAll(bytes);
+  return bytes;
+}
+
+void Package::LoadTree(std::string_view name, XMLDocument& document) const {
+  document.Load(ReadPart(name, limits_.max_tree_part_size), name,
+                limits_.max_xml_depth);
+}
+
+std::string Package::MainPart() const {
+  Relationships root = ReadRelationships("");
+  const Relationship* office = root.FirstOfKind("officeDocument");
+  if (office == nullptr || office->external) return {};
+  // Content types come from the Override elements only.
+  if (!PartExists("[Content_Types].xml")) return office->target;
+  XMLDocument doc;
+  LoadTree("[Content_Types].xml", doc);
+  std::string type;
+  ForEachChild(doc.root(), "Override", [&](pugi::xml_node o) {
+    if (SameZIPName(ZIPLookupName(StringAttribute(o, "PartName")),
+                    ZIPLookupName(office->target))) {
+      type = StringAttribute(o, "ContentType");
+    }
+  });
+  for (char& c : type) c = AsciiLower(c);
+  if (!type.empty() &&
+      type.find("spreadsheetml.sheet.main") == std::string::npos &&
+      type.find("spreadsheetml.template.main") == std::string::npos) {
+    return {};
+  }
+  return office->target;
+}
+
+Relationships Package::ReadRelationships(std::string_view part_name) const {
+  Relationships rels;
+  std::string rels_name = part_name.empty() ? std::string("_rels/.rels")
+                                            : RelationshipsPartName(part_name);
+  if (!PartExists(rels_name)) return rels;
+  XMLDocument doc;
+  LoadTree(rels_name, doc);
+  std::string_view folder = PartFolder(part_name);
+  ForEachChild(doc.root(), "Relationship", [&](pugi::xml_node node) {
+    Relationship r;
+    r.id = StringAttribute(node, "Id");
+    r.kind = RelationshipKind(StringAttribute(node, "Type"));
+    std::string target(StringAttribute(node, "Target"));
+    std::replace(target.begin(), target.end(), '\\', '/');
+    r.external =
+        EqualsIgnoreCase(StringAttribute(node, "TargetMode"), "External");
+    if (!r.external && !EqualsIgnoreCase(r.kind, "hyperlink"))
+      target = JoinPartTarget(folder, target);
+    r.target = r.external || EqualsIgnoreCase(r.kind, "hyperlink")
+                   ? target
+                   : RemoveParentSegments(target);
+    rels.Add(std::move(r));
+  });
+  return rels;
+}
+
+// --- Reader ------------------------------------------------------------------
+
+Reader::Reader(SpreadSheet& workbook, std::span<const uint8_t> data,
+               const XLSXReaderLimits& limits)
+    : book_(workbook), data_(data), limits_(limits), package_(data, limits) {
+  theme_colors_.fill(kDefaultColor);
+}
+
+Reader::~Reader() {
+  for (SharedString* s : held_strings_) s->Release();
+}
+
+void Reader::Warning(std::u16string_view message) {
+  // Warnings are not shown; a few are kept for the tests to see.
+  if (warnings_.size() < 64) warnings_.emplace_back(message);
+}
+
+void Reader::CountCell() {
+  if (++cells_ > limits_.max_cells) {
+    Error(FromUtf8("The workbook holds more than " +
+                   std::to_string(limits_.max_cells) +
+                   " cells, more than can be loaded"));
+  }
+}
+
+void Reader::CountMergedArea(uint64_t work) {
+  merge_work_ += work;
+  if (++merged_areas_ > limits_.max_merged_areas ||
+      merge_work_ > limits_.max_merge_work) {
+    Error(u"The workbook holds more merged cells than can be loaded");
+  }
+}
+
+void Reader::CountHyperlink() {
+  if (++hyperlink_count_ > limits_.max_hyperlinks)
+    Error(u"The workbook holds more hyperlinks than can be loaded");
+}
+
+void Reader::CountDrawingObject() {
+  if (++drawing_objects_ > limits_.max_drawing_objects) {
+    Error(
+        u"The workbook holds more drawing objects and comments than can be "
+        u"loaded");
+  }
+}
+
+// --- Reader: the load --------------------------------------------------------
+
+void Reader::Read() {
+  if (IsEncryptedXLSXPackage(data_)) {
+    Error(
+        u"The workbook is encrypted with a password; encrypted workbooks "
+        u"cannot be opened yet");
+  }
+  std::string main = package_.MainPart();
+  if (main.empty()) Error(u"Unsupported document type");
+  ReadWorkbook(main);
+  ApplyPendingHyperlinks();
+  ParseFormulas();
+}
+
+void Reader::ReadWorkbook(std::string_view part_name) {
+  Relationships rels = ReadRelationships(part_name);
+  if (const Relationship* r = rels.FirstOfKind("theme"); r && !r->external)
+    ReadTheme(r->target);
+  if (const Relationship* r = rels.FirstOfKind("styles"); r && !r->external) {
+    ReadStyles(r->target);
+  } else {
+    ReadStyles({});  // the plain default formats
+  }
+  if (const Relationship* r = rels.FirstOfKind("sharedStrings");
+      r && !r->external) {
+    ReadSharedStrings(r->target);
+  }
+
+  XMLDocument doc;
+  LoadTree(part_name, doc);
+  pugi::xml_node root = doc.root();
+  ReadWorkbookProperties(root);
+
+  int position = 0;
+  ForEachChild(Child(root, "sheets"), "sheet", [&](pugi::xml_node node) {
+    const char* id = PrefixedAttribute(node, "id");
+    const Relationship* r = id ? rels.ById(id) : nullptr;
+    if (r == nullptr) {
+      Error(Quoted(u"The \"%s\" relationship ID is invalid", id ? id : ""));
+    }
+    int here = position++;
+    if (!EqualsIgnoreCase(r->kind, "worksheet") || r->external) return;
+    if (static_cast<uint64_t>(book_.SheetCount()) >= limits_.max_sheets) {
+      Error(FromUtf8("The workbook holds more than " +
+                     std::to_string(limits_.max_sheets) +
+                     " sheets, more than can be loaded"));
+    }
+    std::u16string name = FromUtf8(StringAttribute(node, "name"));
+    if (!name.empty() && book_.FindSheet(name.substr(0, 31)) != nullptr) {
+      Error(FormatText(u"The sheet name \"%s\" is used twice", name));
+    }
+    SpreadSheetTableView* sheet = book_.AppendSheet(name);
+    std::string_view state = StringAttribute(node, "state");
+    if (EqualsIgnoreCase(state, "hidden") ||
+        EqualsIgnoreCase(state, "veryHidden")) {
+      sheet->SetVisible(false);
+    }
+    sheets_by_position_[std::to_string(here)] = sheet;
+    ReadWorksheet(sheet, r->target);
+  });
+
+  // External links have no home in the workbook yet: formulas that refer
+  // to them read as unknown references.
+  ReadDefinedNames(root);
+
+  pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView");
+  if (view) {
+    book_.SetCurrentSheetIndex(static_cast<int>(std::clamp<int64_t>(
+        IntAttribute(view, "activeTab", book_.CurrentSheetIndex()), 0,
+        std::max(0, book_.SheetCount() - 1))));
+    SpreadSheetOptionsView& options = book_.OptionsView();
+    options.horizontal_scroll_bar =
+        BoolAttribute(view, "showHorizontalScroll", true);
+    options.vertical_scroll_bar =
+        BoolAttribute(view, "showVerticalScroll", true);
+  }
+}
+
+void Reader::ReadWorkbookProperties(pugi::xml_node root) {
+  SpreadSheetOptionsBehavior& behavior = book_.OptionsBehavior();
+  SpreadSheetOptionsView& view = book_.OptionsView();
+  pugi::xml_node calc = Child(root, "calcPr");
+  behavior.iterative_calculation_max_count = static_cast<int32_t>(
+      std::clamp<int64_t>(IntAttribute(calc, "iterateCount", 100), 1, 32767));
+  behavior.iterative_calculation = BoolAttribute(calc, "iterate", false);
+  view.r1c1_reference =
+      EqualsIgnoreCase(StringAttribute(calc, "refMode"), "R1C1");
+  view.date_time_system =
+      BoolAttribute(Child(root, "workbookPr"), "date1904", false) ? dts1904
+                                                                  : dts1900;
+  // Password hashes have no home in the workbook yet; the structure lock
+  // does.
+  pugi::xml_node protection = Child(root, "workbookProtection");
+  behavior.protected_structure =
+      protection && BoolAttribute(protection, "lockStructure", false);
+}
+
+void Reader::ReadDefinedNames(pugi::xml_node root) {
+  SpreadSheetDefinedNames* names = book_.DefinedNames();
+  uint64_t count = 0;
+  ForEachChild(
+      Child(root, "definedNames"), "definedName", [&](pugi::xml_node node) {
+        if (++count > limits_.max_defined_names)
+          Error(u"The workbook holds more names than can be loaded");
+        SpreadSheetTableView* scope = nullptr;
+        if (const char* id = Attribute(node, "localSheetId")) {
+          auto it = sheets_by_position_.find(std::string(TrimSpaces(id)));
+          if (it == sheets_by_position_.end()) {
+            Warning(Quoted(u"Sheet with ID=\"%s\" cannot be found", id));
+          } else {
+            scope = it->second;
+          }
+        }
+        std::string_view name = StringAttribute(node, "name");
+        std::string text = Text(node);
+        if (EqualsIgnoreCase(name, "_xlnm.Print_Area")) {
+          CellArea area = PrintAreaOf(text);
+          if (scope && area.IsValid())
+            scope->OptionsPrint().source.area.Set(area);
+          return;
+        }
+        if (name.empty()) return;
+        names->Add(FromUtf8(name), FromUtf8(text), scope);
+      });
+  // A name may refer to a name defined after it.
+  if (names->Count() > 1) names->ReparseAll();
+}
+
+void Reader::ApplyPendingHyperlinks() {
+  for (PendingHyperlink& p : hyperlinks_) p.link->SetValue(p.target);
+  hyperlinks_.clear();
+}
+
+void Reader::ParseFormulas() {
+  const SpreadSheetFormatSettings& settings = book_.FormatSettings();
+  std::unordered_map<int64_t, SpreadSheetFormula*> masters;
+  for (PendingFormula& p : formulas_) {
+    SpreadSheetCell* cell = p.cell;
+    auto formula = std::make_unique<SpreadSheetFormula>(&book_, cell);
+    std::u16string text = std::move(p.text);
+    if (text.empty() || text.front() != u'=') text.insert(text.begin(), u'=');
+    if (text.size() > 32768) {
+      Error(FormatText(u"The \"%s\" formula is invalid", text.substr(0, 256)));
+    }
+    ParseFormulaText(text, formula.get(), settings);
+    if (formula->HasSyntaxError()) {
+      Error(FormatText(u"The \"%s\" formula is invalid", text.substr(1)));
+    }
+    SpreadSheetFormula* raw = formula.get();
+    cell->SetFormula(formula.release());
+    int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
+    if (p.array && p.ref.IsValid()) {
+      // The area starts at the formula's cell; the cached values the other
+      // cells of the area carry in the file are the formula's to give.
+      CellArea area = CellArea::Of(column, row, column + p.ref.Width() - 1,
+                                   row + p.ref.Height() - 1)
+                          .Clamped();
+      raw->SetArrayArea(area.Width(), area.Height());
+      cell->sheet()->ForEachCellFast(area, [&](SpreadSheetCell* other) {
+        if (other != cell) other->ClearValue();
+      });
+    }
+    if (p.shared && p.shared_index >= 0) masters[p.shared_index] = raw;
+  }
+  formulas_.clear();
+  // Cells of a shared formula take the master moved to their own place;
+  // only the cells that say they belong to it, never the rest of its range.
+  for (const SharedFollower& f : followers_) {
+    auto it = masters.find(f.shared_index);
+    if (it == masters.end()) continue;  // keeps its cached value
+    f.cell->SetFormula(CloneFormulaFor(it->second, f.cell, false));
+  }
+  followers_.clear();
+}
+
+}  // namespace xlsx
+
+// --- Entry points ------------------------------------------------------------
+
+bool IsEncryptedXLSXPackage(std::span<const uint8_t> data) {
+  static constexpr uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0,
+                                                   0xA1, 0xB1, 0x1A, 0xE1};
+  if (data.size() < 512 ||
+      std::memcmp(data.data(), kCompoundSignature, sizeof kCompoundSignature))
+    return false;
+  // The directory names the stream in UTF-16.
+  static const char16_t kName[] = u"EncryptedPackage";
+  std::string needle;
+  for (char16_t c : std::u16string_view(kName)) {
+    needle += static_cast<char>(c & 0xFF);
+    needle += static_cast<char>(c >> 8);
+  }
+  std::string_view haystack(reinterpret_cast<const char*>(data.data()),
+                            data.size());
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+XLSXContent InspectXLSXContent(std::span<const uint8_t> data) {
+  if (!ZIPStreamReader::HasZIPSignature(data)) return XLSXContent::kOther;
+  try {
+    xlsx::Package package(data, XLSXReaderLimits());
+    return package.MainPart().empty() ? XLSXContent::kOther
+                                      : XLSXContent::kWorkbook;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    return XLSXContent::kDamaged;
+  }
+}
+
+bool IsXLSXDocument(std::span<const uint8_t> data) {
+  return InspectXLSXContent(data) == XLSXContent::kWorkbook;
+}
+
+void ReadXLSX(SpreadSheet& workbook, std::span<const uint8_t> data,
+              const XLSXReaderLimits& limits) {
+  xlsx::Reader reader(workbook, data, limits);
+  reader.Read();
+}
+
+}  // namespace numira

@@ -1,0 +1,273 @@
+// The state of one XLSX load, shared by the reader's parts: package access,
+// styles, strings, sheets, drawings and the formulas waiting for every sheet
+// to exist. Internal to src/formats/xlsx.
+#ifndef NUMIRA_FORMATS_XLSX_XLSX_READER_INTERNAL_H_
+#define NUMIRA_FORMATS_XLSX_XLSX_READER_INTERNAL_H_
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/xlsx/xlsx_reader.h"
+#include "formats/xlsx/xml_reader.h"
+#include "formats/zip/zip_reader.h"
+#include "model/column_width.h"
+#include "model/handles.h"
+#include "model/types.h"
+
+namespace numira {
+
+class SharedString;
+class SpreadSheet;
+class SpreadSheetCell;
+class SpreadSheetContainer;
+class SpreadSheetHyperlink;
+class SpreadSheetTableView;
+struct FormattedRun;
+
+namespace xlsx {
+
+struct Relationship {
+  std::string id;
+  std::string target;  // a part name, or the target as written when external
+  std::string kind;    // last segment of the type ("worksheet")
+  bool external = false;
+};
+
+class Relationships {
+ public:
+  // Ids that occur twice keep the last target and type.
+  void Add(Relationship r);
+  const Relationship* ById(std::string_view id) const;
+  const Relationship* FirstOfKind(std::string_view kind) const;
+  const std::vector<Relationship>& items() const { return items_; }
+
+ private:
+  std::vector<Relationship> items_;
+};
+
+// References held on interned handles for as long as the load runs, so that
+// a cell giving its reference back never frees one the reader still lists.
+template <class T>
+class HeldList {
+ public:
+  HeldList() = default;
+  HeldList(const HeldList&) = delete;
+  HeldList& operator=(const HeldList&) = delete;
+  ~HeldList() { Clear(); }
+  T* Add(T* h) {
+    if (h) h->AddRef();
+    items_.push_back(h);
+    return h;
+  }
+  void Clear() {
+    for (T* h : items_) {
+      if (h) h->Release();
+    }
+    items_.clear();
+  }
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  // nullptr outside the list.
+  T* At(int64_t index) const {
+    return index >= 0 && static_cast<uint64_t>(index) < items_.size()
+               ? items_[static_cast<size_t>(index)]
+               : nullptr;
+  }
+
+ private:
+  std::vector<T*> items_;
+};
+
+// A cell format as the file gives it, before the fallbacks apply.
+struct XfRecord {
+  std::optional<int64_t> font_id, fill_id, border_id, format_id;
+  int64_t style_xf = 0;
+  std::optional<bool> apply_font, apply_fill, apply_border, apply_format,
+      apply_alignment, apply_protection;
+  pugi::xml_node alignment, protection;
+};
+
+// A formula cell waiting for every sheet and name to exist.
+struct PendingFormula {
+  SpreadSheetCell* cell;
+  std::u16string text;
+  CellArea ref;
+  bool array = false;
+  bool shared = false;
+  int64_t shared_index = -1;  // si of a shared formula's master
+};
+
+// A cell that takes a shared formula's master moved to its place.
+struct SharedFollower {
+  SpreadSheetCell* cell;
+  int64_t shared_index;
+};
+
+struct PendingHyperlink {
+  SpreadSheetHyperlink* link;
+  std::u16string target;
+};
+
+// The parts of a package by name.
+class Package {
+ public:
+  Package(std::span<const uint8_t> data, const XLSXReaderLimits& limits)
+      : limits_(limits), zip_(data, limits.zip) {}
+
+  const XLSXReaderLimits& limits() const { return limits_; }
+  bool PartExists(std::string_view name) const;
+  // The part's bytes; a missing part raises "File "%s" cannot be found in
+  // the package".
+  std::string ReadPart(std::string_view name, uint64_t max_size) const;
+  void LoadTree(std::string_view name, XMLDocument& document) const;
+  // The relationships of a part (an empty list when it has none); "" is
+  // the package itself.
+  Relationships ReadRelationships(std::string_view part_name) const;
+  const ZIPStreamReader& zip() const { return zip_; }
+  // The main part, or "" when the package holds no workbook or template.
+  std::string MainPart() const;
+
+ private:
+  XLSXReaderLimits limits_;
+  ZIPStreamReader zip_;
+};
+
+[[noreturn]] void ReaderError(std::u16string message);
+
+class Reader {
+ public:
+  Reader(SpreadSheet& workbook, std::span<const uint8_t> data,
+         const XLSXReaderLimits& limits);
+  ~Reader();
+
+  void Read();
+
+  // --- Package (xlsx_reader.cc) ---
+  SpreadSheet& workbook() { return book_; }
+  const XLSXReaderLimits& limits() const { return limits_; }
+  const Package& package() const { return package_; }
+  bool PartExists(std::string_view name) const {
+    return package_.PartExists(name);
+  }
+  std::string ReadPart(std::string_view name, uint64_t max_size) const {
+    return package_.ReadPart(name, max_size);
+  }
+  void LoadTree(std::string_view name, XMLDocument& document) const {
+    package_.LoadTree(name, document);
+  }
+  Relationships ReadRelationships(std::string_view part_name) const {
+    return package_.ReadRelationships(part_name);
+  }
+  [[noreturn]] void Error(std::u16string message) const {
+    ReaderError(std::move(message));
+  }
+  void Warning(std::u16string_view message);
+  const std::vector<std::u16string>& warnings() const { return warnings_; }
+  const ExcelColumnWidthHelper& widths() const { return widths_; }
+
+  // Counted resources; each raises an error naming the limit when exceeded.
+  void CountCell();
+  void CountMergedArea(uint64_t work);
+  void CountHyperlink();
+  void CountDrawingObject();
+
+  // --- Styles (xlsx_reader_styles.cc) ---
+  void ReadTheme(std::string_view part_name);
+  void ReadStyles(std::string_view part_name);
+  // A colour element (color, fgColor, bgColor...); kDefaultColor for
+  // automatic and none.
+  uint32_t ReadColor(pugi::xml_node node);
+  // A font element (font, rPr) applied to a copy of base.
+  std::unique_ptr<FontHandle> ReadFont(pugi::xml_node node,
+                                       const FontHandle& base);
+  FontHandle* InternFont(std::unique_ptr<FontHandle> font);
+  // The cell format with that index (cellXfs); raises the style error for
+  // an index outside the list.
+  CellStyleHandle* CellFormat(int64_t index) const;
+  // A theme colour by DrawingML name (accent1, tx1...), kDefaultColor when
+  // unknown.
+  uint32_t SchemeColor(std::string_view name) const;
+  const std::vector<uint32_t>& palette() const { return palette_; }
+
+  // --- Strings and sheets (xlsx_reader_sheet.cc) ---
+  void ReadSharedStrings(std::string_view part_name);
+  SharedString* SharedStringAt(int64_t index) const;
+  // Interns a plain or formatted text, holding a reference for the load.
+  SharedString* InternString(std::u16string text,
+                             std::vector<FormattedRun> runs, bool formatted);
+  void ReadWorksheet(SpreadSheetTableView* sheet, std::string_view part_name);
+  std::vector<PendingFormula>& pending_formulas() { return formulas_; }
+  std::vector<SharedFollower>& shared_followers() { return followers_; }
+  std::vector<PendingHyperlink>& pending_hyperlinks() { return hyperlinks_; }
+  std::u16string CutText(std::u16string text) const;
+
+  // --- Drawings and comments (xlsx_reader_drawing.cc) ---
+  void ReadComments(SpreadSheetTableView* sheet, std::string_view part_name,
+                    std::string_view vml_part);
+  void ReadDrawing(SpreadSheetTableView* sheet, std::string_view part_name);
+  // Rich text of a string item (si, is, a comment's text) from a tree.
+  SharedString* ReadRichText(pugi::xml_node node);
+
+ private:
+  void ReadWorkbook(std::string_view part_name);
+  void ReadWorkbookProperties(pugi::xml_node root);
+  void ReadDefinedNames(pugi::xml_node root);
+  void ApplyPendingHyperlinks();
+  void ParseFormulas();
+
+  void ReadPalette(pugi::xml_node root);
+  BrushHandle* ReadFill(pugi::xml_node fill);
+  BordersHandle* ReadBorder(pugi::xml_node border);
+  XfRecord ReadXf(pugi::xml_node xf) const;
+  CellStyleHandle* BuildCellFormat(const XfRecord& xf,
+                                   const std::vector<XfRecord>& style_xfs);
+  FormatHandle* NumberFormat(int64_t id);
+
+  SpreadSheet& book_;
+  std::span<const uint8_t> data_;
+  XLSXReaderLimits limits_;
+  Package package_;
+  std::vector<std::u16string> warnings_;
+  ExcelColumnWidthHelper widths_;
+
+  // Styles.
+  std::vector<uint32_t> palette_;
+  std::array<uint32_t, 12> theme_colors_;
+  std::unordered_map<std::string, uint32_t> scheme_colors_;
+  HeldList<FontHandle> fonts_;
+  HeldList<BrushHandle> fills_;
+  HeldList<BordersHandle> borders_;
+  std::map<int64_t, FormatHandle*> custom_formats_;
+  HeldList<FormatHandle> held_formats_;
+  HeldList<CellStyleHandle> cell_formats_;
+  HeldList<CellStyleHandle> differential_formats_;
+
+  // Strings.
+  std::vector<SharedString*> strings_;       // one per si, in order
+  std::vector<SharedString*> held_strings_;  // one reference each
+
+  // Sheets by the position of their sheet element, for localSheetId.
+  std::map<std::string, SpreadSheetTableView*> sheets_by_position_;
+  std::vector<PendingFormula> formulas_;
+  std::vector<SharedFollower> followers_;
+  std::vector<PendingHyperlink> hyperlinks_;
+
+  uint64_t cells_ = 0;
+  uint64_t merged_areas_ = 0;
+  uint64_t merge_work_ = 0;
+  uint64_t hyperlink_count_ = 0;
+  uint64_t drawing_objects_ = 0;
+};
+
+}  // namespace xlsx
+}  // namespace numira
+
+#endif  // NUMIRA_FORMATS_XLSX_XLSX_READER_INTERNAL_H_

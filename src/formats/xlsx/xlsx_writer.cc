@@ -1,0 +1,921 @@
+// The package and its main parts: worksheets streamed row by row into
+// deflate, shared strings, the workbook part, relationships and content
+// types, in the order they enter the archive.
+#include "formats/xlsx/xlsx_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formats/xlsx/xlsx_common.h"
+#include "formats/xlsx/xlsx_writer_internal.h"
+#include "formats/zip/zip_path.h"
+#include "formula/controller.h"
+#include "formula/formula.h"
+#include "model/cell.h"
+#include "model/containers.h"
+#include "model/defined_names.h"
+#include "model/formula_link.h"
+#include "model/handles.h"
+#include "model/hyperlinks.h"
+#include "model/merged_cells.h"
+#include "model/print_options.h"
+#include "model/shared_strings.h"
+#include "model/sheet.h"
+#include "model/table_items.h"
+#include "model/workbook.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace numira {
+namespace xlsx {
+namespace {
+
+constexpr size_t kFlushSize = 128 << 10;
+
+std::u16string_view ErrorName(ErrorCode code) { return EnglishErrorText(code); }
+
+// Row heights in points from pixels (less the grid line).
+double RowPixelsToPoints(int32_t pixels) {
+  return std::max(1, pixels - 1) * 0.75;
+}
+
+// A sheet name as formulas and defined names write it: quoted unless it is
+// a plain word, with quotes doubled.
+std::u16string QuotedSheetName(std::u16string_view name) {
+  bool plain = !name.empty() && !(name[0] >= u'0' && name[0] <= u'9');
+  for (char16_t c : name) {
+    bool word = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                (c >= u'0' && c <= u'9') || c == u'_' || c == u'.' || c > 0x7F;
+    if (!word) plain = false;
+  }
+  if (plain) {
+    // A name that reads as a cell reference (A1, XFD99) needs quotes too.
+    int32_t row, column;
+    if (ParseCellReference(ToUtf8(name), &row, &column)) plain = false;
+  }
+  if (plain) return std::u16string(name);
+  std::u16string out = u"'";
+  for (char16_t c : name) {
+    out += c;
+    if (c == u'\'') out += c;
+  }
+  return out + u"'";
+}
+
+struct CellValueText {
+  const char* type = nullptr;  // t attribute, or none
+  std::u16string text;         // for strings and errors
+  double number = 0;
+  bool is_number = false;
+  bool boolean = false;
+  bool is_boolean = false;
+};
+
+// The value a formula computed, as a cell's v writes it.
+CellValueText ResultValue(const Variant& value, ErrorCode error) {
+  CellValueText v;
+  if (error != ErrorCode::kNone) {
+    v.type = "e";
+    v.text = ErrorName(error);
+    return v;
+  }
+  switch (value.type()) {
+    case Variant::Type::kString:
+      v.type = "str";
+      v.text = value.AsString();
+      break;
+    case Variant::Type::kBoolean:
+      v.type = "b";
+      v.is_boolean = true;
+      v.boolean = value.AsBoolean();
+      break;
+    case Variant::Type::kError:
+      v.type = "e";
+      v.text = ErrorName(value.AsError());
+      break;
+    default:
+      // Numbers, and a blank result, which reads as 0.
+      v.is_number = true;
+      v.number = value.ToDouble();
+      if (!std::isfinite(v.number)) {
+        v.type = "e";
+        v.is_number = false;
+        v.text = ErrorName(ErrorCode::kNum);
+      }
+  }
+  return v;
+}
+
+void AppendValue(std::string& out, const CellValueText& v) {
+  out += "<v>";
+  if (v.is_number) {
+    AppendNumber(out, v.number);
+  } else if (v.is_boolean) {
+    out += v.boolean ? '1' : '0';
+  } else {
+    AppendXmlText(out, v.text, true);
+  }
+  out += "</v>";
+}
+
+// Positions of the cells an array formula fills besides its own.
+struct ArrayArea {
+  CellArea area;
+  SpreadSheetFormula* formula;
+};
+
+}  // namespace
+
+// --- Relationships
+// -------------------------------------------------------------
+
+std::string WriterRelationships::Add(std::string_view kind, std::string target,
+                                     bool external) {
+  items_.push_back({std::string(kind), std::move(target), external});
+  return "rId" + std::to_string(items_.size());
+}
+
+std::string WriterRelationships::Xml(std::string_view owner) const {
+  std::string out;
+  XMLBuilder x(out);
+  x.Declaration();
+  x.Open("Relationships")
+      .Attr("xmlns", kPackageRelationshipsNamespace)
+      .CloseStart();
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const Item& item = items_[i];
+    std::string type(kRelationshipTypePrefix);
+    type += item.kind;
+    x.Open("Relationship").Attr("Id", "rId" + std::to_string(i + 1));
+    x.Attr("Type", type);
+    if (item.external) {
+      x.Attr("Target", item.target).Attr("TargetMode", "External");
+    } else {
+      x.Attr("Target", RelativePartPath(owner, item.target));
+    }
+    x.CloseEmpty();
+  }
+  x.End("Relationships");
+  return out;
+}
+
+// --- Writer
+// ----------------------------------------------------------------------
+
+Writer::Writer(SpreadSheet& workbook, OutputStream& out,
+               const XLSXWriterOptions& options)
+    : book_(workbook),
+      output_(out),
+      zip_(output_, {.compression_level = options.compression_level}),
+      options_(options) {
+  // Widths are measured in digits of the font unstyled cells show.
+  widths_.SetFont(*book_.DefaultStyleHandle()->font());
+  // cellXfs 0 is the workbook's default cell style: cells without an s
+  // attribute, and every cell that does not exist, show it.
+  FormatIndex(book_.DefaultStyleHandle());
+}
+
+void Writer::AddPart(std::string_view name, std::string_view data,
+                     std::string_view content_type) {
+  zip_.Add(name, data);
+  if (!content_type.empty())
+    overrides_.emplace_back("/" + std::string(name), content_type);
+}
+
+void Writer::AddRelationships(std::string_view owner,
+                              const WriterRelationships& rels) {
+  if (rels.empty()) return;
+  AddPart(
+      owner.empty() ? std::string("_rels/.rels") : RelationshipsPartName(owner),
+      rels.Xml(owner), {});
+}
+
+uint32_t Writer::StringIndex(const SharedString* s) {
+  auto [it, added] =
+      string_index_.emplace(s, static_cast<uint32_t>(strings_.size()));
+  if (added) strings_.push_back(s);
+  return it->second;
+}
+
+void Writer::Write() {
+  int sheets = book_.SheetCount();
+  WriterRelationships workbook_rels;
+  std::vector<std::string> sheet_ids;
+  for (int i = 0; i < sheets; ++i) {
+    SpreadSheetTableView* sheet = book_.Sheets(i);
+    sheet_ids.push_back(workbook_rels.Add(
+        "worksheet", "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
+    WriteWorksheet(sheet, i + 1, workbook_rels);
+    if (book_.OnProgress) book_.OnProgress((i + 1) * 90 / std::max(1, sheets));
+  }
+  workbook_rels.Add("sharedStrings", "xl/sharedStrings.xml");
+  AddPart("xl/sharedStrings.xml", SharedStringsXml(),
+          kSharedStringsContentType);
+  workbook_rels.Add("styles", "xl/styles.xml");
+  AddPart("xl/styles.xml", StylesXml(), kStylesContentType);
+  AddRelationships("xl/workbook.xml", workbook_rels);
+  AddPart(
+      "xl/workbook.xml", WorkbookXml(sheet_ids),
+      options_.template_format ? kTemplateContentType : kWorkbookContentType);
+  WriterRelationships root;
+  root.Add("officeDocument", "xl/workbook.xml");
+  AddRelationships("", root);
+  zip_.Add("[Content_Types].xml", ContentTypesXml());
+  zip_.Finish();
+  if (book_.OnProgress) book_.OnProgress(100);
+}
+
+// --- Worksheets
+// ------------------------------------------------------------------
+
+void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
+                            WriterRelationships&) {
+  std::string part = "xl/worksheets/sheet" + std::to_string(index) + ".xml";
+  WriterRelationships rels;
+
+  // Parts the sheet refers to come first.
+  std::string drawing_id, legacy_id;
+  std::string drawing = WriteDrawing(sheet, index);
+  if (!drawing.empty()) drawing_id = rels.Add("drawing", drawing);
+  auto [vml, comments] = WriteComments(sheet, index);
+  if (!vml.empty()) {
+    legacy_id = rels.Add("vmlDrawing", vml);
+    rels.Add("comments", comments);
+  }
+  SpreadSheetHyperlinks& links = sheet->Hyperlinks();
+  std::vector<std::string> link_ids(static_cast<size_t>(links.Count()));
+  for (int i = 0; i < links.Count(); ++i) {
+    SpreadSheetHyperlink* link = links.Items(i);
+    if (!link->IsAreaValid() || link->Kind() == HyperlinkKind::kDocument)
+      continue;
+    std::u16string target = link->Value();
+    if (target.empty()) continue;
+    link_ids[static_cast<size_t>(i)] =
+        rels.Add("hyperlink", ToUtf8(target), true);
+  }
+  AddRelationships(part, rels);
+
+  // Array formulas fill cells that may not exist.
+  std::vector<ArrayArea> arrays;
+  std::map<int32_t, std::vector<int32_t>> array_cells;
+  for (SpreadSheetFormula* f : sheet->ArrayFormulas()) {
+    CellArea area;
+    if (!FormulaArrayArea(f, &area) || !f->cell()) continue;
+    area = area.Clamped();
+    arrays.push_back({area, f});
+    uint64_t size = static_cast<uint64_t>(area.Width()) * area.Height();
+    if (size > (uint64_t{1} << 22)) continue;  // values of huge areas stay out
+    for (int32_t r = area.top; r <= area.bottom; ++r) {
+      for (int32_t c = area.left; c <= area.right; ++c) {
+        if (r != area.top || c != area.left) array_cells[r].push_back(c);
+      }
+    }
+  }
+
+  OutputSink& sink = zip_.BeginEntry(part);
+  overrides_.emplace_back("/" + part, kWorksheetContentType);
+  std::string buf;
+  buf.reserve(kFlushSize + 4096);
+  XMLBuilder x(buf);
+  x.Declaration();
+  x.Open("worksheet")
+      .Attr("xmlns", kMainNamespace)
+      .Attr("xmlns:r", kRelationshipsNamespace)
+      .CloseStart();
+
+  SpreadSheetTableViewOptionsPrint& print = sheet->OptionsPrint();
+  if (print.page.scale_mode() != oppsmDefault) {
+    x.Raw("<sheetPr>");
+    x.Open("pageSetUpPr")
+        .Bool("fitToPage", print.page.scale_mode() == oppsmFitToPage)
+        .CloseEmpty();
+    x.Raw("</sheetPr>");
+  }
+
+  CellArea used = sheet->UsedArea();
+  for (const ArrayArea& a : arrays) used = used.United(a.area);
+  used = used.Clamped();
+  x.Open("dimension").Attr("ref", AreaReferenceText(used)).CloseEmpty();
+
+  // View.
+  SpreadSheetTableViewOptions& options = sheet->Options();
+  x.Raw("<sheetViews>");
+  x.Open("sheetView");
+  if (book_.CurrentSheet() == sheet) x.Attr("tabSelected", "1");
+  auto view_flag = [&](std::string_view name, TriState state) {
+    if (state != TriState::kDefault) x.Bool(name, state == TriState::kTrue);
+  };
+  view_flag("showFormulas", options.show_formulas);
+  view_flag("showGridLines", options.grid_lines);
+  view_flag("showRowColHeaders", options.headers);
+  view_flag("showZeros", options.zero_values);
+  int32_t zoom = std::clamp(options.zoom_factor, 10, 400);
+  if (zoom != 100) x.Attr("zoomScale", zoom).Attr("zoomScaleNormal", zoom);
+  x.Attr("workbookViewId", "0").CloseStart();
+  int32_t frozen_row = sheet->FrozenRow(),
+          frozen_column = sheet->FrozenColumn();
+  std::string pane;
+  if (frozen_row >= 0 || frozen_column >= 0) {
+    pane = frozen_row >= 0 && frozen_column >= 0 ? "bottomRight"
+           : frozen_column >= 0                  ? "topRight"
+                                                 : "bottomLeft";
+    x.Open("pane");
+    if (frozen_column >= 0) x.Attr("xSplit", frozen_column + 1);
+    if (frozen_row >= 0) x.Attr("ySplit", frozen_row + 1);
+    x.Attr("topLeftCell",
+           CellReferenceText(std::min(frozen_row + 1, kMaxRow),
+                             std::min(frozen_column + 1, kMaxColumn)));
+    x.Attr("activePane", pane).Attr("state", "frozen").CloseEmpty();
+  }
+  {
+    const SpreadSheetTableViewSelection& selection = sheet->Selection();
+    std::vector<std::string> areas;
+    for (const CellArea& a : selection.areas) {
+      if (!a.Normalized().IsValid()) continue;
+      areas.push_back(AreaReferenceText(a.Normalized().Clamped()));
+    }
+    std::sort(areas.begin(), areas.end());
+    areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
+    x.Open("selection");
+    if (!pane.empty()) x.Attr("pane", pane);
+    if (selection.focused_row >= 0 && selection.focused_row <= kMaxRow &&
+        selection.focused_column >= 0 &&
+        selection.focused_column <= kMaxColumn) {
+      x.Attr("activeCell", CellReferenceText(selection.focused_row,
+                                             selection.focused_column));
+    }
+    std::string sqref;
+    for (const std::string& a : areas) {
+      if (!sqref.empty()) sqref += ' ';
+      sqref += a;
+    }
+    if (!sqref.empty()) x.Attr("sqref", sqref);
+    x.CloseEmpty();
+  }
+  x.Raw("</sheetView></sheetViews>");
+
+  x.Open("sheetFormatPr")
+      .Number("defaultColWidth",
+              std::max(0.0, (options.default_column_width - 5.0) /
+                                widths_.metrics().max_digit_width))
+      .Attr("customHeight", "1")
+      .Number("defaultRowHeight", RowPixelsToPoints(options.default_row_height))
+      .CloseEmpty();
+
+  // Columns: runs of equal neighbours among those with anything of their
+  // own.
+  {
+    std::string cols;
+    XMLBuilder c(cols);
+    const auto& items = sheet->Columns().list().items();
+    auto own = [&](SpreadSheetTableItem* item) {
+      return !item->UsesDefaultSize() || !item->Visible() ||
+             !item->HasDefaultStyle();
+    };
+    auto same = [&](SpreadSheetTableItem* a, SpreadSheetTableItem* b) {
+      return a->index() + 1 == b->index() &&
+             a->StyleHandle() == b->StyleHandle() &&
+             a->UsesDefaultSize() == b->UsesDefaultSize() &&
+             a->IsCustomSize() == b->IsCustomSize() &&
+             a->stored_size() == b->stored_size() &&
+             a->Visible() == b->Visible();
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+      SpreadSheetTableItem* first = items[i];
+      if (!own(first)) continue;
+      size_t j = i;
+      while (j + 1 < items.size() && same(items[j], items[j + 1])) ++j;
+      int32_t width = first->UsesDefaultSize() ? options.default_column_width
+                                               : first->stored_size();
+      c.Open("col")
+          .Attr("min", first->index() + 1)
+          .Attr("max", items[j]->index() + 1)
+          .Number("width", widths_.PixelsToWidth(width));
+      if (!first->HasDefaultStyle())
+        c.Attr("style", FormatIndex(first->StyleHandle()));
+      if (!first->UsesDefaultSize()) {
+        c.Attr("customWidth", "1");
+        if (!first->IsCustomSize()) c.Attr("bestFit", "1");
+      }
+      if (!first->Visible()) c.Attr("hidden", "1");
+      c.CloseEmpty();
+      i = j;
+    }
+    if (!cols.empty()) {
+      x.Raw("<cols>");
+      x.Raw(cols);
+      x.Raw("</cols>");
+    }
+  }
+
+  // Rows and cells, flushed into deflate as they come.
+  x.Raw("<sheetData>");
+  const SpreadSheetFormatSettings& settings = book_.FormatSettings();
+  const auto& rows = sheet->Rows().list().items();
+  size_t next_row = 0;
+  auto next_array = array_cells.begin();
+  std::vector<int32_t> no_columns;
+  for (;;) {
+    int32_t row_index = -1;
+    SpreadSheetTableRow* row = nullptr;
+    if (next_row < rows.size()) row_index = rows[next_row]->index();
+    if (next_array != array_cells.end() &&
+        (row_index < 0 || next_array->first < row_index)) {
+      row_index = next_array->first;
+    } else if (row_index >= 0) {
+      row = static_cast<SpreadSheetTableRow*>(rows[next_row++]);
+    }
+    if (row_index < 0) break;
+    const std::vector<int32_t>* extra = &no_columns;
+    if (next_array != array_cells.end() && next_array->first == row_index) {
+      extra = &next_array->second;
+      ++next_array;
+    }
+    size_t row_start = buf.size();
+    x.Open("row").Attr("r", row_index + 1);
+    bool row_has_attributes = false;
+    if (row) {
+      if (!row->Visible()) {
+        x.Attr("hidden", "1");
+        row_has_attributes = true;
+      }
+      if (!row->UsesDefaultSize()) {
+        int32_t size = row->stored_size();
+        if (size != options.default_row_height || row->IsCustomSize()) {
+          if (row->IsCustomSize()) x.Attr("customHeight", "1");
+          x.Number("ht", RowPixelsToPoints(size));
+          row_has_attributes = true;
+        }
+      }
+      if (!row->HasDefaultStyle()) {
+        x.Attr("customFormat", "1").Attr("s", FormatIndex(row->StyleHandle()));
+        row_has_attributes = true;
+      }
+    }
+    x.CloseStart();
+    size_t cells_start = buf.size();
+    const SparseList<SpreadSheetCell>* cells = row ? &row->cells() : nullptr;
+    size_t ci = 0, ai = 0;
+    size_t cell_count = cells ? cells->size() : 0;
+    for (;;) {
+      SpreadSheetCell* cell = nullptr;
+      int32_t column;
+      bool from_array = false;
+      if (ci < cell_count && (ai >= extra->size() ||
+                              cells->at(ci)->ColumnIndex() <= (*extra)[ai])) {
+        cell = cells->at(ci++);
+        column = cell->ColumnIndex();
+        if (ai < extra->size() && (*extra)[ai] == column) {
+          ++ai;
+          from_array = true;
+        }
+      } else if (ai < extra->size()) {
+        column = (*extra)[ai++];
+        from_array = true;
+      } else {
+        break;
+      }
+      int32_t xf = cell ? FormatIndex(cell->style_id()) : 0;
+      if (from_array && (!cell || cell->IsBlank())) {
+        // A cell an array formula fills: its computed element.
+        for (const ArrayArea& a : arrays) {
+          if (!a.area.Contains(row_index, column)) continue;
+          Variant value;
+          ErrorCode error = ErrorCode::kNone;
+          book_.FormulaController()->ReadArrayElement(a.formula, row_index,
+                                                      column, &value, &error);
+          CellValueText v = ResultValue(value, error);
+          buf += "<c r=\"";
+          AppendCellReference(buf, row_index, column);
+          buf += '"';
+          if (xf != 0) x.Attr("s", xf);
+          if (v.type) x.Attr("t", v.type);
+          buf += '>';
+          AppendValue(buf, v);
+          buf += "</c>";
+          break;
+        }
+        continue;
+      }
+      CellValueKind kind = cell->ValueKind();
+      if (kind == cvkBlank && xf == 0) continue;
+      buf += "<c r=\"";
+      AppendCellReference(buf, row_index, column);
+      buf += '"';
+      if (xf != 0) x.Attr("s", xf);
+      switch (kind) {
+        case cvkBlank:
+          buf += "/>";
+          continue;
+        case cvkBoolean:
+          buf += " t=\"b\"><v>";
+          buf += cell->GetBoolean() ? '1' : '0';
+          buf += "</v></c>";
+          continue;
+        case cvkError:
+          buf += " t=\"e\"><v>";
+          AppendXmlText(buf, ErrorName(cell->GetErrorCode()));
+          buf += "</v></c>";
+          continue;
+        case cvkCurrency:
+        case cvkFloat:
+        case cvkDateTime:
+        case cvkInteger: {
+          buf += "><v>";
+          if (kind == cvkInteger) {
+            AppendInteger(buf, cell->GetInteger());
+          } else if (kind == cvkCurrency) {
+            AppendNumber(buf, static_cast<double>(cell->GetCurrency()) / 10000);
+          } else {
+            AppendNumber(buf, cell->GetFloat());
+          }
+          buf += "</v></c>";
+          continue;
+        }
+        case cvkString:
+          buf += " t=\"s\"><v>";
+          AppendInteger(buf, StringIndex(cell->GetSharedString()));
+          buf += "</v></c>";
+          continue;
+        case cvkFormula: {
+          SpreadSheetFormula* f = cell->GetFormula();
+          ErrorCode error = ErrorCode::kNone;
+          Variant value = FormulaResultValue(f, &error);
+          CellValueText v = ResultValue(value, error);
+          if (v.type) x.Attr("t", v.type);
+          buf += "><f";
+          CellArea area;
+          if (FormulaArrayArea(f, &area)) {
+            x.Attr("t", "array").Attr("ref", AreaReferenceText(area.Clamped()));
+          }
+          buf += '>';
+          std::u16string text = f->Text(settings);
+          if (!text.empty() && text.front() == u'=') text.erase(0, 1);
+          AppendXmlText(buf, text);
+          buf += "</f>";
+          AppendValue(buf, v);
+          buf += "</c>";
+          continue;
+        }
+      }
+    }
+    if (buf.size() == cells_start && !row_has_attributes) {
+      buf.resize(row_start);  // nothing to say about this row
+    } else {
+      buf += "</row>";
+    }
+    if (buf.size() >= kFlushSize) {
+      sink.Write(buf);
+      buf.clear();
+    }
+  }
+  x.Raw("</sheetData>");
+
+  if (sheet->Protected())
+    x.Open("sheetProtection").Attr("sheet", "1").CloseEmpty();
+
+  SpreadSheetMergedCellList& merged = sheet->MergedCells();
+  if (merged.Count() > 0) {
+    x.Open("mergeCells").Attr("count", merged.Count()).CloseStart();
+    for (const auto& m : merged.items())
+      x.Open("mergeCell")
+          .Attr("ref", AreaReferenceText(m->area()))
+          .CloseEmpty();
+    x.End("mergeCells");
+  }
+
+  {
+    std::string out;
+    XMLBuilder h(out);
+    for (int i = 0; i < links.Count(); ++i) {
+      SpreadSheetHyperlink* link = links.Items(i);
+      if (!link->IsAreaValid()) continue;
+      const HyperlinkData& data = link->data();
+      bool document = link->Kind() == HyperlinkKind::kDocument;
+      const std::string& id = link_ids[static_cast<size_t>(i)];
+      if (!document && id.empty()) continue;
+      h.Open("hyperlink")
+          .Attr("ref", AreaReferenceText(link->Area().Clamped()));
+      if (document) {
+        std::u16string location = data.value;
+        if (!location.empty() && location.front() == u'=') location.erase(0, 1);
+        h.Attr("location", location);
+      } else {
+        h.Attr("r:id", id);
+      }
+      if (data.flags & HyperlinkData::kDisplayTextSet)
+        h.Attr("display", data.display_text);
+      if (data.flags & HyperlinkData::kScreenTipSet)
+        h.Attr("tooltip", data.screen_tip);
+      h.CloseEmpty();
+    }
+    if (!out.empty()) {
+      x.Raw("<hyperlinks>");
+      x.Raw(out);
+      x.Raw("</hyperlinks>");
+    }
+  }
+
+  {
+    size_t start = buf.size();
+    x.Open("printOptions");
+    size_t attributes = buf.size();
+    auto three = [&](std::string_view name, DefaultBoolean v) {
+      if (v != bDefault) x.Bool(name, v == bTrue);
+    };
+    three("horizontalCentered", print.printing.horizontal_centered);
+    three("verticalCentered", print.printing.vertical_centered);
+    three("headings", print.source.headers);
+    if (print.source.grid_lines != bDefault) {
+      x.Bool("gridLines", print.source.grid_lines == bTrue);
+      x.Attr("gridLinesSet", "1");
+    }
+    if (buf.size() == attributes) {
+      buf.resize(start);
+    } else {
+      x.CloseEmpty();
+    }
+  }
+  const PrintMargins& margins = print.page.margins;
+  if (margins.assigned()) {
+    x.Open("pageMargins")
+        .Number("left", margins.Get(PrintMargins::kLeft))
+        .Number("right", margins.Get(PrintMargins::kRight))
+        .Number("top", margins.Get(PrintMargins::kTop))
+        .Number("bottom", margins.Get(PrintMargins::kBottom))
+        .Number("header", margins.Get(PrintMargins::kHeader))
+        .Number("footer", margins.Get(PrintMargins::kFooter))
+        .CloseEmpty();
+  }
+  {
+    const PrintPage& page = print.page;
+    const PrintPrinting& printing = print.printing;
+    size_t start = buf.size();
+    x.Open("pageSetup");
+    size_t attributes = buf.size();
+    if (page.paper.assigned()) {
+      if (page.paper.size_id() >= 1) {
+        x.Attr("paperSize", page.paper.size_id());
+      } else if (page.paper.custom_width() > 0 &&
+                 page.paper.custom_height() > 0) {
+        x.Attr("paperWidth", NumberText(page.paper.custom_width()) + "in");
+        x.Attr("paperHeight", NumberText(page.paper.custom_height()) + "in");
+      }
+    }
+    if (page.scale() != 100) x.Attr("scale", page.scale());
+    if (page.first_page_number != 0) {
+      x.Attr("firstPageNumber", page.first_page_number);
+      x.Attr("useFirstPageNumber", "1");
+    }
+    if (page.scale_mode() == oppsmFitToPage || page.fit_to_width() != 0)
+      x.Attr("fitToWidth", page.fit_to_width());
+    if (page.scale_mode() == oppsmFitToPage || page.fit_to_height() != 0)
+      x.Attr("fitToHeight", page.fit_to_height());
+    if (printing.page_order != opppDefault) {
+      x.Attr("pageOrder", printing.page_order == opppDownThenOver
+                              ? "downThenOver"
+                              : "overThenDown");
+    }
+    if (page.orientation != oppoDefault) {
+      x.Attr("orientation",
+             page.orientation == oppoLandscape ? "landscape" : "portrait");
+    }
+    if (printing.black_and_white != bDefault)
+      x.Bool("blackAndWhite", printing.black_and_white == bTrue);
+    if (printing.draft != bDefault) x.Bool("draft", printing.draft == bTrue);
+    if (print.source.error_indication != pseiDefault) {
+      static const char* kErrors[] = {"displayed", "blank", "dash", "displayed",
+                                      "NA"};
+      x.Attr("errors", kErrors[print.source.error_indication]);
+    }
+    if (printing.copies != 0)
+      x.Attr("copies", std::min<uint32_t>(printing.copies, 32767));
+    if (buf.size() == attributes) {
+      buf.resize(start);
+    } else {
+      x.CloseEmpty();
+    }
+  }
+  {
+    const PrintHeaderFooter& hf = print.header_footer;
+    auto text = [](const PrintHeaderFooterText& t) {
+      std::u16string out;
+      static const char16_t* kMarks[] = {u"&L", u"&C", u"&R"};
+      for (int i = 0; i < 3; ++i) {
+        if (!t.sections[i].empty()) out += kMarks[i] + t.sections[i];
+      }
+      return out;
+    };
+    auto any = [](const PrintHeaderFooterText& t) {
+      return !t.sections[0].empty() || !t.sections[1].empty() ||
+             !t.sections[2].empty();
+    };
+    bool even = any(hf.even_pages_header) || any(hf.even_pages_footer);
+    bool first = any(hf.first_page_header) || any(hf.first_page_footer);
+    if (any(hf.common_header) || any(hf.common_footer) || even || first) {
+      x.Open("headerFooter");
+      if (even) x.Attr("differentOddEven", "1");
+      if (first) x.Attr("differentFirst", "1");
+      if (hf.scale_with_document != bDefault)
+        x.Bool("scaleWithDoc", hf.scale_with_document == bTrue);
+      if (hf.align_with_margins != bDefault)
+        x.Bool("alignWithMargins", hf.align_with_margins == bTrue);
+      x.CloseStart();
+      auto element = [&](std::string_view name,
+                         const PrintHeaderFooterText& t) {
+        if (any(t)) x.Element(name, text(t), true);
+      };
+      element("oddHeader", hf.common_header);
+      element("oddFooter", hf.common_footer);
+      if (even) {
+        element("evenHeader", hf.even_pages_header);
+        element("evenFooter", hf.even_pages_footer);
+      }
+      if (first) {
+        element("firstHeader", hf.first_page_header);
+        element("firstFooter", hf.first_page_footer);
+      }
+      x.End("headerFooter");
+    }
+  }
+  auto breaks = [&](std::string_view name, std::vector<uint32_t> ids) {
+    if (ids.empty()) return;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    x.Open(name)
+        .Attr("count", static_cast<int64_t>(ids.size()))
+        .Attr("manualBreakCount", static_cast<int64_t>(ids.size()))
+        .CloseStart();
+    for (uint32_t id : ids)
+      x.Open("brk").Attr("id", id).Attr("man", "1").CloseEmpty();
+    x.End(name);
+  };
+  breaks("rowBreaks", print.pagination.row_breaks);
+  breaks("colBreaks", print.pagination.column_breaks);
+  if (!drawing_id.empty())
+    x.Open("drawing").Attr("r:id", drawing_id).CloseEmpty();
+  if (!legacy_id.empty())
+    x.Open("legacyDrawing").Attr("r:id", legacy_id).CloseEmpty();
+  x.End("worksheet");
+  sink.Write(buf);
+  zip_.EndEntry();
+}
+
+// --- Shared strings
+// --------------------------------------------------------------
+
+std::string Writer::SharedStringsXml() {
+  std::string out;
+  XMLBuilder x(out);
+  x.Declaration();
+  x.Open("sst")
+      .Attr("xmlns", kMainNamespace)
+      .Attr("count", static_cast<int64_t>(strings_.size()))
+      .Attr("uniqueCount", static_cast<int64_t>(strings_.size()))
+      .CloseStart();
+  for (const SharedString* s : strings_) {
+    x.Raw("<si>");
+    const std::u16string& text = s->text();
+    if (!s->is_formatted() || s->runs().empty()) {
+      x.Element("t", text, true);
+    } else {
+      const auto& runs = s->runs();
+      auto piece = [&](size_t from, size_t to, const FontHandle* font) {
+        if (from >= to) return;
+        x.Raw("<r>");
+        if (font) {
+          x.Raw("<rPr>");
+          AppendFont(x, *font, "rFont");
+          x.Raw("</rPr>");
+        }
+        x.Element("t", std::u16string_view(text).substr(from, to - from), true);
+        x.Raw("</r>");
+      };
+      size_t first = std::min<size_t>(runs.front().start, text.size());
+      piece(0, first, nullptr);
+      for (size_t i = 0; i < runs.size(); ++i) {
+        size_t from = std::min<size_t>(runs[i].start, text.size());
+        size_t to = i + 1 < runs.size()
+                        ? std::min<size_t>(runs[i + 1].start, text.size())
+                        : text.size();
+        piece(from, to, runs[i].font);
+      }
+    }
+    x.Raw("</si>");
+  }
+  x.End("sst");
+  return out;
+}
+
+// --- Workbook
+// --------------------------------------------------------------------
+
+std::string Writer::WorkbookXml(const std::vector<std::string>& sheet_ids) {
+  std::string out;
+  XMLBuilder x(out);
+  x.Declaration();
+  x.Open("workbook")
+      .Attr("xmlns", kMainNamespace)
+      .Attr("xmlns:r", kRelationshipsNamespace)
+      .CloseStart();
+  x.Open("workbookPr")
+      .Bool("date1904", book_.OptionsView().date_time_system == dts1904)
+      .CloseEmpty();
+  if (book_.OptionsBehavior().protected_structure)
+    x.Open("workbookProtection").Attr("lockStructure", "1").CloseEmpty();
+  x.Raw("<bookViews>");
+  x.Open("workbookView")
+      .Attr("activeTab", std::max(0, book_.CurrentSheetIndex()))
+      .Bool("showHorizontalScroll", book_.OptionsView().horizontal_scroll_bar)
+      .Bool("showVerticalScroll", book_.OptionsView().vertical_scroll_bar)
+      .CloseEmpty();
+  x.Raw("</bookViews><sheets>");
+  for (int i = 0; i < book_.SheetCount(); ++i) {
+    SpreadSheetTableView* sheet = book_.Sheets(i);
+    x.Open("sheet").Attr("name", sheet->Caption()).Attr("sheetId", i + 1);
+    if (!sheet->Visible()) x.Attr("state", "hidden");
+    x.Attr("r:id", sheet_ids[static_cast<size_t>(i)]).CloseEmpty();
+  }
+  x.Raw("</sheets>");
+
+  std::string names;
+  XMLBuilder n(names);
+  SpreadSheetDefinedNames* defined = book_.DefinedNames();
+  for (int i = 0; i < defined->Count(); ++i) {
+    SpreadSheetDefinedName* name = defined->Items(i);
+    std::u16string text = name->Reference();
+    if (!text.empty() && text.front() == u'=') text.erase(0, 1);
+    n.Open("definedName").Attr("name", name->Caption());
+    if (name->Scope())
+      n.Attr("localSheetId", book_.IndexOfSheet(name->Scope()));
+    n.CloseStart();
+    n.Text(text);
+    n.End("definedName");
+  }
+  for (int i = 0; i < book_.SheetCount(); ++i) {
+    SpreadSheetTableView* sheet = book_.Sheets(i);
+    const PrintArea& area = sheet->OptionsPrint().source.area;
+    if (!area.assigned() || !area.area().Normalized().IsValid()) continue;
+    std::string ref =
+        AreaReferenceText(area.area().Normalized().Clamped(), true);
+    n.Open("definedName").Attr("name", "_xlnm.Print_Area");
+    n.Attr("localSheetId", i).CloseStart();
+    n.Text(QuotedSheetName(sheet->Caption()) + u"!" + FromUtf8(ref));
+    n.End("definedName");
+  }
+  if (!names.empty()) {
+    x.Raw("<definedNames>");
+    x.Raw(names);
+    x.Raw("</definedNames>");
+  }
+  x.Open("calcPr").Attr("refMode",
+                        book_.OptionsView().r1c1_reference ? "R1C1" : "A1");
+  if (book_.OptionsBehavior().iterative_calculation) {
+    x.Attr("iterate", "1");
+    int32_t count = book_.OptionsBehavior().iterative_calculation_max_count;
+    if (count != 100) x.Attr("iterateCount", count);
+  }
+  x.CloseEmpty();
+  x.End("workbook");
+  return out;
+}
+
+std::string Writer::ContentTypesXml() const {
+  std::string out;
+  XMLBuilder x(out);
+  x.Declaration();
+  x.Open("Types").Attr("xmlns", kContentTypesNamespace).CloseStart();
+  auto default_type = [&](std::string_view ext, std::string_view type) {
+    x.Open("Default").Attr("Extension", ext).Attr("ContentType", type);
+    x.CloseEmpty();
+  };
+  default_type("png", "image/png");
+  default_type("jpeg", "image/jpeg");
+  default_type("rels", kRelationshipsContentType);
+  default_type("xml", "application/xml");
+  default_type("vml", kVmlContentType);
+  for (const std::string& ext : image_types_) {
+    if (ext == "png" || ext == "jpeg") continue;
+    std::string type = ext == "emf"   ? "image/x-emf"
+                       : ext == "wmf" ? "image/x-wmf"
+                       : ext == "svg" ? "image/svg+xml"
+                                      : "image/" + ext;
+    default_type(ext, type);
+  }
+  for (const auto& [name, type] : overrides_) {
+    x.Open("Override").Attr("PartName", name).Attr("ContentType", type);
+    x.CloseEmpty();
+  }
+  x.End("Types");
+  return out;
+}
+
+}  // namespace xlsx
+
+void WriteXLSX(SpreadSheet& workbook, OutputStream& out,
+               const XLSXWriterOptions& options) {
+  xlsx::Writer writer(workbook, out, options);
+  writer.Write();
+}
+
+}  // namespace numira

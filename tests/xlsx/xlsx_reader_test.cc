@@ -1,0 +1,691 @@
+// The XLSX reader on small hand-made packages: the package and its
+// relationships, cell values, styles, strings, formulas, sheet layout, print
+// set-up, hyperlinks and comments.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formula/formula.h"
+#include "model/cell.h"
+#include "model/cell_style.h"
+#include "model/containers.h"
+#include "model/defined_names.h"
+#include "model/formula_link.h"
+#include "model/handles.h"
+#include "model/hyperlinks.h"
+#include "model/merged_cells.h"
+#include "model/print_options.h"
+#include "model/shared_strings.h"
+#include "model/sheet.h"
+#include "model/table_items.h"
+#include "model/workbook.h"
+#include "platform/errors.h"
+#include "platform/locale.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "xlsx_test_util.h"
+
+namespace numira {
+namespace {
+
+using xlsx_test::Loaded;
+using xlsx_test::MakePackage;
+using xlsx_test::Parts;
+using xlsx_test::SheetXml;
+
+class XLSXReaderTest : public ::testing::Test {
+ protected:
+  XLSXReaderTest() : settings_(RegionalSettings::UnitedStates()) {
+    TranslateCoreTexts();
+  }
+  // A workbook of one sheet holding sheet_data (and styles when given).
+  std::unique_ptr<SpreadSheet> Sheet(const std::string& sheet_data,
+                                     const std::string& styles = "",
+                                     const std::string& strings = "",
+                                     const std::string& after = "") {
+    Parts parts{{"xl/worksheets/sheet1.xml", SheetXml(sheet_data, after)}};
+    if (!styles.empty()) parts["xl/styles.xml"] = styles;
+    if (!strings.empty()) parts["xl/sharedStrings.xml"] = strings;
+    return Loaded(MakePackage(parts));
+  }
+  static std::string Styles(const std::string& body) {
+    return std::string("<styleSheet xmlns=\"") + xlsx_test::kMain + "\">" +
+           body + "</styleSheet>";
+  }
+  static std::string Strings(const std::string& body) {
+    return std::string("<sst xmlns=\"") + xlsx_test::kMain + "\">" + body +
+           "</sst>";
+  }
+  // The error a package gives, or "" when it loads.
+  static std::string LoadError(const std::string& package) {
+    try {
+      Loaded(package);
+    } catch (const SpreadSheetError& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+ private:
+  ScopedRegionalSettings settings_;
+};
+
+// --- The package -------------------------------------------------------------
+
+TEST_F(XLSXReaderTest, PackagesWithoutAWorkbookAreUnsupported) {
+  std::string no_rels = MakePackage({{"_rels/.rels", "<absent>"}});
+  EXPECT_EQ(LoadError(no_rels), "Unsupported document type");
+  std::string other_type = MakePackage(
+      {{"[Content_Types].xml",
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "content-types\"><Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.ms-word.document+xml\"/></Types>"}});
+  EXPECT_EQ(LoadError(other_type), "Unsupported document type");
+}
+
+TEST_F(XLSXReaderTest, AWorkbookPartWithoutOverrideIsAccepted) {
+  std::string package = MakePackage(
+      {{"[Content_Types].xml",
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "content-types\"/>"},
+       {"xl/worksheets/sheet1.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")}});
+  auto book = Loaded(package);
+  EXPECT_EQ(book->Sheets(0)->Cells(0, 0)->GetFloat(), 5);
+}
+
+TEST_F(XLSXReaderTest, AMissingSheetPartNamesThePart) {
+  std::string package = MakePackage({}, {"Foglio1"});
+  std::string broken = MakePackage({{"xl/worksheets/sheet1.xml", "<absent>"}});
+  EXPECT_EQ(LoadError(broken),
+            "File \"xl/worksheets/sheet1.xml\" cannot be found in the package");
+}
+
+TEST_F(XLSXReaderTest, AnUnknownRelationshipIdIsAnError) {
+  std::string package =
+      MakePackage({{"xl/workbook.xml",
+                    std::string("<workbook xmlns=\"") + xlsx_test::kMain +
+                        "\" xmlns:r=\"" + xlsx_test::kRel +
+                        "\"><sheets><sheet name=\"A\" sheetId=\"1\" "
+                        "r:id=\"rId9\"/></sheets></workbook>"}});
+  EXPECT_EQ(LoadError(package), "The \"rId9\" relationship ID is invalid");
+}
+
+TEST_F(XLSXReaderTest, SheetsKeepTheirNamesOrderAndVisibility) {
+  Parts parts;
+  std::string package = MakePackage(
+      {{"xl/workbook.xml",
+        std::string("<workbook xmlns=\"") + xlsx_test::kMain + "\" xmlns:r=\"" +
+            xlsx_test::kRel +
+            "\"><sheets><sheet name=\"Vendite\" sheetId=\"1\" r:id=\"rId1\"/>"
+            "<sheet name=\"Q1-Q2\" sheetId=\"2\" r:id=\"rId2\" "
+            "state=\"hidden\"/></sheets><bookViews/></workbook>"}},
+      {"Vendite", "Q1-Q2"});
+  auto book = Loaded(package);
+  ASSERT_EQ(book->SheetCount(), 2);
+  EXPECT_EQ(book->Sheets(0)->Caption(), u"Vendite");
+  EXPECT_EQ(book->Sheets(1)->Caption(), u"Q1-Q2");
+  EXPECT_TRUE(book->Sheets(0)->Visible());
+  EXPECT_FALSE(book->Sheets(1)->Visible());
+}
+
+TEST_F(XLSXReaderTest, ASheetNameUsedTwiceIsRefused) {
+  std::string package = MakePackage({}, {"Dati", "dati"});
+  EXPECT_EQ(LoadError(package), "The sheet name \"dati\" is used twice");
+}
+
+// --- Cell values -------------------------------------------------------------
+
+struct ValueCase {
+  const char* cell;  // the c element
+  Variant expected;
+  ErrorCode error = ErrorCode::kNone;
+};
+
+TEST_F(XLSXReaderTest, CellValuesByType) {
+  const ValueCase cases[] = {
+      {"<c r=\"A1\"><v>42</v></c>", Variant(42.0)},
+      {"<c r=\"A1\" t=\"n\"><v>-1.5e-3</v></c>", Variant(-0.0015)},
+      {"<c r=\"A1\"><v>0.123399999999999999998</v></c>", Variant(0.1234)},
+      {"<c r=\"A1\" t=\"b\"><v>1</v></c>", Variant(true)},
+      {"<c r=\"A1\" t=\"b\"><v>0</v></c>", Variant(false)},
+      // Error constants stay errors.
+      {"<c r=\"A1\" t=\"e\"><v>#N/A</v></c>", Variant(), ErrorCode::kNA},
+      {"<c r=\"A1\" t=\"e\"><v>#DIV/0!</v></c>", Variant(), ErrorCode::kDiv0},
+      // A text cell without a formula keeps its text.
+      {"<c r=\"A1\" t=\"str\"><v>ciao</v></c>", Variant(u"ciao")},
+      {"<c r=\"A1\" t=\"inlineStr\"><is><t>Città</t></is></c>",
+       Variant(u"Città")},
+      // Without a type, what does not read as a number is text.
+      {"<c r=\"A1\"><v>abc</v></c>", Variant(u"abc")},
+      // Control characters travel escaped.
+      {"<c r=\"A1\" t=\"inlineStr\"><is><t>a_x0001_b_x005F_x0041_</t></is></c>",
+       Variant(u"a\x01"
+               u"b_x0041_")},
+      {"<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">  x  "
+       "</t></is></c>",
+       Variant(u"  x  ")},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.cell);
+    auto book = Sheet(std::string("<row r=\"1\">") + c.cell + "</row>");
+    SpreadSheetCell* cell = book->Sheets(0)->Cells(0, 0);
+    ASSERT_NE(cell, nullptr);
+    if (c.error != ErrorCode::kNone) {
+      EXPECT_EQ(cell->ValueKind(), cvkError);
+      EXPECT_EQ(cell->GetErrorCode(), c.error);
+    } else if (c.expected.IsString()) {
+      EXPECT_EQ(cell->ValueKind(), cvkString);
+      EXPECT_EQ(cell->GetVariant().AsString(), c.expected.AsString());
+    } else {
+      EXPECT_TRUE(cell->GetVariant().SameAs(c.expected) ||
+                  (cell->GetVariant().IsNumber() &&
+                   cell->GetVariant().ToDouble() == c.expected.ToDouble()))
+          << ToUtf8(cell->GetText());
+    }
+  }
+}
+
+TEST_F(XLSXReaderTest, CellsWithoutReferencesFollowTheirNeighbours) {
+  auto book = Sheet(
+      "<row><c><v>1</v></c><c><v>2</v></c></row>"
+      "<row r=\"4\"><c r=\"C4\"><v>3</v></c><c><v>4</v></c></row>"
+      "<row><c><v>5</v></c></row>");
+  SpreadSheetTableView* s = book->Sheets(0);
+  EXPECT_EQ(s->Cells(0, 0)->GetFloat(), 1);
+  EXPECT_EQ(s->Cells(0, 1)->GetFloat(), 2);
+  EXPECT_EQ(s->Cells(3, 2)->GetFloat(), 3);
+  EXPECT_EQ(s->Cells(3, 3)->GetFloat(), 4);
+  EXPECT_EQ(s->Cells(4, 0)->GetFloat(), 5);
+}
+
+TEST_F(XLSXReaderTest, SharedStringsPlainAndRich) {
+  std::string strings = Strings(
+      "<si><t>plain</t></si>"
+      "<si><r><t>bold </t><rPr/></r><r><rPr><b/><sz val=\"14\"/>"
+      "<rFont val=\"Arial\"/></rPr><t>part</t></r><rPh><t>ignored</t></rPh>"
+      "</si><si><t>plain</t></si>");
+  auto book = Sheet(
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+      "t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>",
+      "", strings);
+  SpreadSheetTableView* s = book->Sheets(0);
+  // Equal texts are one string object.
+  EXPECT_EQ(s->Cells(0, 0)->GetSharedString(),
+            s->Cells(0, 2)->GetSharedString());
+  const SharedString* rich = s->Cells(0, 1)->GetSharedString();
+  ASSERT_TRUE(rich->is_formatted());
+  EXPECT_EQ(rich->text(), u"bold part");
+  ASSERT_EQ(rich->runs().size(), 2u);
+  EXPECT_EQ(rich->runs()[1].start, 5);
+  EXPECT_EQ(rich->runs()[1].font->name, u"Arial");
+  EXPECT_EQ(rich->runs()[1].font->size, 14);
+  EXPECT_TRUE(rich->runs()[1].font->style & kFontBold);
+}
+
+TEST_F(XLSXReaderTest, ASharedStringIndexBeyondTheTableIsAnError) {
+  std::string strings = Strings(
+      "<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si><si><t>d</t></si>"
+      "<si><t>e</t></si>");
+  Parts parts{
+      {"xl/sharedStrings.xml", strings},
+      {"xl/worksheets/sheet1.xml",
+       SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>")}};
+  EXPECT_EQ(LoadError(MakePackage(parts)),
+            "The \"7\" shared string index is invalid");
+}
+
+TEST_F(XLSXReaderTest, ANumberThatIsNoneIsAnError) {
+  std::string package = MakePackage(
+      {{"xl/worksheets/sheet1.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\" t=\"n\"><v>1,5</v></c></row>")}});
+  EXPECT_EQ(LoadError(package), "'1,5' is not a valid floating point value");
+}
+
+// --- Formulas
+// ------------------------------------------------------------------
+
+TEST_F(XLSXReaderTest, FormulasAreParsedAfterEverySheetExists) {
+  std::string package = MakePackage(
+      {{"xl/worksheets/sheet1.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><f>Dopo!A1*2</f><v>0</v></c>"
+                 "<c r=\"B1\"><f>_xlfn.STDEV.S(1,2,3)</f></c></row>")},
+       {"xl/worksheets/sheet2.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><v>21</v></c></row>")}},
+      {"Prima", "Dopo"});
+  auto book = Loaded(package);
+  SpreadSheetCell* a1 = book->Sheets(0)->Cells(0, 0);
+  ASSERT_EQ(a1->ValueKind(), cvkFormula);
+  ErrorCode error;
+  EXPECT_EQ(FormulaResultValue(a1->GetFormula(), &error).ToDouble(), 42);
+  EXPECT_NEAR(
+      FormulaResultValue(book->Sheets(0)->Cells(0, 1)->GetFormula(), &error)
+          .ToDouble(),
+      1, 1e-12);
+}
+
+TEST_F(XLSXReaderTest, SharedFormulasReachOnlyTheirOwnCells) {
+  // B3 lies inside the master's range but is no part of the group: it keeps
+  // its constant.
+  auto book = Sheet(
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
+      "ref=\"B1:B3\" si=\"0\">A1*10</f><v>10</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
+      "si=\"0\"/><v>20</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><v>99</v></c></row>");
+  SpreadSheetTableView* s = book->Sheets(0);
+  ErrorCode error;
+  ASSERT_EQ(s->Cells(1, 1)->ValueKind(), cvkFormula);
+  EXPECT_EQ(FormulaText(s->Cells(1, 1)->GetFormula()), u"A2*10");
+  EXPECT_EQ(FormulaResultValue(s->Cells(1, 1)->GetFormula(), &error).ToDouble(),
+            20);
+  EXPECT_EQ(s->Cells(2, 1)->ValueKind(), cvkFloat);
+  EXPECT_EQ(s->Cells(2, 1)->GetFloat(), 99);
+}
+
+TEST_F(XLSXReaderTest, ArrayFormulasSpanTheirArea) {
+  auto book = Sheet(
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" "
+      "ref=\"B1:B2\">A1:A2*2</f><v>2</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>5</v></c><c r=\"B2\"><v>0</v></c></row>");
+  SpreadSheetTableView* s = book->Sheets(0);
+  SpreadSheetFormula* f = s->Cells(0, 1)->GetFormula();
+  ASSERT_NE(f, nullptr);
+  CellArea area;
+  ASSERT_TRUE(FormulaArrayArea(f, &area));
+  EXPECT_EQ(area, CellArea::Of(1, 0, 1, 1));
+  // The cached value of B2 is the formula's to give.
+  EXPECT_TRUE(s->Cells(1, 1)->IsBlank());
+  Variant value;
+  ErrorCode error;
+  f->ValueAt(1, 1, &value, &error);
+  EXPECT_EQ(value.ToDouble(), 10);
+}
+
+TEST_F(XLSXReaderTest, AFormulaThatDoesNotParseIsAnError) {
+  std::string package = MakePackage(
+      {{"xl/worksheets/sheet1.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><f>SUM(1,</f></c></row>")}});
+  EXPECT_EQ(LoadError(package), "The \"SUM(1,\" formula is invalid");
+}
+
+TEST_F(XLSXReaderTest, DefinedNamesAndPrintAreas) {
+  std::string names =
+      "<definedNames><definedName name=\"Totale\">Foglio1!$B$1</definedName>"
+      "<definedName name=\"Locale\" localSheetId=\"0\">Foglio1!$A$1"
+      "</definedName><definedName name=\"_xlnm.Print_Area\" "
+      "localSheetId=\"0\">'Foglio1'!$A$1:$C$9</definedName>"
+      "<definedName name=\"Perso\" localSheetId=\"7\">1</definedName>"
+      "</definedNames>";
+  std::string package = MakePackage(
+      {{"xl/worksheets/sheet1.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><v>4</v></c><c r=\"B1\"><v>6</v></c>"
+                 "<c r=\"C1\"><f>Totale+Locale</f></c></row>")}},
+      {"Foglio1"}, names);
+  auto book = Loaded(package);
+  SpreadSheetDefinedNames* defined = book->DefinedNames();
+  EXPECT_EQ(defined->Count(), 3);
+  EXPECT_NE(defined->Find(u"Locale", book->Sheets(0)), nullptr);
+  // An unknown sheet position makes the name workbook-wide.
+  EXPECT_NE(defined->Find(u"Perso", nullptr), nullptr);
+  const PrintArea& area = book->Sheets(0)->OptionsPrint().source.area;
+  EXPECT_TRUE(area.assigned());
+  EXPECT_EQ(area.area(), CellArea::Of(0, 0, 2, 8));
+  ErrorCode error;
+  EXPECT_EQ(
+      FormulaResultValue(book->Sheets(0)->Cells(0, 2)->GetFormula(), &error)
+          .ToDouble(),
+      10);
+}
+
+// --- Styles
+// ----------------------------------------------------------------------
+
+struct ColorCase {
+  const char* color;  // attributes of a font's color element
+  uint32_t expected;
+};
+
+TEST_F(XLSXReaderTest, ColoursByEachRule) {
+  const ColorCase cases[] = {
+      {"rgb=\"FF000000\"", RgbColor(0, 0, 0)},
+      {"rgb=\"00000000\"", kDefaultColor},  // no colour
+      {"rgb=\"FFFF8000\"", RgbColor(255, 128, 0)},
+      {"rgb=\"80FF8000\"", RgbColor(255, 128, 0)},  // alpha dropped
+      {"indexed=\"10\"", RgbColor(255, 0, 0)},      // palette entry 2
+      {"indexed=\"2\"", RgbColor(255, 0, 0)},
+      {"indexed=\"64\"", kDefaultColor},  // system foreground
+      {"indexed=\"81\"", kDefaultColor},  // beyond the palette
+      {"auto=\"1\"", kDefaultColor},
+      // Theme colours without a theme part: the default theme's.
+      {"theme=\"4\"", RgbColor(0x4F, 0x81, 0xBD)},
+      {"theme=\"1\"", kDefaultColor},  // dark text: automatic
+      {"theme=\"0\" tint=\"-0.5\"", RgbColor(128, 128, 128)},
+      {"theme=\"99\"", kDefaultColor},
+  };
+  for (const ColorCase& c : cases) {
+    SCOPED_TRACE(c.color);
+    std::string styles = Styles(
+        std::string("<fonts count=\"2\"><font><sz val=\"11\"/><name "
+                    "val=\"Calibri\"/></font><font><color ") +
+        c.color +
+        "/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+        "<cellXfs count=\"2\"><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>");
+    auto book =
+        Sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
+    EXPECT_EQ(book->Sheets(0)->Cells(0, 0)->StyleHandle()->font()->color,
+              c.expected);
+  }
+}
+
+struct FontCase {
+  const char* element;
+  uint8_t style;
+  int32_t size;
+};
+
+TEST_F(XLSXReaderTest, FontFlagsAndSizes) {
+  const FontCase cases[] = {
+      {"<b/>", kFontBold, 11},
+      {"<b val=\"0\"/>", 0, 11},
+      {"<b val=\"true\"/>", kFontBold, 11},
+      {"<i val=\"1\"/>", kFontItalic, 11},
+      {"<u/>", kFontUnderline, 11},
+      // Every underline style underlines; "none" does not.
+      {"<u val=\"single\"/>", kFontUnderline, 11},
+      {"<u val=\"double\"/>", kFontUnderline, 11},
+      {"<u val=\"none\"/>", 0, 11},
+      {"<strike/>", kFontStrikeOut, 11},
+      // Whole points, halves to the even neighbour.
+      {"<sz val=\"10.5\"/>", 0, 10},
+      {"<sz val=\"11.5\"/>", 0, 12},
+      {"<sz val=\"14\"/>", 0, 14},
+  };
+  for (const FontCase& c : cases) {
+    SCOPED_TRACE(c.element);
+    std::string styles = Styles(
+        std::string("<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+                    "</font><font><sz val=\"11\"/><name val=\"Calibri\"/>") +
+        c.element +
+        "</font></fonts><cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/>"
+        "</cellXfs>");
+    auto book =
+        Sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
+    const FontHandle* font =
+        book->Sheets(0)->Cells(0, 0)->StyleHandle()->font();
+    EXPECT_EQ(font->style, c.style);
+    EXPECT_EQ(font->size, c.size);
+  }
+}
+
+TEST_F(XLSXReaderTest, FillsBordersAlignmentAndProtection) {
+  std::string styles = Styles(
+      "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.000\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"0.00%\"/></numFmts>"
+      "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills><fill><patternFill/></fill><fill><patternFill "
+      "patternType=\"gray125\"/></fill><fill><patternFill "
+      "patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/><bgColor "
+      "indexed=\"64\"/></patternFill></fill><fill><patternFill "
+      "patternType=\"darkGrid\"><fgColor rgb=\"FF0000FF\"/><bgColor "
+      "rgb=\"FFFFFFFF\"/></patternFill></fill></fills>"
+      "<borders><border/><border><start style=\"thin\"/><end "
+      "style=\"thick\"><color rgb=\"FF00AA00\"/></end><top "
+      "style=\"none\"/><bottom style=\"double\"/></border></borders>"
+      "<cellStyleXfs><xf numFmtId=\"0\" fontId=\"0\"/><xf numFmtId=\"0\" "
+      "fontId=\"0\"><alignment vertical=\"top\"/><protection "
+      "locked=\"0\"/></xf></cellStyleXfs>"
+      "<cellXfs><xf/><xf fillId=\"2\" numFmtId=\"164\"/>"
+      "<xf fillId=\"3\" borderId=\"1\" numFmtId=\"165\"/>"
+      "<xf applyAlignment=\"1\"><alignment horizontal=\"center\" "
+      "wrapText=\"1\" indent=\"2\" textRotation=\"45\"/></xf>"
+      "<xf xfId=\"1\" applyProtection=\"1\"/>"
+      "<xf><protection locked=\"0\" hidden=\"1\"/></xf></cellXfs>");
+  auto book = Sheet(
+      "<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/><c r=\"C1\" "
+      "s=\"3\"/><c r=\"D1\" s=\"4\"/><c r=\"E1\" s=\"5\"/></row>",
+      styles);
+  SpreadSheetTableView* s = book->Sheets(0);
+  const CellStyleHandle* solid = s->Cells(0, 0)->StyleHandle();
+  EXPECT_EQ(solid->brush()->style, kFillSolid);
+  EXPECT_EQ(solid->brush()->background_color, RgbColor(255, 255, 0));
+  EXPECT_EQ(solid->format()->code, u"0.000");
+  const CellStyleHandle* grid = s->Cells(0, 1)->StyleHandle();
+  EXPECT_EQ(grid->brush()->style, kFillDarkGrid);
+  EXPECT_EQ(grid->brush()->foreground_color, RgbColor(0, 0, 255));
+  EXPECT_EQ(grid->brush()->background_color, RgbColor(255, 255, 255));
+  // A custom code equal to a predefined one is the predefined format.
+  EXPECT_EQ(grid->format()->id, 10);
+  const auto& sides = grid->borders()->sides;
+  EXPECT_EQ(sides[bsLeft].style, sscbsThin);
+  EXPECT_EQ(sides[bsRight].style, sscbsThick);
+  EXPECT_EQ(sides[bsRight].color, RgbColor(0, 0xAA, 0));
+  EXPECT_EQ(sides[bsTop].style, sscbsNone);
+  EXPECT_EQ(sides[bsBottom].style, sscbsDouble);
+  const CellStyleHandle* aligned = s->Cells(0, 2)->StyleHandle();
+  EXPECT_EQ(aligned->align_horz, ssahCenter);
+  EXPECT_TRUE(aligned->flags & kStyleWordWrap);
+  EXPECT_GT(aligned->indent, 0);
+  EXPECT_EQ(aligned->rotation, 45);
+  // The cell style supplies what the format leaves out.
+  const CellStyleHandle* inherited = s->Cells(0, 3)->StyleHandle();
+  EXPECT_EQ(inherited->align_vert, ssavTop);
+  EXPECT_FALSE(inherited->flags & kStyleLocked);
+  const CellStyleHandle* hidden = s->Cells(0, 4)->StyleHandle();
+  EXPECT_FALSE(hidden->flags & kStyleLocked);
+  EXPECT_TRUE(hidden->flags & kStyleHidden);
+}
+
+TEST_F(XLSXReaderTest, TheFirstFontIsTheWorkbooks) {
+  std::string styles = Styles(
+      "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
+      "<cellXfs><xf fontId=\"0\"/></cellXfs>");
+  auto book =
+      Sheet("<row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row>", styles);
+  EXPECT_EQ(book->DefaultStyleHandle()->font()->name, u"Arial");
+  // Cells of the first format share the default style.
+  EXPECT_EQ(book->Sheets(0)->Cells(0, 0)->style_id(),
+            book->DefaultStyleHandle()->id());
+}
+
+TEST_F(XLSXReaderTest, AStyleIndexBeyondTheFormatsIsAnError) {
+  std::string package = MakePackage(
+      {{"xl/worksheets/sheet1.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\" s=\"3\"><v>1</v></c></row>")}});
+  EXPECT_EQ(LoadError(package), "The \"3\" style index is invalid");
+}
+
+// --- Layout
+// ------------------------------------------------------------------------
+
+TEST_F(XLSXReaderTest, ColumnsRowsAndDefaults) {
+  std::string before =
+      "<sheetFormatPr defaultRowHeight=\"15\" defaultColWidth=\"10\"/>"
+      "<cols><col min=\"3\" max=\"5\" hidden=\"1\" width=\"12\"/>"
+      "<col min=\"1\" max=\"1\" width=\"20\" customWidth=\"1\"/></cols>";
+  Parts parts{{"xl/worksheets/sheet1.xml",
+               SheetXml("<row r=\"2\" ht=\"30\" customHeight=\"1\"><c "
+                        "r=\"A2\"><v>1</v></c></row><row r=\"4\" "
+                        "hidden=\"1\"/>",
+                        "", before)}};
+  auto book = Loaded(MakePackage(parts));
+  SpreadSheetTableView* s = book->Sheets(0);
+  for (int32_t c = 2; c <= 4; ++c) {
+    ASSERT_NE(s->Column(c), nullptr);
+    EXPECT_FALSE(s->Column(c)->Visible());
+  }
+  EXPECT_EQ(s->Column(5), nullptr);
+  EXPECT_TRUE(s->Column(0)->IsCustomSize());
+  EXPECT_EQ(s->Columns().GetItemSize(0),
+            140);  // width 20 with digits of 7 pixels
+  EXPECT_EQ(s->Options().default_row_height, 21);
+  EXPECT_EQ(s->Rows().GetItemSize(1), 41);
+  EXPECT_TRUE(s->Row(1)->IsCustomSize());
+  ASSERT_NE(s->Row(3), nullptr);
+  EXPECT_FALSE(s->Row(3)->Visible());
+}
+
+TEST_F(XLSXReaderTest, PanesSelectionAndView) {
+  struct Case {
+    const char* pane;
+    int32_t row, column;
+  } cases[] = {
+      {"<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+       "state=\"frozen\"/>",
+       0, -1},
+      {"<pane xSplit=\"2\" ySplit=\"3\" activePane=\"bottomRight\" "
+       "state=\"frozen\"/>",
+       2, 1},
+      // A split pane measures in twips: nothing is frozen.
+      {"<pane xSplit=\"2000\" ySplit=\"1500\" state=\"split\"/>", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pane);
+    std::string before =
+        std::string(
+            "<sheetViews><sheetView zoomScale=\"150\" "
+            "zoomScaleNormal=\"150\" showGridLines=\"0\">") +
+        c.pane +
+        "<selection pane=\"bottomLeft\" activeCell=\"B5\" sqref=\"B5 A1:A3\"/>"
+        "</sheetView></sheetViews>";
+    auto book = Loaded(
+        MakePackage({{"xl/worksheets/sheet1.xml", SheetXml("", "", before)}}));
+    SpreadSheetTableView* s = book->Sheets(0);
+    EXPECT_EQ(s->FrozenRow(), c.row);
+    EXPECT_EQ(s->FrozenColumn(), c.column);
+    EXPECT_EQ(s->Options().zoom_factor, 150);
+    EXPECT_EQ(s->Options().grid_lines, TriState::kFalse);
+  }
+}
+
+TEST_F(XLSXReaderTest, MergedAreasAndHyperlinks) {
+  Parts parts{
+      {"xl/worksheets/sheet1.xml",
+       SheetXml(
+           "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>web</t></is>"
+           "</c><c r=\"B1\" t=\"inlineStr\"><is><t>cella</t></is></c>"
+           "</row>",
+           "<mergeCells><mergeCell ref=\"C1:D2\"/><mergeCell ref=\"E1\"/>"
+           "</mergeCells><hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\" "
+           "tooltip=\"vai\"/><hyperlink ref=\"B1\" location=\"Foglio1!A5\" "
+           "display=\"cella\"/></hyperlinks>")},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       std::string("<Relationships "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                   "relationships\"><Relationship Id=\"rId1\" Type=\"") +
+           xlsx_test::kRel +
+           "/hyperlink\" Target=\"https://example.org/a%20b\" "
+           "TargetMode=\"External\"/></Relationships>"}};
+  auto book = Loaded(MakePackage(parts));
+  SpreadSheetTableView* s = book->Sheets(0);
+  ASSERT_EQ(s->MergedCells().Count(), 1);
+  EXPECT_EQ(s->MergedCells().Items(0)->area(), CellArea::Of(2, 0, 3, 1));
+  ASSERT_EQ(s->Hyperlinks().Count(), 2);
+  SpreadSheetHyperlink* web = s->Hyperlinks().Items(0);
+  EXPECT_EQ(web->Kind(), HyperlinkKind::kAddress);
+  EXPECT_EQ(web->Value(), u"https://example.org/a%20b");
+  EXPECT_EQ(web->ScreenTip(), u"vai");
+  SpreadSheetHyperlink* place = s->Hyperlinks().Items(1);
+  EXPECT_EQ(place->Kind(), HyperlinkKind::kDocument);
+  EXPECT_TRUE(place->IsTargetValid());
+}
+
+TEST_F(XLSXReaderTest, PrintSetUp) {
+  std::string after =
+      "<printOptions gridLines=\"1\" gridLinesSet=\"1\" "
+      "horizontalCentered=\"1\"/><pageMargins left=\"0.5\" right=\"0.5\" "
+      "top=\"1\" bottom=\"1\" header=\"0.3\" footer=\"0.3\"/><pageSetup "
+      "paperSize=\"9\" orientation=\"landscape\" scale=\"80\" copies=\"2\" "
+      "pageOrder=\"overThenDown\" errors=\"dash\"/><headerFooter "
+      "differentFirst=\"1\"><oddHeader>&amp;LSinistra&amp;CCentro</oddHeader>"
+      "<oddFooter>Pagina &amp;P</oddFooter><firstHeader>&amp;RPrima"
+      "</firstHeader></headerFooter><rowBreaks count=\"2\"><brk id=\"20\" "
+      "man=\"1\"/><brk id=\"10\" man=\"1\"/><brk id=\"30\"/></rowBreaks>";
+  auto book = Loaded(MakePackage(
+      {{"xl/worksheets/sheet1.xml",
+        SheetXml("", after,
+                 "<sheetPr><pageSetUpPr fitToPage=\"0\"/></sheetPr>")}}));
+  const SpreadSheetTableViewOptionsPrint& p = book->Sheets(0)->OptionsPrint();
+  EXPECT_EQ(p.source.grid_lines, bTrue);
+  EXPECT_EQ(p.printing.horizontal_centered, bTrue);
+  EXPECT_EQ(p.printing.vertical_centered, bDefault);
+  EXPECT_TRUE(p.page.margins.assigned());
+  EXPECT_EQ(p.page.margins.Get(PrintMargins::kLeft), 0.5);
+  EXPECT_EQ(p.page.paper.size_id(), 9);
+  EXPECT_EQ(p.page.orientation, oppoLandscape);
+  EXPECT_EQ(p.page.scale(), 80);
+  EXPECT_EQ(p.page.scale_mode(), oppsmAdjustToScale);
+  EXPECT_EQ(p.printing.copies, 2u);
+  EXPECT_EQ(p.printing.page_order, opppOverThenDown);
+  EXPECT_EQ(p.source.error_indication, pseiDash);
+  EXPECT_EQ(p.header_footer.common_header.sections[0], u"Sinistra");
+  EXPECT_EQ(p.header_footer.common_header.sections[1], u"Centro");
+  // Text before any section mark is centred.
+  EXPECT_EQ(p.header_footer.common_footer.sections[1], u"Pagina &P");
+  EXPECT_EQ(p.header_footer.first_page_header.sections[2], u"Prima");
+  EXPECT_EQ(p.pagination.row_breaks, (std::vector<uint32_t>{10, 20}));
+}
+
+TEST_F(XLSXReaderTest, CommentsWithTheirBoxes) {
+  Parts parts{
+      {"xl/worksheets/sheet1.xml",
+       SheetXml("<row r=\"2\"><c r=\"B2\"><v>1</v></c></row>",
+                "<legacyDrawing r:id=\"rId2\"/>")},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       std::string("<Relationships "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                   "relationships\"><Relationship Id=\"rId1\" Type=\"") +
+           xlsx_test::kRel +
+           "/comments\" Target=\"../comments1.xml\"/><Relationship "
+           "Id=\"rId2\" Type=\"" +
+           xlsx_test::kRel +
+           "/vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>"
+           "</Relationships>"},
+      {"xl/comments1.xml",
+       std::string("<comments xmlns=\"") + xlsx_test::kMain +
+           "\"><authors><author>Anna</author></authors><commentList>"
+           "<comment ref=\"B2\" authorId=\"0\"><text><r><rPr><b/><sz "
+           "val=\"9\"/><rFont val=\"Tahoma\"/></rPr><t>Nota</t></r>"
+           "</text></comment><comment ref=\"C3\" authorId=\"5\"><text><t>"
+           "Senza autore</t></text></comment></commentList></comments>"},
+      {"xl/drawings/vmlDrawing1.vml",
+       "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+       "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shape "
+       "fillcolor=\"#ffcc00\" style=\"visibility:visible\"><x:ClientData "
+       "ObjectType=\"Note\"><x:Anchor>2, 15, 0, 10, 4, 15, 4, 4</x:Anchor>"
+       "<x:Row>1</x:Row><x:Column>1</x:Column><x:Visible/></x:ClientData>"
+       "</v:shape></xml>"}};
+  auto book = Loaded(MakePackage(parts));
+  SpreadSheetContainers& c = book->Sheets(0)->Containers();
+  SpreadSheetContainer* note = c.CommentOf(1, 1);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->author, u"Anna");
+  EXPECT_EQ(note->PlainText(), u"Nota");
+  ASSERT_NE(note->font(), nullptr);
+  EXPECT_EQ(note->font()->name, u"Tahoma");
+  EXPECT_TRUE(note->visible);
+  EXPECT_EQ(note->shape.fill_color, RgbColor(0xFF, 0xCC, 0));
+  EXPECT_EQ(note->anchor_type(), catTwoCell);
+  ASSERT_NE(note->anchor1().cell, nullptr);
+  EXPECT_EQ(note->anchor1().cell->ColumnIndex(), 2);
+  SpreadSheetContainer* other = c.CommentOf(2, 2);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->author, u"");
+  EXPECT_FALSE(other->visible);
+}
+
+TEST_F(XLSXReaderTest, WorkbookProperties) {
+  std::string package = MakePackage(
+      {}, {"Foglio1"},
+      "<workbookPr date1904=\"1\"/><calcPr iterate=\"1\" iterateCount=\"7\"/>"
+      "<workbookProtection lockStructure=\"1\"/>");
+  // The workbook part's children come in the schema's order; the
+  // properties are read wherever they stand.
+  auto book = Loaded(package);
+  EXPECT_EQ(book->OptionsView().date_time_system, dts1904);
+  EXPECT_TRUE(book->OptionsBehavior().iterative_calculation);
+  EXPECT_EQ(book->OptionsBehavior().iterative_calculation_max_count, 7);
+}
+
+}  // namespace
+}  // namespace numira
