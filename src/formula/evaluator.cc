@@ -306,9 +306,9 @@ bool HasWildcards(std::u16string_view pattern) {
 namespace {
 
 // Upper case character by character, so that positions do not move.
-std::u16string UpperKeepingPositions(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out) {
+void UpperInto(std::u16string_view s, std::u16string* out) {
+  out->assign(s);
+  for (char16_t& c : *out) {
     if (c < 0x80) {
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
     } else {
@@ -316,6 +316,11 @@ std::u16string UpperKeepingPositions(std::u16string_view s) {
       if (one.size() == 1) c = one[0];
     }
   }
+}
+
+std::u16string UpperKeepingPositions(std::u16string_view s) {
+  std::u16string out;
+  UpperInto(s, &out);
   return out;
 }
 
@@ -366,12 +371,51 @@ bool WildcardMatches(std::u16string_view pattern, std::u16string_view text) {
   return WildcardMatch(pattern, text, 0) == 0;
 }
 
+void Criterion::Prepare() {
+  prepared_ = true;
+  wildcards_ = false;
+  segments_.clear();
+  if (!operand.IsString()) return;
+  const std::u16string& pattern = operand.AsString();
+  wildcards_ = HasWildcards(pattern);
+  for (PatternSegment& p : SplitPattern(UpperKeepingPositions(pattern))) {
+    segments_.push_back({std::move(p.text), p.before});
+  }
+}
+
+// `t` is upper-cased already.
+bool Criterion::MatchesText(std::u16string_view t) const {
+  if (!wildcards_) return segments_[0].text == t;
+  // Anchored at the first character.
+  const std::u16string& first = segments_[0].text;
+  if (t.compare(0, first.size(), first) != 0) return false;
+  return MatchFrom(t, 1, first.size());
+}
+
+// Segments k.. from `pos`; a "*" segment tries every later place.
+bool Criterion::MatchFrom(std::u16string_view t, size_t k, size_t pos) const {
+  if (k == segments_.size()) return true;
+  const Segment& s = segments_[k];
+  if (s.before == u'?') {
+    if (pos + 1 > t.size()) return false;
+    ++pos;
+    if (t.compare(pos, s.text.size(), s.text) != 0) return false;
+    return MatchFrom(t, k + 1, pos + s.text.size());
+  }
+  for (size_t found = t.find(s.text, pos); found != std::u16string_view::npos;
+       found = t.find(s.text, found + 1)) {
+    if (MatchFrom(t, k + 1, found + s.text.size())) return true;
+    if (s.text.empty()) break;
+  }
+  return false;
+}
+
 bool Criterion::Matches(const Variant& value) const {
-  Variant v = UpperString(value);
-  bool ve = v.IsEmptyOrNull() || (v.IsString() && v.AsString().empty());
+  if (value.IsError()) return false;
+  bool ve =
+      value.IsEmptyOrNull() || (value.IsString() && value.AsString().empty());
   bool oe = operand.IsEmptyOrNull() ||
             (operand.IsString() && operand.AsString().empty());
-  if (v.IsError()) return false;
   if (ve || oe) {
     switch (op) {
       case opLE:
@@ -385,18 +429,25 @@ bool Criterion::Matches(const Variant& value) const {
     }
   }
   if (op == opEQ || op == opNE) {
-    bool equal = CompareValues(v, operand) == 0;
-    if (!equal && v.IsString() && operand.IsString()) {
-      equal = WildcardMatches(operand.AsString(), v.AsString());
+    bool equal;
+    if (value.IsString() && operand.IsString()) {
+      // Texts: folded once into a reused buffer, then equal or matching the
+      // pattern.
+      if (!prepared_) const_cast<Criterion*>(this)->Prepare();
+      thread_local std::u16string upper;
+      UpperInto(value.AsString(), &upper);
+      equal = MatchesText(upper);
+    } else {
+      equal = CompareValues(value, operand) == 0;
     }
     return op == opEQ ? equal : !equal;
   }
   // Ordering only between comparable values: numbers with numbers, texts
   // with texts.
-  bool vs = v.IsString(), os = operand.IsString();
+  bool vs = value.IsString(), os = operand.IsString();
   if (vs != os) return false;
-  if (!vs && (v.IsBoolean() != operand.IsBoolean())) return false;
-  int c = CompareValues(v, operand);
+  if (!vs && (value.IsBoolean() != operand.IsBoolean())) return false;
+  int c = CompareValues(value, operand);
   switch (op) {
     case opLT:
       return c < 0;
@@ -1404,6 +1455,7 @@ bool FormulaResult::GetCriteria(int i, Criterion* criterion) {
   } else {
     criterion->operand = Variant(UpperCase(rest));
   }
+  criterion->Prepare();
   return true;
 }
 

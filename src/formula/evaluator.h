@@ -101,6 +101,21 @@ struct Criterion {
   Variant operand;  // a converted value, or an upper-cased text
   // Whether a cell value satisfies the criterion.
   bool Matches(const Variant& value) const;
+  // Readies a text operand for matching many cells (GetCriteria does it).
+  void Prepare();
+
+ private:
+  // Literal segments of a wildcard pattern, and what stands before each.
+  struct Segment {
+    std::u16string text;
+    char16_t before = 0;  // 0 (start), '*' or '?'
+  };
+  bool MatchesText(std::u16string_view upper_text) const;
+  bool MatchFrom(std::u16string_view upper_text, size_t segment,
+                 size_t position) const;
+  bool prepared_ = false;
+  bool wildcards_ = false;
+  std::vector<Segment> segments_;
 };
 
 class FormulaResult {
