@@ -82,6 +82,16 @@ void SpreadSheetFormulaController::RecalculateAll() {
   for (size_t i = 0; i < formulas_.size(); ++i) {
     SpreadSheetFormula* f = formulas_[i];
     if (f == nullptr) continue;
+    // A formula inside another array formula's area was superseded by it.
+    if (!f->is_array() && f->cell() &&
+        !f->cell()->sheet()->ArrayFormulas().empty()) {
+      SpreadSheetFormula* array =
+          ArrayFormulaAt(f->cell()->sheet(), f->AnchorRow(), f->AnchorColumn());
+      if (array && array != f) {
+        f->cell()->ClearValue();  // frees the formula, leaving a hole here
+        continue;
+      }
+    }
     circular_found_ = false;
     // Formula cells nested deeper than the stack allows are computed first,
     // deepest last in, then the waiting ones are retried.

@@ -506,6 +506,18 @@ SpreadSheetFormula* CloneFormulaFor(const SpreadSheetFormula* formula,
   return copy.release();
 }
 
+bool ArrayElementAt(SpreadSheetTableView* sheet, int32_t row, int32_t column,
+                    Variant* value, ErrorCode* error) {
+  SpreadSheetFormulaController* controller =
+      sheet->workbook()->FormulaController();
+  SpreadSheetFormula* f = controller->ArrayFormulaAt(sheet, row, column);
+  if (f == nullptr || (f->AnchorRow() == row && f->AnchorColumn() == column)) {
+    return false;
+  }
+  controller->ReadArrayElement(f, row, column, value, error);
+  return true;
+}
+
 bool FormulaArrayArea(const SpreadSheetFormula* formula, CellArea* area) {
   if (!formula->is_array()) return false;
   *area = formula->ArrayArea();

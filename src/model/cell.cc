@@ -277,7 +277,18 @@ void SpreadSheetCell::EnterText(std::u16string_view text, bool check_formula) {
   SetString(text);
 }
 
+bool SpreadSheetCell::InArrayFormula(Variant* value) const {
+  if (kind_ == cvkFormula || sheet()->ArrayFormulas().empty()) return false;
+  ErrorCode error;
+  if (!ArrayElementAt(sheet(), RowIndex(), column_, value, &error))
+    return false;
+  if (error != ErrorCode::kNone) *value = Variant(error);
+  return true;
+}
+
 Variant SpreadSheetCell::GetVariant() const {
+  Variant element;
+  if (InArrayFormula(&element)) return element;
   switch (kind_) {
     case cvkBoolean:
       return Variant(value_.boolean);
@@ -336,6 +347,9 @@ void SpreadSheetCell::SetVariant(const Variant& value) {
 
 std::u16string SpreadSheetCell::GetText() const {
   const RegionalSettings& user = UserSettings();
+  Variant element;
+  if (InArrayFormula(&element))
+    return element.IsError() ? std::u16string() : VariantToText(element);
   switch (kind_) {
     case cvkBoolean:
       return value_.boolean ? u"TRUE" : u"FALSE";

@@ -124,6 +124,8 @@ class SpreadSheetCell {
     int64_t i64;
   };
 
+  // The element an array formula shows in this cell, when it covers it.
+  bool InArrayFormula(Variant* value) const;
   // Common setter protocol: compare, record, release the old value, store,
   // notify.
   bool SameValue(CellValueKind kind, const Value& v) const;

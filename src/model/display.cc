@@ -37,7 +37,8 @@ const DisplayValue& SpreadSheetCell::GetDisplayValue() {
     cache.text.clear();
     return cache;
   }
-  FormatValueKind kind = kind_ == cvkFormula
+  Variant element;
+  FormatValueKind kind = kind_ == cvkFormula || InArrayFormula(&element)
                              ? FormatValueKind::kUnknown
                              : static_cast<FormatValueKind>(kind_);
   NumberFormatSettings settings(UserSettings(),

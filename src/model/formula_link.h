@@ -13,6 +13,7 @@ namespace numira {
 
 class SpreadSheetCell;
 class SpreadSheetFormula;
+class SpreadSheetTableView;
 
 // Frees a formula the cell owned (detaching it from the recalculation list).
 void DestroyFormula(SpreadSheetFormula* formula);
@@ -28,6 +29,10 @@ SpreadSheetFormula* CloneFormulaFor(const SpreadSheetFormula* formula,
                                     SpreadSheetCell* target, bool keep_targets);
 // The area an array formula spans; false for an ordinary formula.
 bool FormulaArrayArea(const SpreadSheetFormula* formula, CellArea* area);
+// When (row, column) lies inside an array formula's area (other than its
+// own cell), the element of its result shown there.
+bool ArrayElementAt(SpreadSheetTableView* sheet, int32_t row, int32_t column,
+                    Variant* value, ErrorCode* error);
 // Parses typed text for a cell; nullptr when the parser rejects it.
 SpreadSheetFormula* ParseFormulaForCell(SpreadSheetCell* cell,
                                         std::u16string_view text);

@@ -368,6 +368,13 @@ Variant SpreadSheetTableView::GetCellData(int32_t row, int32_t column,
     *error = ErrorCode::kRef;
     return Variant();
   }
+  if (!array_formulas_.empty()) {
+    Variant v;
+    if (ArrayElementAt(const_cast<SpreadSheetTableView*>(this), row, column, &v,
+                       error)) {
+      return v;
+    }
+  }
   SpreadSheetCell* cell = Cells(row, column);
   if (cell == nullptr) return Variant();
   if (cell->ValueKind() == cvkFormula)

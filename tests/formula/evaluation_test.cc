@@ -2,6 +2,7 @@
 
 #include "formula/controller.h"
 #include "formula_fixture.h"
+#include "platform/errors.h"
 
 namespace numira {
 namespace {
@@ -76,6 +77,28 @@ TEST_F(EvaluationTest, ArraysBroadcast) {
   EXPECT_EQ(U8(Eval(u"={1;2:3}")), "#VALORE!");  // rows of different length
 }
 
+TEST_F(EvaluationTest, ArrayFormulasSpreadOverTheirArea) {
+  Enter("A1", u"1");
+  Enter("A2", u"2");
+  Enter("A3", u"3");
+  Enter("B3", u"=99");  // superseded by the array formula below
+  SpreadSheetCell* b1 = At("B1");
+  b1->EnterText(u"=A1:A3*2");
+  b1->GetFormula()->SetArrayArea(1, 3);
+  book->Recalculate();
+  EXPECT_EQ(At("B1")->GetFloat(), 2);
+  EXPECT_EQ(U8(At("B2")->GetText()), "4");
+  EXPECT_EQ(U8(At("B3")->GetText()), "6");
+  EXPECT_EQ(At("B3")->GetFormula(), nullptr);
+  Enter("C1", u"=SOMMA(B1:B3)");
+  EXPECT_EQ(Number("C1"), 12);
+  ErrorCode e;
+  EXPECT_EQ(sheet->GetCellData(1, 1, &e).ToDouble(), 4);
+  // Clearing part of the array is refused.
+  EXPECT_THROW(sheet->ClearCells(CellArea::Of(1, 1, 1, 1), kClearValues),
+               SpreadSheetCannotChangePartOfArrayError);
+}
+
 TEST_F(EvaluationTest, AggregatesTakeValuesByTheirSource) {
   Enter("A1", u"1");
   At("A2")->SetString(u"2");
@@ -83,9 +106,12 @@ TEST_F(EvaluationTest, AggregatesTakeValuesByTheirSource) {
   const EvalCase cases[] = {
       {u"=SOMMA(A1:A3)", u"3"},  // the text converts, the boolean cell is
                                  // skipped
-      {u"=SOMMA(\"x\";1)", u"#VALORE!"}, {u"=SOMMA(1;;2)", u"3"},
-      {u"=SOMMA(1;TRUE)", u"2"},         {u"=SOMMA()", u"#N/D"},
-      {u"=PRODOTTO(Z1)", u"0"},          {u"=SOMMA(A1:A3;1/0)", u"#DIV/0!"},
+      {u"=SOMMA(\"x\";1)", u"#VALORE!"},
+      {u"=SOMMA(1;;2)", u"3"},
+      {u"=SOMMA(1;TRUE)", u"2"},
+      {u"=SOMMA()", u"#N/D"},
+      {u"=PRODOTTO(Z1)", u"0"},
+      {u"=SOMMA(A1:A3;1/0)", u"#DIV/0!"},
       {u"=SOMMA((A1;A2);10)", u"13"},
   };
   for (const EvalCase& c : cases)
