@@ -303,7 +303,7 @@ Variant SpreadSheetCell::GetVariant() const {
     case cvkInteger:
       return Variant(value_.integer);
     case cvkString:
-      return Variant(std::u16string_view(value_.string->text()));
+      return value_.string->value();
     case cvkFormula: {
       ErrorCode error = ErrorCode::kNone;
       Variant v = FormulaResultValue(value_.formula, &error);

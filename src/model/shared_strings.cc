@@ -35,7 +35,7 @@ void SharedString::Release() {
 }
 
 size_t SharedString::ComputeHash() const {
-  size_t h = HashText(text_);
+  size_t h = HashText(text());
   if (!formatted_) return h;
   h ^= 0x9E3779B97F4A7C15ull;
   for (const FormattedRun& r : runs_) {
@@ -46,7 +46,7 @@ size_t SharedString::ComputeHash() const {
 }
 
 bool SharedString::Equals(const SharedString& o) const {
-  if (formatted_ != o.formatted_ || text_ != o.text_ ||
+  if (formatted_ != o.formatted_ || text() != o.text() ||
       runs_.size() != o.runs_.size()) {
     return false;
   }

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/variant.h"
+
 namespace numira {
 
 class FontHandle;
@@ -27,7 +29,9 @@ class SharedString {
   SharedString& operator=(const SharedString&) = delete;
   ~SharedString();
 
-  const std::u16string& text() const { return text_; }
+  const std::u16string& text() const { return text_.AsString(); }
+  // The text as a value: copies share it without copying the characters.
+  const Variant& value() const { return text_; }
   // Formatted strings carry runs; plain ones none.
   bool is_formatted() const { return formatted_; }
   const std::vector<FormattedRun>& runs() const { return runs_; }
@@ -43,7 +47,7 @@ class SharedString {
   size_t ComputeHash() const;
   bool Equals(const SharedString& o) const;
 
-  std::u16string text_;
+  Variant text_;  // a string variant
   std::vector<FormattedRun> runs_;
   bool formatted_;
   int32_t ref_count_ = 0;
@@ -81,10 +85,10 @@ class SharedStringTable {
       return a == b || a->Equals(*b);
     }
     bool operator()(std::u16string_view text, const SharedString* b) const {
-      return !b->formatted_ && b->text_ == text;
+      return !b->formatted_ && b->text() == text;
     }
     bool operator()(const SharedString* a, std::u16string_view text) const {
-      return !a->formatted_ && a->text_ == text;
+      return !a->formatted_ && a->text() == text;
     }
   };
   std::unordered_set<SharedString*, Hash, Equal> set_;
