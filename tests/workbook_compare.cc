@@ -63,6 +63,56 @@ std::string StyleKey(const CellStyleHandle* h) {
   return o.str();
 }
 
+std::string PrintKey(const SpreadSheetTableViewOptionsPrint& p) {
+  std::ostringstream o;
+  const PrintHeaderFooter& hf = p.header_footer;
+  o << "hf " << int(hf.align_with_margins) << int(hf.scale_with_document);
+  for (const PrintHeaderFooterText* t :
+       {&hf.common_header, &hf.common_footer, &hf.even_pages_header,
+        &hf.even_pages_footer, &hf.first_page_header, &hf.first_page_footer}) {
+    o << " [";
+    for (const std::u16string& s : t->sections) o << ToUtf8(s) << "|";
+    o << "]";
+  }
+  const PrintPage& page = p.page;
+  o << " page " << page.first_page_number << " " << page.fit_to_height() << " "
+    << page.fit_to_width() << " " << int(page.orientation) << " "
+    << page.scale() << " " << int(page.scale_mode()) << " paper "
+    << page.paper.size_id() << " " << page.paper.custom_width() << "x"
+    << page.paper.custom_height() << " margins " << page.margins.assigned();
+  if (page.margins.assigned()) {
+    for (int i = 0; i < 6; ++i)
+      o << " " << page.margins.Get(static_cast<PrintMargins::Index>(i));
+  }
+  o << " breaks";
+  for (uint32_t r : p.pagination.row_breaks) o << " r" << r;
+  for (uint32_t c : p.pagination.column_breaks) o << " c" << c;
+  const PrintPrinting& pr = p.printing;
+  o << " printing " << int(pr.black_and_white) << " " << pr.copies << " "
+    << int(pr.draft) << " " << int(pr.horizontal_centered) << " "
+    << int(pr.page_order) << " " << int(pr.vertical_centered);
+  const PrintSource& src = p.source;
+  o << " source " << src.area.assigned();
+  if (src.area.assigned()) {
+    const CellArea& a = src.area.area();
+    o << " " << a.left << "," << a.top << "," << a.right << "," << a.bottom;
+  }
+  o << " " << int(src.error_indication) << " " << int(src.grid_lines) << " "
+    << int(src.headers);
+  return o.str();
+}
+
+std::string ViewKey(SpreadSheetTableView* s) {
+  const SpreadSheetTableViewOptions& v = s->Options();
+  std::ostringstream o;
+  o << "zoom " << v.zoom_factor << " grid " << int(v.grid_lines) << " headers "
+    << int(v.headers) << " formulas " << int(v.show_formulas) << " zeros "
+    << int(v.zero_values) << " default sizes " << v.default_column_width << "x"
+    << v.default_row_height << " protected " << s->Protected()
+    << " date system " << int(s->workbook()->OptionsView().date_time_system);
+  return o.str();
+}
+
 bool SameValue(SpreadSheetCell* a, SpreadSheetCell* b) {
   Variant va = a ? a->GetVariant() : Variant();
   Variant vb = b ? b->GetVariant() : Variant();
@@ -177,6 +227,15 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
   }
   if (pictures_a != pictures_b)
     d.Add(ToUtf8(a->Caption()), ": pictures ", pictures_a, " vs ", pictures_b);
+  if (o.print) {
+    std::string pa = PrintKey(a->OptionsPrint()),
+                pb = PrintKey(b->OptionsPrint());
+    if (pa != pb) d.Add(ToUtf8(a->Caption()), ": print ", pa, " vs ", pb);
+  }
+  if (o.view) {
+    std::string va = ViewKey(a), vb = ViewKey(b);
+    if (va != vb) d.Add(ToUtf8(a->Caption()), ": view ", va, " vs ", vb);
+  }
   if (o.sizes) {
     for (int32_t c = area.left; c <= area.right; ++c) {
       if (a->Columns().GetItemSize(c) != b->Columns().GetItemSize(c)) {

@@ -16,6 +16,8 @@ struct CompareOptions {
   bool formulas = true;  // formula texts (else only values)
   bool values = true;    // computed values of formulas
   bool sheet_order = true;
+  bool print = true;  // page set-up, print area, page breaks
+  bool view = true;   // zoom, shown parts, default sizes, date system
 };
 
 // Empty when equal, else a description of the first differences (up to a

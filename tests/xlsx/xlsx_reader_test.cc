@@ -294,8 +294,9 @@ TEST_F(XLSXReaderTest, ArrayFormulasSpanTheirArea) {
   CellArea area;
   ASSERT_TRUE(FormulaArrayArea(f, &area));
   EXPECT_EQ(area, CellArea::Of(1, 0, 1, 1));
-  // The cached value of B2 is the formula's to give.
-  EXPECT_TRUE(s->Cells(1, 1)->IsBlank());
+  // The cached value of B2 is the formula's to give: the cell that only
+  // carried it is gone.
+  EXPECT_EQ(s->Cells(1, 1), nullptr);
   Variant value;
   ErrorCode error;
   f->ValueAt(1, 1, &value, &error);

@@ -367,9 +367,18 @@ void Reader::ParseFormulas() {
                                    row + p.ref.Height() - 1)
                           .Clamped();
       raw->SetArrayArea(area.Width(), area.Height());
+      std::vector<SpreadSheetCell*> others;
       cell->sheet()->ForEachCellFast(area, [&](SpreadSheetCell* other) {
-        if (other != cell) other->ClearValue();
+        if (other != cell) others.push_back(other);
       });
+      for (SpreadSheetCell* other : others) {
+        // Cells that only carried a cached value go.
+        if (other->style_id() == 0 && !other->IsAnchored()) {
+          cell->sheet()->FreeCell(other);
+        } else {
+          other->ClearValue();
+        }
+      }
     }
     if (p.shared && p.shared_index >= 0) masters[p.shared_index] = raw;
   }

@@ -89,6 +89,66 @@ std::optional<uint32_t> VmlColor(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A container placed between two cell corners (with pixel offsets),
+// anchored as type says. Only the anchoring creates cells: two cells for a
+// two-cell anchor, the top-left one for a one-cell anchor, none otherwise.
+void PlaceBetween(SpreadSheetTableView* sheet, SpreadSheetContainer* c,
+                  ContainerAnchorType type, int32_t row1, int32_t column1,
+                  int32_t dx1, int32_t dy1, int32_t row2, int32_t column2,
+                  int32_t dx2, int32_t dy2) {
+  if (type == catTwoCell) {
+    ContainerAnchorPoint p1, p2;
+    p1.cell = sheet->CreateCell(row1, column1);
+    p1.offset_x = dx1;
+    p1.offset_y = dy1;
+    p2.cell = sheet->CreateCell(row2, column2);
+    p2.offset_x = dx2;
+    p2.offset_y = dy2;
+    c->SetAnchorType(catTwoCell);
+    c->SetAnchor1(p1);
+    c->SetAnchor2(p2);
+    return;
+  }
+  // The corners as the model measures them: an offset counts on an axis
+  // where the cell has a size.
+  auto x = [&](int32_t column, int32_t dx) {
+    return sheet->Columns().GetPosition(column) +
+           (sheet->Columns().GetItemSize(column) > 0 ? dx : 0);
+  };
+  auto y = [&](int32_t row, int32_t dy) {
+    return sheet->Rows().GetPosition(row) +
+           (sheet->Rows().GetItemSize(row) > 0 ? dy : 0);
+  };
+  PixelRect bounds{x(column1, dx1), y(row1, dy1), x(column2, dx2),
+                   y(row2, dy2)};
+  c->SetAnchorType(type);
+  c->SetBounds(bounds);
+}
+
+// A cell corner of a drawing anchor (xdr:from, xdr:to).
+struct Marker {
+  int32_t row = 0, column = 0, dx = 0, dy = 0;
+};
+
+Marker ReadMarker(pugi::xml_node node) {
+  Marker m;
+  m.column = static_cast<int32_t>(std::clamp<int64_t>(
+      ParseInteger(Text(Child(node, "col"))).value_or(0), 0, kMaxColumn));
+  m.row = static_cast<int32_t>(std::clamp<int64_t>(
+      ParseInteger(Text(Child(node, "row"))).value_or(0), 0, kMaxRow));
+  m.dx = std::clamp(
+      EmuToPixels(ParseInteger(Text(Child(node, "colOff"))).value_or(0)), 0,
+      1 << 20);
+  m.dy = std::clamp(
+      EmuToPixels(ParseInteger(Text(Child(node, "rowOff"))).value_or(0)), 0,
+      1 << 20);
+  return m;
+}
+
+}  // namespace
+
 // --- Rich text ---------------------------------------------------------------
 
 SharedString* Reader::ReadRichText(pugi::xml_node node) {
@@ -248,21 +308,9 @@ void Reader::ReadComments(SpreadSheetTableView* sheet,
       auto clamp_offset = [](int64_t o) {
         return static_cast<int32_t>(std::clamp<int64_t>(o, 0, 1 << 20));
       };
-      ContainerAnchorPoint p1, p2;
-      p1.cell = sheet->CreateCell(clamp_row(n[2]), clamp_column(n[0]));
-      p1.offset_x = clamp_offset(n[1]);
-      p1.offset_y = clamp_offset(n[3]);
-      p2.cell = sheet->CreateCell(clamp_row(n[6]), clamp_column(n[4]));
-      p2.offset_x = clamp_offset(n[5]);
-      p2.offset_y = clamp_offset(n[7]);
-      box->SetAnchorType(catTwoCell);
-      box->SetAnchor1(p1);
-      box->SetAnchor2(p2);
-      if (type != catTwoCell) {
-        PixelRect bounds = box->GetBounds();
-        box->SetAnchorType(type);
-        box->SetBounds(bounds);
-      }
+      PlaceBetween(sheet, box, type, clamp_row(n[2]), clamp_column(n[0]),
+                   clamp_offset(n[1]), clamp_offset(n[3]), clamp_row(n[6]),
+                   clamp_column(n[4]), clamp_offset(n[5]), clamp_offset(n[7]));
     }
     box->EndChanging();
   }
@@ -332,18 +380,12 @@ void Reader::ReadDrawing(SpreadSheetTableView* sheet,
   DrawingColors colors{*this};
   SpreadSheetContainers& containers = sheet->Containers();
 
-  auto anchor_point = [&](pugi::xml_node marker) {
+  auto anchor_point = [&](pugi::xml_node node) {
+    Marker m = ReadMarker(node);
     ContainerAnchorPoint p;
-    int64_t column = std::clamp<int64_t>(
-        ParseInteger(Text(Child(marker, "col"))).value_or(0), 0, kMaxColumn);
-    int64_t row = std::clamp<int64_t>(
-        ParseInteger(Text(Child(marker, "row"))).value_or(0), 0, kMaxRow);
-    p.cell = sheet->CreateCell(static_cast<int32_t>(row),
-                               static_cast<int32_t>(column));
-    p.offset_x =
-        EmuToPixels(ParseInteger(Text(Child(marker, "colOff"))).value_or(0));
-    p.offset_y =
-        EmuToPixels(ParseInteger(Text(Child(marker, "rowOff"))).value_or(0));
+    p.cell = sheet->CreateCell(m.row, m.column);
+    p.offset_x = m.dx;
+    p.offset_y = m.dy;
     return p;
   };
 
@@ -406,19 +448,15 @@ void Reader::ReadDrawing(SpreadSheetTableView* sheet,
       c->SetAnchor1(anchor_point(Child(anchor, "from")));
       c->SetAnchor2(p2);
     } else {
-      c->SetAnchorType(catTwoCell);
-      c->SetAnchor1(anchor_point(Child(anchor, "from")));
-      c->SetAnchor2(anchor_point(Child(anchor, "to")));
       std::string_view edit_as = StringAttribute(anchor, "editAs");
       ContainerAnchorType type =
           EqualsIgnoreCase(edit_as, "oneCell")    ? catOneCell
           : EqualsIgnoreCase(edit_as, "absolute") ? catAbsolute
                                                   : catTwoCell;
-      if (type != catTwoCell) {
-        PixelRect bounds = c->GetBounds();
-        c->SetAnchorType(type);
-        c->SetBounds(bounds);
-      }
+      Marker from = ReadMarker(Child(anchor, "from"));
+      Marker to = ReadMarker(Child(anchor, "to"));
+      PlaceBetween(sheet, c, type, from.row, from.column, from.dx, from.dy,
+                   to.row, to.column, to.dx, to.dy);
     }
 
     // Names, link, transform.
@@ -552,7 +590,9 @@ void Reader::ReadDrawing(SpreadSheetTableView* sheet,
         });
       });
       c->SetText(CutText(std::move(text)));
-      if (pugi::xml_node rpr = Child(first_run, "rPr")) {
+      pugi::xml_node rpr = Child(first_run, "rPr");
+      if (rpr && (Attribute(rpr, "sz") || Attribute(rpr, "b") ||
+                  Attribute(rpr, "i") || rpr.first_child())) {
         auto font = std::make_unique<FontHandle>();
         if (const char* typeface = Attribute(Child(rpr, "latin"), "typeface")) {
           font->name = FromUtf8(typeface);

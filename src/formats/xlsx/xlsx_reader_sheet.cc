@@ -659,18 +659,18 @@ void WorksheetHandler::ReadColumn(const Attrs& a) {
                                   std::clamp(a.Number("width", 0), 0.0, 255.0))
                             : 0;
   SpreadSheetTableItems& columns = sheet_->Columns();
-  if (last == kMaxColumn && first >= columns.Count() && first > 0) {
-    // The rest of the sheet: its default width and style, not thousands of
-    // columns.
+  if (last == kMaxColumn && first >= columns.Count() && first > 0 &&
+      (style == nullptr || style->is_default())) {
+    // The rest of the sheet at its default: a default width, not thousands
+    // of columns. (A style of its own stays with the columns: made the
+    // workbook's default, it would restyle the unstyled cells of every
+    // sheet.)
     if (has_width) sheet_->Options().default_column_width = width;
-    if (style && style != sheet_->workbook()->DefaultStyleHandle() &&
-        !style->is_default()) {
-      SpreadSheetCellStyle(sheet_->workbook()).SetHandle(style);
-    }
     return;
   }
   bool hidden = a.Bool("hidden", false);
-  bool custom = a.Bool("customWidth", false);
+  // A width fitted to the contents is no width of the user's own.
+  bool custom = a.Bool("customWidth", false) && !a.Bool("bestFit", false);
   for (int64_t i = first; i <= last; ++i) {
     SpreadSheetTableItem* item =
         columns.GetOrCreateItem(static_cast<int32_t>(i));

@@ -457,12 +457,8 @@ void Reader::ReadStyles(std::string_view part_name) {
   ForEachChild(Child(root, "fonts"), "font", [&](pugi::xml_node n) {
     fonts_.Add(InternFont(ReadFont(n, FontHandle())));
   });
-  if (!fonts_.empty()) {
-    // The first font is the workbook's: unstyled cells and column widths
-    // use it.
-    SpreadSheetCellStyle(&book_).Font().Assign(*fonts_.At(0));
-    widths_.SetFont(*fonts_.At(0));
-  }
+  // The first font measures the column widths.
+  if (!fonts_.empty()) widths_.SetFont(*fonts_.At(0));
   ForEachChild(Child(root, "fills"), "fill",
                [&](pugi::xml_node n) { fills_.Add(ReadFill(n)); });
   ForEachChild(Child(root, "borders"), "border",
@@ -471,9 +467,22 @@ void Reader::ReadStyles(std::string_view part_name) {
   std::vector<XfRecord> style_xfs;
   ForEachChild(Child(root, "cellStyleXfs"), "xf",
                [&](pugi::xml_node n) { style_xfs.push_back(ReadXf(n)); });
-  ForEachChild(Child(root, "cellXfs"), "xf", [&](pugi::xml_node n) {
-    cell_formats_.Add(BuildCellFormat(ReadXf(n), style_xfs));
-  });
+  std::vector<XfRecord> xfs;
+  ForEachChild(Child(root, "cellXfs"), "xf",
+               [&](pugi::xml_node n) { xfs.push_back(ReadXf(n)); });
+  if (!xfs.empty()) {
+    // The first cell format is the workbook's default cell style (its font
+    // the default font): what cells without a format show, and what the
+    // writer writes first.
+    CellStyleHandle* first = BuildCellFormat(xfs.front(), style_xfs);
+    first->AddRef();
+    SpreadSheetCellStyle(&book_).SetHandle(first);
+    first->Release();
+  } else if (!fonts_.empty()) {
+    SpreadSheetCellStyle(&book_).Font().Assign(*fonts_.At(0));
+  }
+  for (const XfRecord& xf : xfs)
+    cell_formats_.Add(BuildCellFormat(xf, style_xfs));
   if (cell_formats_.empty()) cell_formats_.Add(pool.default_handle());
 
   ForEachChild(Child(root, "dxfs"), "dxf", [&](pugi::xml_node n) {

@@ -140,11 +140,8 @@ std::string Writer::WriteDrawing(SpreadSheetTableView* sheet, int index) {
 
     auto properties = [&](std::string_view element) {
       x.Open(element).Attr("id", id);
-      if (c->name.empty()) {
-        x.Attr("name", "Object " + std::to_string(id - 1));
-      } else {
-        x.Attr("name", c->name);
-      }
+      // The name may be empty.
+      x.Attr("name", c->name);
       if (!c->description.empty()) x.Attr("descr", c->description);
       if (!c->title.empty()) x.Attr("title", c->title);
       if (c->hyperlink && !c->hyperlink->value.empty()) {

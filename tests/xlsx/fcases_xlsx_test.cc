@@ -1,0 +1,141 @@
+// The peer's function cases as a workbook: ../shared/fcases/cases_A.xlsx
+// loads, and under United States regional settings every case whose
+// functions are implemented agrees with expected_A.tsv, or with the value
+// tests/data/fcases/*.tsv records for it with the reason it differs.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+
+#include "fcases_harness.h"
+#include "formats/formats.h"
+#include "functions/repository.h"
+#include "model/cell.h"
+#include "model/formula_link.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+#include "platform/locale.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace numira {
+namespace {
+
+// Cases that read the data sheet, which only this test runs, and where the
+// function engine is at fault rather than the reader: each is reported to
+// the function engineers and listed here until it is mended (the test then
+// asks for the entry to go). Not differences the rules require: these are
+// not written into tests/data/fcases.
+struct EngineFault {
+  const char* id;
+  const char* fault;
+};
+constexpr EngineFault kEngineFaults[] = {
+    {"ABS-2",
+     "a number typed as text in a referenced cell (\"12\") gives "
+     "#VALUE! instead of being read as the number"},
+    {"SUBTOTAL-1", "a SUBTOTAL inside the range is added again (254 for 127)"},
+    {"SUBTOTAL-2", "as SUBTOTAL-1, with hidden rows left out (246 for 119)"},
+    {"SUM-2",
+     "texts that look like numbers (\"12\", \"1E3\") in a range "
+     "are added (1021 for 9)"},
+    {"SUMSQ-2", "as SUM-2 (1000261.5 for 117.5)"},
+    {"SUMIFS-2",
+     "the criterion \"?\" matches texts of more than one "
+     "character (460 for 210)"},
+};
+
+const EngineFault* FaultOf(const std::string& id) {
+  for (const EngineFault& f : kEngineFaults) {
+    if (id == f.id) return &f;
+  }
+  return nullptr;
+}
+
+bool Implemented(const std::string& function) {
+  const FunctionInfo* info =
+      FunctionsRepository::Instance().FindByName(FromUtf8(function), true);
+  return info != nullptr && info->proc != nullptr;
+}
+
+// Every function the formula calls has an implementation.
+bool AllCallsImplemented(const std::string& formula) {
+  bool in_string = false;
+  std::string name;
+  for (char c : formula) {
+    if (c == '"') in_string = !in_string;
+    if (in_string) continue;
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_') {
+      name.push_back(c);
+      continue;
+    }
+    if (c == '(' && !name.empty()) {
+      std::string bare = name.rfind("_xlfn.", 0) == 0 ? name.substr(6) : name;
+      if (!Implemented(bare)) return false;
+    }
+    name.clear();
+  }
+  return true;
+}
+
+TEST(FunctionCasesWorkbookTest, EveryImplementedCaseAgreesWithThePeer) {
+  TranslateCoreTexts();
+  RegisterStandardFileFormats();
+  ScopedRegionalSettings us(RegionalSettings::UnitedStates());
+  std::vector<FunctionCase> cases = LoadFunctionCases();
+  ASSERT_EQ(cases.size(), 744u);
+  std::map<std::string, KnownDifference> differences = LoadKnownDifferences();
+
+  SpreadSheet book;
+  book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/fcases/cases_A.xlsx");
+  SpreadSheetTableView* sheet = book.FindSheet(u"Casi");
+  ASSERT_NE(sheet, nullptr);
+
+  int agreed = 0, differing = 0, not_implemented = 0, faults = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const FunctionCase& c = cases[i];
+    int32_t row = static_cast<int32_t>(i);
+    // The workbook lists the cases in the order of the expected values.
+    SpreadSheetCell* id = sheet->Cells(row, 0);
+    ASSERT_NE(id, nullptr);
+    ASSERT_EQ(ToUtf8(id->GetText()), c.id);
+    if (!Implemented(CaseFunction(c.id)) || !AllCallsImplemented(c.formula)) {
+      ++not_implemented;
+      continue;
+    }
+    SpreadSheetCell* cell = sheet->Cells(row, 2);
+    ASSERT_NE(cell, nullptr) << c.id;
+    ASSERT_EQ(cell->ValueKind(), cvkFormula) << c.id;
+    ErrorCode error = ErrorCode::kNone;
+    Variant value = FormulaResultValue(cell->GetFormula(), &error);
+    auto known = differences.find(c.id);
+    if (known != differences.end()) {
+      EXPECT_EQ(
+          CompareCase(known->second.kind, known->second.value, value, error),
+          "")
+          << c.id << " " << c.formula
+          << " (recorded difference: " << known->second.reason << ")";
+      ++differing;
+      continue;
+    }
+    std::string mismatch = CompareCase(c.kind, c.value, value, error);
+    if (const EngineFault* fault = FaultOf(c.id)) {
+      EXPECT_NE(mismatch, "") << c.id << " agrees now: drop it from the "
+                              << "engine faults (" << fault->fault << ")";
+      ++faults;
+      continue;
+    }
+    EXPECT_EQ(mismatch, "")
+        << c.id << " " << c.formula
+        << (c.caveat ? " [the peer is known to differ here]" : "");
+    if (mismatch.empty()) ++agreed;
+  }
+  std::printf(
+      "function cases from the workbook: %zu cases, %d agree, %d recorded "
+      "differences, %d engine faults reported, %d not implemented yet\n",
+      cases.size(), agreed, differing, faults, not_implemented);
+}
+
+}  // namespace
+}  // namespace numira
