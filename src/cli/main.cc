@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/compose_command.h"
 #include "formats/formats.h"
 #include "formula/controller.h"
 #include "formula/formula.h"
@@ -34,6 +35,11 @@ const char kUsage[] =
     "                   sheet, cell, kind (n s b e), value, formula, number\n"
     "                   format, after the workbook was calculated\n"
     "  convert IN OUT   load IN and save it as OUT (format by extension)\n"
+    "  compose TEMPLATE VARIABLES OUTPUT\n"
+    "                   compose TEMPLATE with the variables file VARIABLES\n"
+    "                   as the application does and save the result as\n"
+    "                   OUTPUT (format by extension); nothing is written\n"
+    "                   when anything fails\n"
     "  --version        print the version and exit\n"
     "  --help           print this help and exit\n"
     "\n"
@@ -225,6 +231,9 @@ int main(int argc, char** argv) {
   if (command == "--help" || command == "-h") {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  if (command == "compose") {
+    return numira::RunComposeCommand({args.begin() + 1, args.end()}, regional);
   }
   bool dump = command == "dump" && args.size() == 2;
   bool convert = command == "convert" && args.size() == 3;
