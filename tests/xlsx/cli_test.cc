@@ -1,0 +1,127 @@
+// numira-cli dump and convert, run as the program they are.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Result Cli(std::vector<std::string> args) {
+  char dir[] = "/tmp/numira-cli-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return {-1, "", ""};
+  std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+  args.insert(args.begin(), NUMIRA_CLI);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out),
+           Slurp(err)};
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  rmdir(dir);
+  return r;
+}
+
+const std::string kCorpus = std::string(NUMIRA_SHARED_DIR) + "/corpus/";
+
+TEST(CliTest, DumpPrintsEveryCellAfterCalculation) {
+  Result r = Cli({"--regional", "en-US", "dump", kCorpus + "lxw_basic.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Vendite\tB8\tn\t7851.9\t=SUM(B2:B7)\t#,##0.00 "
+                       "[$€-410]\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Vendite\tA1\ts\tMese\t\tGENERAL\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Vendite\tB13\tb\tTRUE\t\tGENERAL\n"),
+            std::string::npos);
+  // The cells an array formula fills.
+  EXPECT_NE(r.out.find("Calcoli\tA3\tn\t1960.5\t\tGENERAL\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Vendite\tB5\tn\t1320.75\t"), std::string::npos);
+}
+
+TEST(CliTest, DumpEscapesTextsAndWritesNumbersLikeTheCorpus) {
+  Result r = Cli({"dump", kCorpus + "opx_values.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Dati\tB9\ts\tprima\\nseconda\t"), std::string::npos);
+  EXPECT_NE(r.out.find("Dati\tB5\tn\t2.5e-09\t"), std::string::npos);
+  EXPECT_NE(r.out.find("Dati\tB4\tn\t1500000000000000.0\t"), std::string::npos);
+  EXPECT_NE(r.out.find("Formule\tB12\te\t#DIV/0!\t=1/0\t"), std::string::npos);
+}
+
+TEST(CliTest, ConvertWritesWhatDumpReadsBack) {
+  char dir[] = "/tmp/numira-convert-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string copy = std::string(dir) + "/copia.xlsx";
+  Result c = Cli({"convert", kCorpus + "lo_values.xlsx", copy});
+  ASSERT_EQ(c.status, 0) << c.err;
+  Result a = Cli({"--regional", "it-IT", "dump", kCorpus + "lo_values.xlsx"});
+  Result b = Cli({"--regional", "it-IT", "dump", copy});
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_FALSE(a.out.empty());
+  std::remove(copy.c_str());
+  rmdir(dir);
+}
+
+TEST(CliTest, FailuresExitWithTheirReason) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"dump", "/nonexistent/file.xlsx"}, 1, "Cannot open"},
+      {{"dump", std::string(NUMIRA_SHARED_DIR) + "/corpus/README.md"},
+       1,
+       "Unsupported document format"},
+      {{"dump", kCorpus + "enc_agile.xlsx"}, 1, "encrypted"},
+      {{"convert", kCorpus + "lxw_basic.xlsx", "/tmp/out.unknown"},
+       1,
+       "Unsupported document format"},
+      {{"convert", kCorpus + "lxw_basic.xlsx", "/nonexistent/dir/x.xlsx"},
+       1,
+       "Cannot create"},
+      {{"--regional", "fr-FR", "dump", kCorpus + "lxw_basic.xlsx"},
+       2,
+       "unknown regional settings"},
+      {{"dump"}, 2, "wrong arguments"},
+      {{"explode"}, 2, "unknown command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    Result r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
