@@ -239,6 +239,30 @@ std::vector<HostileCase> Cases() {
        },
        "sheets, more than can be loaded",
        [](XLSXReaderLimits& l) { l.max_sheets = 10; }},
+      {"sheets that all read one large part",
+       [] {
+         std::string rels =
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+             "package/2006/relationships\"><Relationship Id=\"rId1\" "
+             "Type=\"" +
+             std::string(xlsx_test::kRel) +
+             "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+             "</Relationships>";
+         std::string sheets;
+         for (int i = 0; i < 100; ++i) {
+           sheets += "<sheet name=\"S" + std::to_string(i) +
+                     "\" sheetId=\"1\" r:id=\"rId1\"/>";
+         }
+         return MakePackage(
+             {{"xl/_rels/workbook.xml.rels", rels},
+              {"xl/workbook.xml", std::string("<workbook xmlns=\"") +
+                                      xlsx_test::kMain + "\" xmlns:r=\"" +
+                                      xlsx_test::kRel + "\"><sheets>" + sheets +
+                                      "</sheets></workbook>"},
+              {"xl/worksheets/sheet1.xml",
+               SheetXml(Repeated("<row/>", 400000))}});
+       },
+       "refers to its parts more often"},
       {"a formula that does not parse",
        [] { return Sheet("<row r=\"1\"><c r=\"A1\"><f>(((1</f></c></row>"); },
        "formula is invalid"},

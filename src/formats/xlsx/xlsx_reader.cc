@@ -84,6 +84,31 @@ void ReaderError(std::u16string message) {
   throw SpreadSheetReaderError(message);
 }
 
+Package::Package(std::span<const uint8_t> data, const XLSXReaderLimits& limits)
+    : limits_(limits), zip_(data, limits.zip) {
+  // Every part may be read twice over; small parts (relationships) often
+  // are.
+  for (const ZIPFileEntry& e : zip_.entries())
+    read_budget_ += e.uncompressed_size;
+  read_budget_ = read_budget_ * 2 + (uint64_t{16} << 20);
+}
+
+void Package::CountRead(const ZIPFileEntry& entry) const {
+  read_ += entry.uncompressed_size;
+  if (read_ > read_budget_) {
+    ReaderError(
+        u"The package refers to its parts more often than a workbook can");
+  }
+}
+
+std::optional<ZIPEntryReader> Package::OpenPart(std::string_view name) const {
+  if (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  const ZIPFileEntry* entry = zip_.Find(name);
+  if (entry == nullptr) return std::nullopt;
+  CountRead(*entry);
+  return zip_.Open(*entry);
+}
+
 bool Package::PartExists(std::string_view name) const {
   if (!name.empty() && name.front() == '.') name.remove_prefix(1);
   return zip_.Exists(name);
@@ -101,6 +126,7 @@ std::string Package::ReadPart(std::string_view name, uint64_t max_size) const {
                          std::to_string(max_size >> 20) +
                          " MB, more than a workbook part may hold"));
   }
+  CountRead(*entry);
   std::string bytes;
   ZIPEntryReader reader = zip_.Open(*entry);
   reader.ReadAll(bytes);
@@ -242,7 +268,9 @@ void Reader::ReadWorkbook(std::string_view part_name) {
   pugi::xml_node root = doc.root();
   ReadWorkbookProperties(root);
 
-  int position = 0;
+  int position = 0, total = 0;
+  ForEachChild(Child(root, "sheets"), "sheet",
+               [&](pugi::xml_node) { ++total; });
   ForEachChild(Child(root, "sheets"), "sheet", [&](pugi::xml_node node) {
     const char* id = PrefixedAttribute(node, "id");
     const Relationship* r = id ? rels.ById(id) : nullptr;
@@ -268,6 +296,7 @@ void Reader::ReadWorkbook(std::string_view part_name) {
     }
     sheets_by_position_[std::to_string(here)] = sheet;
     ReadWorksheet(sheet, r->target);
+    if (book_.OnProgress) book_.OnProgress(10 + 80 * position / total);
   });
 
   // External links have no home in the workbook yet: formulas that refer

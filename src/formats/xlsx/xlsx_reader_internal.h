@@ -119,8 +119,7 @@ struct PendingHyperlink {
 // The parts of a package by name.
 class Package {
  public:
-  Package(std::span<const uint8_t> data, const XLSXReaderLimits& limits)
-      : limits_(limits), zip_(data, limits.zip) {}
+  Package(std::span<const uint8_t> data, const XLSXReaderLimits& limits);
 
   const XLSXReaderLimits& limits() const { return limits_; }
   bool PartExists(std::string_view name) const;
@@ -128,6 +127,8 @@ class Package {
   // the package".
   std::string ReadPart(std::string_view name, uint64_t max_size) const;
   void LoadTree(std::string_view name, XMLDocument& document) const;
+  // A pull reader over a part (nullopt when there is no such part).
+  std::optional<ZIPEntryReader> OpenPart(std::string_view name) const;
   // The relationships of a part (an empty list when it has none); "" is
   // the package itself.
   Relationships ReadRelationships(std::string_view part_name) const;
@@ -136,8 +137,14 @@ class Package {
   std::string MainPart() const;
 
  private:
+  // Counts what is read: a package whose parts refer to the same large
+  // part again and again would otherwise make the reader work without end.
+  void CountRead(const ZIPFileEntry& entry) const;
+
   XLSXReaderLimits limits_;
   ZIPStreamReader zip_;
+  uint64_t read_budget_ = 0;
+  mutable uint64_t read_ = 0;
 };
 
 [[noreturn]] void ReaderError(std::u16string message);

@@ -864,19 +864,18 @@ SharedString* Reader::SharedStringAt(int64_t index) const {
 }
 
 void Reader::ReadSharedStrings(std::string_view part_name) {
-  const ZIPFileEntry* entry = package_.zip().Find(part_name);
-  if (entry == nullptr) return;
+  std::optional<ZIPEntryReader> stream = package_.OpenPart(part_name);
+  if (!stream) return;
   XMLStreamParser parser(part_name, limits_.max_xml_depth);
   SharedStringsHandler handler(*this, parser);
-  ZIPEntryReader stream = package_.zip().Open(*entry);
-  parser.Parse(stream, handler);
+  parser.Parse(*stream, handler);
   strings_ = std::move(handler.strings());
 }
 
 void Reader::ReadWorksheet(SpreadSheetTableView* sheet,
                            std::string_view part_name) {
-  const ZIPFileEntry* entry = package_.zip().Find(part_name);
-  if (entry == nullptr) {
+  std::optional<ZIPEntryReader> stream = package_.OpenPart(part_name);
+  if (!stream) {
     Error(FormatText(u"File \"%s\" cannot be found in the package",
                      FromUtf8(part_name)));
   }
@@ -885,8 +884,7 @@ void Reader::ReadWorksheet(SpreadSheetTableView* sheet,
   WorksheetHandler handler(*this, parser, sheet, rels);
   {
     UpdateLock<SpreadSheetTableView> lock(sheet);
-    ZIPEntryReader stream = package_.zip().Open(*entry);
-    parser.Parse(stream, handler);
+    parser.Parse(*stream, handler);
   }
   for (SpreadSheetTableItem* row : sheet->Rows().list().items())
     static_cast<SpreadSheetTableRow*>(row)->cells().Trim();
