@@ -72,7 +72,9 @@ class CommandLineHost {
   virtual SpreadSheet& Workbook() = 0;
   // The document name becomes `path`; the workbook is loaded from it (the
   // title and the recent list follow); the document counts as unmodified.
-  // A load error propagates, and no switch is then carried out.
+  // A load error propagates, and no switch is then carried out; the
+  // document should then not keep `path` as its name, lest a later save
+  // write the previous content over the file that failed to load.
   virtual void OpenTemplate(const std::string& path) = 0;
   // Makes the "Variabili" tab visible (it stays visible, even empty, when
   // the file turns out unreadable).

@@ -3,6 +3,7 @@
 #ifndef NUMIRA_COMPOSE_COMPOSITION_H_
 #define NUMIRA_COMPOSE_COMPOSITION_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "compose/variables.h"
@@ -31,11 +32,17 @@ class SpreadSheetTableView;
 //   nothing and creates no cell.
 // - The first sheet is made the active sheet again.
 //
+// "Active" is the sheet the file addresses; the workbook's current sheet
+// follows it, except that a hidden sheet cannot be the current one (it is
+// composed and written to all the same).
+//
 // Every entry is checked before anything changes, so a bad file leaves the
 // workbook as it was. Throws VariablesError with
 //   "'TEXT' is not a valid integer value"        (RIGA or COLONNA)
 //   "'TEXT' is not a valid floating point value" (VALORE under CELLE)
-// or a message naming the entry when RIGA or COLONNA lie outside the sheet.
+// or a message naming the entry when RIGA or COLONNA lie outside the sheet
+// or the cell lies in an array formula's area (where the number would be
+// hidden by the formula's result and lost).
 // While composing, a cell text that would grow beyond 32767 characters, or a
 // replacement that keeps making new occurrences, stops the composition with
 // a message naming the variable and the cell; what was composed stays (it is

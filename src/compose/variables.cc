@@ -375,7 +375,17 @@ class Reader {
   size_t sections_ = 0, tables_ = 0, variables_ = 0, cell_values_ = 0;
 };
 
-std::string Describe(pugi::xml_node element) { return Quoted(element.name()); }
+// An element's name for messages, cut (at a character's start) when long.
+std::string Describe(pugi::xml_node element) {
+  constexpr size_t kShown = 60;
+  std::string_view name = element.name();
+  if (name.size() <= kShown) return Quoted(name);
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return Quoted(std::string(name.substr(0, cut)) + "…");
+}
 
 VariablesTable Reader::ReadTable(pugi::xml_node element) {
   VariablesTable table;

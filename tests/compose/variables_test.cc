@@ -352,6 +352,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "caratteri."}),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST(VariablesFileTest, LongElementNamesAreCutInMessages) {
+  VariablesLimits limits;
+  limits.max_text_length = 1;
+  std::string table = "T" + std::string(30, 'a') + std::string(20, 'x');
+  for (int i = 0; i < 20; ++i) table += "è";  // two bytes each
+  std::string xml = "<Variabili><TABELLE><" + table + "><V NOME=\"ab\"/></" +
+                    table + "></TABELLE></Variabili>";
+  // 60 bytes would end inside the fifth "è": the cut keeps four.
+  EXPECT_THAT(ParseError(xml, limits),
+              HasSubstr("della tabella \"" + table.substr(0, 59) +
+                        "…\" "
+                        "supera 1 caratteri."));
+}
+
 TEST(VariablesFileTest, LimitsAreExact) {
   VariablesLimits limits;
   limits.max_variables = 4;
