@@ -1,0 +1,197 @@
+// Grid painting: a full 1920x1080 view of a sheet of 100,000 x 10 styled
+// cells at 20 scroll positions, rendered into an image offscreen; and the
+// time from starting the window on that workbook's XLSX file to its first
+// painted screen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/app_texts.h"
+#include "app/grid_renderer.h"
+#include "app/main_window.h"
+#include "formats/formats.h"
+#include "model/cell.h"
+#include "model/cell_style.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+#include "platform/resources.h"
+
+namespace numira {
+namespace {
+
+constexpr int32_t kRows = 100000;
+constexpr int32_t kColumns = 10;
+constexpr int kPositions = 20;
+
+// Ten columns of different kinds and looks: texts, numbers in several
+// formats, dates, formulas; bold headers, fills and borders.
+std::unique_ptr<SpreadSheet> MakeWorkbook() {
+  auto book = std::make_unique<SpreadSheet>();
+  SpreadSheetTableView* sheet = book->CurrentSheet();
+  UpdateLock<SpreadSheet> lock(book.get());
+  const char16_t* codes[] = {u"GENERAL", u"#,##0.00", u"0.00%", u"dd/mm/yyyy",
+                             u"#,##0.00\" €\";[Red]-#,##0.00\" €\""};
+  for (int32_t row = 0; row < kRows; ++row) {
+    for (int32_t column = 0; column < kColumns; ++column) {
+      SpreadSheetCell* cell = sheet->CreateCell(row, column);
+      switch (column) {
+        case 0:
+          cell->SetString(u"Articolo " + std::u16string(1, u'A' + row % 26));
+          break;
+        case 3:
+          cell->SetFloat(45000 + row % 1000);
+          break;
+        case 9:
+          cell->SetString(u"nota lunga che esce dalla cella");
+          break;
+        default:
+          cell->SetFloat((row * 7919 + column * 104729) % 100000 / 7.0 - 2000);
+          break;
+      }
+      SpreadSheetCellStyle style = cell->Style();
+      style.BeginUpdate();
+      style.DataFormat().SetFormatCode(codes[column % 5]);
+      if (row % 5 == 0) style.Brush().SetBackgroundColor(0x00F2E6DD);
+      if (column == 0) style.Font().SetStyle(kFontBold);
+      if (column == 4) style.Font().SetColor(0x00803000);
+      if (column % 3 == 1) {
+        style.Borders(bsBottom).SetStyle(sscbsThin);
+        style.Borders(bsRight).SetStyle(sscbsDotted);
+      }
+      style.EndUpdate();
+    }
+  }
+  return book;
+}
+
+SpreadSheet& Workbook() {
+  static std::unique_ptr<SpreadSheet> book = MakeWorkbook();
+  return *book;
+}
+
+int32_t TopRow(int64_t frame) {
+  return static_cast<int32_t>((frame % kPositions) * (kRows - 60) /
+                              (kPositions - 1));
+}
+
+void PaintFrame(GridRenderer& renderer, QImage& image,
+                SpreadSheetTableView* sheet, int64_t frame) {
+  renderer.Layout(sheet, image.size(), TopRow(frame), 0);
+  QPainter painter(&image);
+  renderer.Paint(painter, image.rect());
+}
+
+// Each iteration paints one frame; the display texts of each position are
+// cached after its first frame, as when the user scrolls back and forth.
+void BM_PaintFullView(benchmark::State& state) {
+  SpreadSheetTableView* sheet = Workbook().CurrentSheet();
+  GridRenderer renderer;
+  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  int64_t frame = 0;
+  for (auto _ : state) PaintFrame(renderer, image, sheet, frame++);
+  state.SetItemsProcessed(frame);
+}
+BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMillisecond);
+
+// Each frame formats every shown value again (new rows scrolled into view).
+void BM_PaintFullViewUncached(benchmark::State& state) {
+  SpreadSheetTableView* sheet = Workbook().CurrentSheet();
+  GridRenderer renderer;
+  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  int64_t frame = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sheet->InvalidateAllDisplays();
+    state.ResumeTiming();
+    PaintFrame(renderer, image, sheet, frame++);
+  }
+  state.SetItemsProcessed(frame);
+}
+BENCHMARK(BM_PaintFullViewUncached)->Unit(benchmark::kMillisecond);
+
+// Scrolling one row at a time from the top: each frame brings one new row.
+void BM_ScrollByRows(benchmark::State& state) {
+  SpreadSheetTableView* sheet = Workbook().CurrentSheet();
+  GridRenderer renderer;
+  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  int32_t top = 50000;
+  for (auto _ : state) {
+    renderer.Layout(sheet, image.size(), top++, 0);
+    QPainter painter(&image);
+    renderer.Paint(painter, image.rect());
+  }
+}
+BENCHMARK(BM_ScrollByRows)->Unit(benchmark::kMillisecond);
+
+QString SavedWorkbookPath(const QTemporaryDir& dir) {
+  QString path = dir.filePath(QStringLiteral("grid.xlsx"));
+  Workbook().SaveToFile(path.toStdString());
+  return path;
+}
+
+// The model's share of opening: reading the file into a workbook.
+void BM_LoadXlsx(benchmark::State& state) {
+  QTemporaryDir dir;
+  QString path = SavedWorkbookPath(dir);
+  for (auto _ : state) {
+    SpreadSheet book;
+    book.LoadFromFile(path.toStdString());
+    benchmark::DoNotOptimize(book.SheetCount());
+  }
+}
+BENCHMARK(BM_LoadXlsx)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// From creating the main window on the XLSX file (as the command line
+// does) to its first painted screen.
+void BM_OpenToFirstScreen(benchmark::State& state) {
+  QTemporaryDir dir;
+  QString path = SavedWorkbookPath(dir);
+  QString config = dir.filePath(QStringLiteral("numira.conf"));
+  QFile file(config);
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write("[Numira]\nBinPath=" + dir.path().toUtf8() + "\n");
+    file.close();
+  }
+  qputenv("NUMIRA_CONFIG", config.toUtf8());
+  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    {
+      MainWindow window;
+      window.setWindowState(Qt::WindowNoState);
+      window.resize(1920, 1080);
+      window.show();
+      window.ProcessCommandLine({path});
+      QImage screen = window.grab().toImage();
+      benchmark::DoNotOptimize(screen.bits());
+      state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+  }
+}
+BENCHMARK(BM_OpenToFirstScreen)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace numira
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  numira::TranslateCoreTexts();
+  numira::TranslateApplicationTexts();
+  numira::RegisterStandardFileFormats();
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,135 @@
+#include "app/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/app_texts.h"
+
+namespace numira {
+
+namespace {
+
+UiDialogs* g_dialogs = nullptr;
+
+QMessageBox::StandardButton ToButton(UiDialogs::Answer answer) {
+  switch (answer) {
+    case UiDialogs::Answer::kYes:
+      return QMessageBox::Yes;
+    case UiDialogs::Answer::kNo:
+      return QMessageBox::No;
+    case UiDialogs::Answer::kCancel:
+      break;
+  }
+  return QMessageBox::Cancel;
+}
+
+QString Title() { return QApplication::applicationDisplayName(); }
+
+}  // namespace
+
+QString CompleteMessageText(const QString& text) {
+  if (text.isEmpty()) return text;
+  QChar last = text.back();
+  if (last == u'.' || last == u'?' || last == u'!') return text;
+  return text + u'.';
+}
+
+QString QtFilterString(const QList<FileFilter>& filters) {
+  QStringList parts;
+  for (const FileFilter& filter : filters) {
+    QStringList patterns;
+    for (const QString& pattern : filter.patterns) {
+      patterns << pattern;
+      if (pattern.toLower() != pattern) patterns << pattern.toLower();
+    }
+    parts << QStringLiteral("%1 (%2)").arg(filter.caption, patterns.join(u' '));
+  }
+  return parts.join(QStringLiteral(";;"));
+}
+
+QString QtDialogs::GetOpenFileName(QWidget* parent,
+                                   const QList<FileFilter>& filters) {
+  QString filter = QtFilterString(filters);
+  QString selected = filter.section(QStringLiteral(";;"), 0, 0);
+  return QFileDialog::getOpenFileName(parent, AppText(sOpenDialogTitle), {},
+                                      filter, &selected);
+}
+
+QString QtDialogs::GetSaveFileName(QWidget* parent,
+                                   const QList<FileFilter>& filters,
+                                   const QString& default_suffix) {
+  QFileDialog dialog(parent, AppText(sSaveDialogTitle));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QtFilterString(filters));
+  dialog.setDefaultSuffix(default_suffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return dialog.selectedFiles().front();
+}
+
+bool QtDialogs::ConfirmOkCancel(QWidget* parent, const QString& text,
+                                bool ok_is_default) {
+  return QMessageBox::question(
+             parent, Title(), text, QMessageBox::Ok | QMessageBox::Cancel,
+             ok_is_default ? QMessageBox::Ok : QMessageBox::Cancel) ==
+         QMessageBox::Ok;
+}
+
+UiDialogs::Answer QtDialogs::ConfirmYesNoCancel(QWidget* parent,
+                                                const QString& text,
+                                                Answer default_button) {
+  QMessageBox::StandardButton button = QMessageBox::question(
+      parent, Title(), text,
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+      ToButton(default_button));
+  if (button == QMessageBox::Yes) return Answer::kYes;
+  if (button == QMessageBox::No) return Answer::kNo;
+  return Answer::kCancel;
+}
+
+void QtDialogs::ShowInformation(QWidget* parent, const QString& text) {
+  QMessageBox::information(parent, Title(), text);
+}
+
+void QtDialogs::ShowError(QWidget* parent, const QString& text) {
+  QApplication::beep();
+  QMessageBox::critical(parent, Title(), text);
+}
+
+void QtDialogs::ShowException(QWidget* parent, const QString& title,
+                              const QString& text) {
+  QMessageBox::critical(parent, title, text);
+}
+
+int QtDialogs::ExecDialog(QDialog* dialog) { return dialog->exec(); }
+
+UiDialogs& Dialogs() {
+  static QtDialogs real;
+  return g_dialogs ? *g_dialogs : real;
+}
+
+void SetDialogs(UiDialogs* dialogs) { g_dialogs = dialogs; }
+
+bool ConfirmOkCancel(const QString& text, bool ok_is_default) {
+  return Dialogs().ConfirmOkCancel(QApplication::activeWindow(),
+                                   CompleteMessageText(text), ok_is_default);
+}
+
+UiDialogs::Answer ConfirmYesNoCancel(const QString& text,
+                                     UiDialogs::Answer default_button) {
+  return Dialogs().ConfirmYesNoCancel(
+      QApplication::activeWindow(), CompleteMessageText(text), default_button);
+}
+
+void ShowInformation(const QString& text) {
+  Dialogs().ShowInformation(QApplication::activeWindow(),
+                            CompleteMessageText(text));
+}
+
+void ShowError(const QString& text) {
+  Dialogs().ShowError(QApplication::activeWindow(), CompleteMessageText(text));
+}
+
+}  // namespace numira

@@ -1,0 +1,161 @@
+// The document commands of the main window: new, open, save, save as,
+// exit, undo and redo, the about box and the web site.
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "app/about_dialog.h"
+#include "app/app_texts.h"
+#include "app/dialogs.h"
+#include "app/grid_view.h"
+#include "app/main_window.h"
+#include "app/maker_info.h"
+#include "app/qt_text.h"
+#include "model/history.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+
+namespace numira {
+
+namespace {
+constexpr int32_t kNewDocumentColumnWidth = 64;
+}  // namespace
+
+void MainWindow::UpdateCaption() {
+  QString title = AppText(sAppTitle);
+  if (!document_file_name_.isEmpty()) {
+    title +=
+        QStringLiteral(" [") + QFileInfo(document_file_name_).fileName() + u']';
+    recent_.Add(document_file_name_);
+  }
+  setWindowTitle(title);
+}
+
+bool MainWindow::AskToSave() {
+  if (!modified_) return true;
+  switch (ConfirmYesNoCancel(AppText(sSaveChangesQuestion),
+                             UiDialogs::Answer::kYes)) {
+    case UiDialogs::Answer::kYes:
+      Save();
+      // A cancelled save-as dialog leaves the document modified: stop.
+      return !modified_;
+    case UiDialogs::Answer::kNo:
+      return true;
+    case UiDialogs::Answer::kCancel:
+      break;
+  }
+  return false;
+}
+
+void MainWindow::NewDocument() {
+  if (!AskToSave()) return;
+  workbook_->ResetContent();
+  workbook_->AppendSheet();
+  modified_ = false;
+  document_file_name_.clear();
+  UpdateCaption();
+  workbook_->CurrentSheet()->Options().default_column_width =
+      kNewDocumentColumnWidth;
+  grid_->ResetView();
+}
+
+void MainWindow::Open() {
+  open_completed_ = false;
+  QString path = Dialogs().GetOpenFileName(this, OpenFileFilters());
+  if (path.isEmpty()) return;
+  OpenPath(path);
+}
+
+void MainWindow::OpenRecent(const QString& path) {
+  open_completed_ = false;
+  if (path.isEmpty()) return;
+  OpenPath(path);
+}
+
+void MainWindow::OpenPath(const QString& path) {
+  // A load that fails keeps the document and its name: a later save must
+  // not write the old content over the file that failed to load.
+  QString previous = document_file_name_;
+  document_file_name_ = path;
+  try {
+    LoadDocument(path);
+  } catch (...) {
+    document_file_name_ = previous;
+    throw;
+  }
+  modified_ = false;
+  open_completed_ = true;
+}
+
+void MainWindow::LoadDocument(const QString& path) {
+  BeginBusy(AppText(sLoading));
+  struct Done {
+    MainWindow* window;
+    ~Done() { window->EndBusy(); }
+  } done{this};
+  workbook_->LoadFromFile(ToFileName(path));
+  UpdateCaption();
+}
+
+void MainWindow::SaveDocument(const QString& path) {
+  {
+    BeginBusy(AppText(sSaving));
+    struct Done {
+      MainWindow* window;
+      ~Done() { window->EndBusy(); }
+    } done{this};
+    workbook_->SaveToFile(ToFileName(path));
+  }
+  UpdateCaption();
+}
+
+void MainWindow::Save() {
+  if (document_file_name_.isEmpty()) {
+    SaveAs();
+    return;
+  }
+  SaveDocument(document_file_name_);
+  modified_ = false;
+}
+
+void MainWindow::SaveAs() {
+  QString path = Dialogs().GetSaveFileName(this, SaveFileFilters(),
+                                           QStringLiteral("xlsx"));
+  if (path.isEmpty()) return;
+  document_file_name_ = path;
+  SaveDocument(path);
+  modified_ = false;
+}
+
+void MainWindow::Exit() {
+  if (!AskToSave()) return;
+  close();
+}
+
+void MainWindow::Undo() {
+  // While a cell is being edited, the editor undoes its own typing.
+  if (grid_->IsEditing()) {
+    grid_->Editor()->undo();
+    return;
+  }
+  workbook_->History().Undo(1);
+}
+
+void MainWindow::Redo() {
+  if (grid_->IsEditing()) {
+    grid_->Editor()->redo();
+    return;
+  }
+  workbook_->History().Redo(1);
+}
+
+void MainWindow::About() {
+  AboutDialog dialog(this);
+  Dialogs().ExecDialog(&dialog);
+}
+
+void MainWindow::OpenWebSite() {
+  HideBackstage();
+  OpenExternalAddress(QString::fromLatin1(kMakerWebAddress));
+}
+
+}  // namespace numira

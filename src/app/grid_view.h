@@ -1,0 +1,149 @@
+// The grid view of the workbook's active sheet: scrolling by rows and
+// columns, selection with mouse and keyboard, in-place editing through the
+// model's typed-input rules, column and row resizing from the headers.
+#ifndef NUMIRA_APP_GRID_VIEW_H_
+#define NUMIRA_APP_GRID_VIEW_H_
+
+#include <QAbstractScrollArea>
+#include <QPixmap>
+#include <QPoint>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "model/types.h"
+
+class QLineEdit;
+class QTimer;
+
+namespace numira {
+
+class GridRenderer;
+class SpreadSheet;
+class SpreadSheetTableView;
+class CellEditor;
+
+class GridView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit GridView(QWidget* parent = nullptr);
+  ~GridView() override;
+
+  void SetWorkbook(SpreadSheet* workbook);
+  SpreadSheet* workbook() const { return workbook_; }
+  SpreadSheetTableView* Sheet() const;
+  GridRenderer& renderer() { return *renderer_; }
+
+  // The model changed: lay out again and repaint.
+  void Refresh();
+  // A new document: scroll positions and edits are forgotten.
+  void ResetView();
+  // While the workbook is loaded or saved, the view shows the picture it
+  // had and reads nothing from the model.
+  void SetBusy(bool busy);
+
+  // Selection.
+  int32_t FocusedRow() const;
+  int32_t FocusedColumn() const;
+  void SelectCell(int32_t row, int32_t column);
+  // Replaces the selection by one area (or adds it) with its focused cell.
+  void SelectArea(const CellArea& area, int32_t focus_row, int32_t focus_column,
+                  bool add = false);
+  void SelectAll();
+  // Moves the focused cell (extend: grows the selection instead).
+  void MoveFocus(int d_row, int d_column, bool extend);
+  void EnsureVisible(int32_t row, int32_t column);
+  int32_t TopRow() const { return top_row_; }
+  int32_t LeftColumn() const { return left_column_; }
+  void ScrollTo(int32_t top_row, int32_t left_column);
+  // The centre of a cell in viewport coordinates (tests click there).
+  QPoint CellCenter(int32_t row, int32_t column);
+
+  // In-place editing of the focused cell.
+  bool IsEditing() const;
+  // Starts editing with `text`; with `caret_mode` the arrow keys move the
+  // caret instead of ending the edit. `focus_editor` false keeps the
+  // keyboard where it is (typing in the formula bar).
+  void StartEditing(const QString& text, bool caret_mode,
+                    bool focus_editor = true);
+  // F2: the cell's own content.
+  void StartEditingCurrent();
+  // Enters the editor's text into the cell; false when that failed (the
+  // error was shown).
+  bool CommitEditing();
+  void CancelEditing();
+  QLineEdit* Editor() const;
+  // The text editing a cell starts from: the formula, or the value.
+  QString CellEditText(int32_t row, int32_t column) const;
+
+ signals:
+  // The focused cell or the selection moved, or the active sheet changed.
+  void SelectionChanged();
+  // The edited text changed (the formula bar follows it).
+  void EditTextChanged(const QString& text);
+  void EditingChanged(bool editing);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  friend class CellEditor;
+  enum class Drag { kNone, kCells, kColumns, kRows, kColumnSize, kRowSize };
+
+  void Relayout();
+  void UpdateScrollBars();
+  void PlaceEditor();
+  void CommitAndMove(int d_row, int d_column);
+  // Moves within a multi-cell selection (Enter and Tab), or plainly.
+  void Advance(int d_row, int d_column);
+  void ExtendTo(int32_t row, int32_t column);
+  void DragTo(const QPoint& point);
+  void AutoScroll();
+  void ApplyText(int32_t row, int32_t column, const QString& text);
+  void ClearSelectionContents();
+  void ResizeItems(bool columns, int32_t index, int32_t view_size);
+  void BestFit(bool columns, int32_t index);
+  void SaveScrollPosition();
+  void RestoreScrollPosition();
+  CellArea ExpandMerged(const CellArea& area) const;
+
+  SpreadSheet* workbook_ = nullptr;
+  std::unique_ptr<GridRenderer> renderer_;
+  CellEditor* editor_ = nullptr;
+  int32_t top_row_ = 0;
+  int32_t left_column_ = 0;
+  int32_t edit_row_ = -1;
+  int32_t edit_column_ = -1;
+  bool caret_mode_ = false;
+  // The corner of the last area opposite the focused cell (Shift+moves).
+  int32_t extend_row_ = 0;
+  int32_t extend_column_ = 0;
+  Drag drag_ = Drag::kNone;
+  int32_t drag_index_ = -1;
+  int drag_origin_ = 0;
+  int drag_size_ = 0;
+  int drag_position_ = 0;
+  QPoint last_mouse_;
+  bool clicked_link_ = false;
+  QTimer* scroll_timer_;
+  bool busy_ = false;
+  QPixmap busy_picture_;
+  bool updating_scroll_bars_ = false;
+  const SpreadSheetTableView* shown_sheet_ = nullptr;
+  std::unordered_map<const SpreadSheetTableView*, QPoint> scroll_positions_;
+};
+
+}  // namespace numira
+
+#endif  // NUMIRA_APP_GRID_VIEW_H_

@@ -1,0 +1,26 @@
+// The tabs of the workbook's visible sheets under the grid.
+#ifndef NUMIRA_APP_SHEET_TABS_H_
+#define NUMIRA_APP_SHEET_TABS_H_
+
+#include <QTabBar>
+
+namespace numira {
+
+class SpreadSheet;
+
+class SheetTabs : public QTabBar {
+  Q_OBJECT
+ public:
+  explicit SheetTabs(QWidget* parent = nullptr);
+  void SetWorkbook(SpreadSheet* workbook) { workbook_ = workbook; }
+  // Shows the workbook's sheets and the active one.
+  void Update();
+
+ private:
+  SpreadSheet* workbook_ = nullptr;
+  bool updating_ = false;
+};
+
+}  // namespace numira
+
+#endif  // NUMIRA_APP_SHEET_TABS_H_

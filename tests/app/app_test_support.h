@@ -1,0 +1,86 @@
+// What the GUI tests share: dialogs that answer from a script, and a fixture
+// with a configured main window.
+#ifndef NUMIRA_TESTS_APP_APP_TEST_SUPPORT_H_
+#define NUMIRA_TESTS_APP_APP_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+
+#include "app/dialogs.h"
+#include "app/main_window.h"
+
+class QAction;
+
+namespace numira {
+
+class GridView;
+class SpreadSheetCell;
+class SpreadSheetTableView;
+
+// Answers the dialogs in place of the user, from queues filled by the
+// test; records what was shown.
+class ScriptedDialogs : public UiDialogs {
+ public:
+  QString GetOpenFileName(QWidget* parent,
+                          const QList<FileFilter>& filters) override;
+  QString GetSaveFileName(QWidget* parent, const QList<FileFilter>& filters,
+                          const QString& default_suffix) override;
+  bool ConfirmOkCancel(QWidget* parent, const QString& text,
+                       bool ok_is_default) override;
+  Answer ConfirmYesNoCancel(QWidget* parent, const QString& text,
+                            Answer default_button) override;
+  void ShowInformation(QWidget* parent, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& text) override;
+  void ShowException(QWidget* parent, const QString& title,
+                     const QString& text) override;
+  int ExecDialog(QDialog* dialog) override;
+
+  std::deque<QString> open_names;
+  std::deque<QString> save_names;
+  std::deque<Answer> answers;
+  QList<FileFilter> last_open_filters;
+  QList<FileFilter> last_save_filters;
+  QString last_default_suffix;
+  QStringList questions;
+  QStringList informations;
+  QStringList errors;
+  QStringList exceptions;  // "title: text"
+  QStringList dialogs;     // window titles of modal dialogs run
+};
+
+// Types the text into the focused widget, one key per character.
+void TypeText(QWidget* widget, const QString& text);
+
+// A configured main window, shown offscreen.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes the configuration file and points NUMIRA_CONFIG at it.
+  void WriteConfiguration();
+  void CreateWindow();
+
+  QAction* Action(const char* name) const;
+  GridView* Grid() const;
+  SpreadSheetTableView* Sheet() const;
+  SpreadSheetCell* Cell(int row, int column) const;
+  QString Shown(int row, int column) const;  // display text, "" when none
+  // Clicks the cell, types the text and presses Enter.
+  void TypeInto(int row, int column, const QString& text);
+  void ClickCell(int row, int column,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void Flush() const;  // runs pending events (deferred refreshes)
+  QString TempPath(const QString& name) const;
+
+  QTemporaryDir dir_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace numira
+
+#endif  // NUMIRA_TESTS_APP_APP_TEST_SUPPORT_H_

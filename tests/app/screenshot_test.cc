@@ -1,0 +1,72 @@
+// Screenshots of the window for a person to look at: a peer's workbook
+// opened from the command line, its "Dati" sheet and the "Formule" tab.
+// The pictures go to the build folder (screenshots/*.png).
+#include <QDir>
+#include <QMenu>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/grid_view.h"
+#include "app/ribbon.h"
+#include "app/sheet_tabs.h"
+#include "app_test_support.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+
+namespace numira {
+namespace {
+
+class ScreenshotTest : public AppTest {
+ protected:
+  void Save(QWidget* widget, const QString& name) {
+    QDir().mkpath(QStringLiteral(NUMIRA_SCREENSHOT_DIR));
+    QPixmap picture = widget->grab();
+    ASSERT_FALSE(picture.isNull());
+    QString path = QStringLiteral(NUMIRA_SCREENSHOT_DIR "/") + name;
+    ASSERT_TRUE(picture.save(path)) << path.toStdString();
+  }
+};
+
+TEST_F(ScreenshotTest, PeerWorkbook) {
+  CreateWindow();
+  window_->setWindowState(Qt::WindowNoState);
+  window_->resize(1600, 900);
+  Flush();
+  QString file = QStringLiteral(NUMIRA_SHARED_DIR "/corpus/lo_values.xlsx");
+  window_->ProcessCommandLine({file});
+  Flush();
+  EXPECT_EQ(window_->windowTitle().toStdString(), "Numira [lo_values.xlsx]");
+  SpreadSheet& book = window_->workbook();
+  SpreadSheetTableView* dati = book.FindSheet(u"Dati");
+  ASSERT_NE(dati, nullptr);
+  book.SetCurrentSheetIndex(book.IndexOfSheet(dati));
+  Flush();
+  Save(window_.get(), QStringLiteral("dati.png"));
+
+  ClickCell(2, 1);
+  Flush();
+  window_->ribbon()->SetCurrentTab(window_->FormulasTab());
+  Flush();
+  Save(window_.get(), QStringLiteral("formule.png"));
+
+  // The statistical functions' gallery, opened.
+  auto* button = window_->FormulasTab()->findChild<QToolButton*>(
+      QStringLiteral("Statistiche"));
+  ASSERT_NE(button, nullptr);
+  button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+  Flush();
+  Save(button->menu(), QStringLiteral("gallery_statistiche.png"));
+  button->menu()->hide();
+
+  // Every sheet of the workbook.
+  for (int i = 0; i < book.VisibleSheetCount(); ++i) {
+    book.SetCurrentSheetIndex(book.IndexOfSheet(book.VisibleSheets(i)));
+    Flush();
+    Save(Grid(), QStringLiteral("sheet_%1.png").arg(i));
+  }
+}
+
+}  // namespace
+}  // namespace numira
