@@ -22,37 +22,6 @@
 namespace numira {
 namespace {
 
-// Cases that read the data sheet, which only this test runs, and where the
-// function engine is at fault rather than the reader: each is reported to
-// the function engineers and listed here until it is mended (the test then
-// asks for the entry to go). Not differences the rules require: these are
-// not written into tests/data/fcases.
-struct EngineFault {
-  const char* id;
-  const char* fault;
-};
-constexpr EngineFault kEngineFaults[] = {
-    {"ABS-2",
-     "a number typed as text in a referenced cell (\"12\") gives "
-     "#VALUE! instead of being read as the number"},
-    {"SUBTOTAL-1", "a SUBTOTAL inside the range is added again (254 for 127)"},
-    {"SUBTOTAL-2", "as SUBTOTAL-1, with hidden rows left out (246 for 119)"},
-    {"SUM-2",
-     "texts that look like numbers (\"12\", \"1E3\") in a range "
-     "are added (1021 for 9)"},
-    {"SUMSQ-2", "as SUM-2 (1000261.5 for 117.5)"},
-    {"SUMIFS-2",
-     "the criterion \"?\" matches texts of more than one "
-     "character (460 for 210)"},
-};
-
-const EngineFault* FaultOf(const std::string& id) {
-  for (const EngineFault& f : kEngineFaults) {
-    if (id == f.id) return &f;
-  }
-  return nullptr;
-}
-
 bool Implemented(const std::string& function) {
   const FunctionInfo* info =
       FunctionsRepository::Instance().FindByName(FromUtf8(function), true);
@@ -92,7 +61,7 @@ TEST(FunctionCasesWorkbookTest, EveryImplementedCaseAgreesWithThePeer) {
   SpreadSheetTableView* sheet = book.FindSheet(u"Casi");
   ASSERT_NE(sheet, nullptr);
 
-  int agreed = 0, differing = 0, not_implemented = 0, faults = 0;
+  int agreed = 0, differing = 0, not_implemented = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const FunctionCase& c = cases[i];
     int32_t row = static_cast<int32_t>(i);
@@ -120,12 +89,6 @@ TEST(FunctionCasesWorkbookTest, EveryImplementedCaseAgreesWithThePeer) {
       continue;
     }
     std::string mismatch = CompareCase(c.kind, c.value, value, error);
-    if (const EngineFault* fault = FaultOf(c.id)) {
-      EXPECT_NE(mismatch, "") << c.id << " agrees now: drop it from the "
-                              << "engine faults (" << fault->fault << ")";
-      ++faults;
-      continue;
-    }
     EXPECT_EQ(mismatch, "")
         << c.id << " " << c.formula
         << (c.caveat ? " [the peer is known to differ here]" : "");
@@ -133,8 +96,8 @@ TEST(FunctionCasesWorkbookTest, EveryImplementedCaseAgreesWithThePeer) {
   }
   std::printf(
       "function cases from the workbook: %zu cases, %d agree, %d recorded "
-      "differences, %d engine faults reported, %d not implemented yet\n",
-      cases.size(), agreed, differing, faults, not_implemented);
+      "differences, %d not implemented yet\n",
+      cases.size(), agreed, differing, not_implemented);
 }
 
 }  // namespace
