@@ -1,9 +1,5 @@
 #include "app/variables_tab.h"
 
-#include <QMenu>
-#include <QPushButton>
-#include <QToolButton>
-
 #include "app/grid_view.h"
 #include "app/icons.h"
 #include "app/main_window.h"
@@ -21,8 +17,8 @@ IconId VariablesMenuIcon(int image_index) {
   constexpr IconId kIcons[kVariablesMenuImageCount] = {
       IconId::kVariablesMenu97, IconId::kVariablesMenu98,
       IconId::kVariablesMenu99, IconId::kVariablesMenu100};
-  int turn = (image_index - kFirstVariablesMenuImage) %
-             kVariablesMenuImageCount;
+  int turn =
+      (image_index - kFirstVariablesMenuImage) % kVariablesMenuImageCount;
   if (turn < 0) turn += kVariablesMenuImageCount;
   return kIcons[turn];
 }
@@ -43,10 +39,9 @@ void FillVariablesTab(RibbonTab* tab, const VariablesRibbon& ribbon,
       QString text = ToQString(name);
       gallery->AddItem(text, text);
     }
-    QObject::connect(gallery, &RibbonGallery::ItemClicked, gallery,
-                     [gallery, on_click](int index) {
-                       on_click(gallery->ItemHint(index));
-                     });
+    QObject::connect(
+        gallery, &RibbonGallery::ItemClicked, gallery,
+        [gallery, on_click](int index) { on_click(gallery->ItemHint(index)); });
     group->AddLargeMenuButton(caption,
                               MakeIcon(VariablesMenuIcon(menu.image_index)),
                               MakeGalleryMenu(caption, gallery, group));

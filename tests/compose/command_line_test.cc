@@ -203,6 +203,17 @@ TEST_F(RunTest, VariablesAloneDoNotCompose) {
   EXPECT_EQ(host_.A1(), u"[A]");
 }
 
+TEST_F(RunTest, AnotherRootShowsTheTabEmptyAndStillComposes) {
+  std::string file = folder_.Write(
+      "altro.xml",
+      "<Altro><SOFTWARE>X</SOFTWARE><TABELLE><T><V NOME='[A]' VALORE='a'/>"
+      "</T></TABELLE></Altro>");
+  RunCommandLine({"modello.xlsx", {{kCompose, file}}}, host_);
+  EXPECT_THAT(host_.calls,
+              ElementsAre("open modello.xlsx", "show tab", "menus"));
+  EXPECT_EQ(host_.A1(), u"a");
+}
+
 TEST_F(RunTest, AFailedTemplateStopsEverything) {
   host_.fail_open = true;
   EXPECT_THROW(RunCommandLine({"modello.xlsx", {{kOutput, "o.xlsx"}}}, host_),
