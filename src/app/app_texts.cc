@@ -1,5 +1,6 @@
 #include "app/app_texts.h"
 
+#include "app/home_texts.h"
 #include "app/qt_text.h"
 
 namespace numira {
@@ -8,6 +9,7 @@ void TranslateApplicationTexts() {
   static bool done = false;
   if (done) return;
   done = true;
+  TranslateHomeTexts();
   struct Row {
     ResourceId id;
     const char16_t* english;
@@ -85,17 +87,6 @@ void TranslateApplicationTexts() {
       {sFcUseThousandSeparator, u"&Use 1000 Separator (%s)",
        u"&Usa separatore delle migliaia (%s)"},
       {sFcNegativeNumbers, u"&Negative numbers:", u"&Numeri negativi:"},
-      {sCategoryGeneral, u"General", u"Generale"},
-      {sCategoryNumber, u"Number", u"Numero"},
-      {sCategoryCurrency, u"Currency", u"Valuta"},
-      {sCategoryAccounting, u"Accounting", u"Contabilità"},
-      {sCategoryDate, u"Date", u"Data"},
-      {sCategoryTime, u"Time", u"Ora"},
-      {sCategoryPercentage, u"Percentage", u"Percentuale"},
-      {sCategoryFraction, u"Fraction", u"Frazione"},
-      {sCategoryScientific, u"Scientific", u"Scientifico"},
-      {sCategoryText, u"Text", u"Testo"},
-      {sCategoryCustom, u"Custom", u"Personalizzato"},
       {sDescriptionGeneral,
        u"General format cells have no specific number format.",
        u"Le celle con formato Generale non hanno un formato numerico "
@@ -178,6 +169,7 @@ void TranslateApplicationTexts() {
       {sFcEffects, u"Effects", u"Effetti"},
       {sFcStrikethrough, u"Stri&kethrough", u"&Barrato"},
       {sFcPreview, u"Preview", u"Anteprima"},
+      {sFcPreviewText, u"Text", u"Testo"},
       {sUnderlineNone, u"None", u"Nessuna"},
       {sUnderlineSingle, u"Single", u"Singola"},
       {sFontRegular, u"Regular", u"Normale"},

@@ -22,6 +22,7 @@
 #include "app/formula_bar.h"
 #include "app/grid_renderer.h"
 #include "app/grid_view.h"
+#include "app/home_tab.h"
 #include "app/icons.h"
 #include "app/maker_info.h"
 #include "app/qt_text.h"
@@ -121,6 +122,8 @@ MainWindow::MainWindow(QWidget* parent)
   CreateRibbon();
   CreateBackstage();
   CreateCentralArea();
+  home_commands_ = new HomeCommands(this);
+  home_commands_->Build();
   BindWorkbook();
   resize(1280, 800);
   setWindowTitle(AppText(sAppTitle));
@@ -411,6 +414,7 @@ void MainWindow::UpdateActions() {
   SpreadSheetHistory& history = workbook_->History();
   action_undo_->setEnabled(editing || history.UndoCount() > 0);
   action_redo_->setEnabled(editing || history.RedoCount() > 0);
+  if (home_commands_) home_commands_->UpdateState();
 }
 
 // --- Start-up --------------------------------------------------------------

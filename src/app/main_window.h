@@ -25,6 +25,7 @@ namespace numira {
 class BackstageView;
 class FormulaBar;
 class GridView;
+class HomeCommands;
 class QtCellMeasurer;
 class Ribbon;
 class RibbonGallery;
@@ -81,6 +82,8 @@ class MainWindow : public QMainWindow {
   // Parts, for the commands of later work and for tests.
   Ribbon* ribbon() const { return ribbon_; }
   RibbonTab* HomeTab() const { return home_tab_; }
+  // The Home tab's commands.
+  HomeCommands* Home() const { return home_commands_; }
   RibbonTab* FormulasTab() const { return formulas_tab_; }
   RibbonTab* VariablesTab() const { return variables_tab_; }
   GridView* grid() const { return grid_; }
@@ -102,6 +105,8 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Runs its commands through RunCommand and marks layout changes.
+  friend class HomeCommands;
   void CreateActions();
   void CreateRibbon();
   void CreateBackstage();
@@ -171,6 +176,7 @@ class MainWindow : public QMainWindow {
   SheetTabs* sheet_tabs_ = nullptr;
   QLabel* status_label_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  HomeCommands* home_commands_ = nullptr;
 };
 
 // The file dialogs' filters.

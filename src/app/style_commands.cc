@@ -41,8 +41,8 @@ std::vector<CellArea> SelectedAreas(SpreadSheetTableView& sheet) {
   }
   if (areas.empty()) {
     const auto& selection = sheet.Selection();
-    areas.push_back(sheet.MergedCells().GetMergedArea(
-        selection.focused_column, selection.focused_row));
+    areas.push_back(sheet.MergedCells().GetMergedArea(selection.focused_column,
+                                                      selection.focused_row));
   }
   return areas;
 }

@@ -1,0 +1,499 @@
+#include "app/clipboard.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <optional>
+#include <vector>
+
+#include "app/qt_text.h"
+#include "app/style_commands.h"
+#include "formula/formula.h"
+#include "formula/parser.h"
+#include "model/cell_style.h"
+#include "model/formula_link.h"
+#include "model/merged_cells.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+#include "platform/errors.h"
+#include "platform/resources.h"
+
+namespace numira {
+
+const char CellClipboard::kMimeType[] = "application/x-numira-cells";
+
+namespace {
+
+// A style kept by value, so that the block outlives the workbook's pools
+// (a new document or an opened file replaces them).
+struct StyleSnapshot {
+  uint8_t align_horz = 0;
+  int32_t indent = 0;
+  uint8_t align_vert = 0;
+  int32_t rotation = 0;
+  uint8_t flags = 0;
+  std::unique_ptr<FontHandle> font;
+  std::unique_ptr<BrushHandle> brush;
+  std::array<BorderLine, 4> borders;
+  std::u16string format_code;
+
+  static StyleSnapshot Of(const CellStyleHandle& h) {
+    StyleSnapshot s;
+    s.align_horz = h.align_horz;
+    s.indent = h.indent;
+    s.align_vert = h.align_vert;
+    s.rotation = h.rotation;
+    s.flags = h.flags;
+    s.font = h.font()->Clone();
+    s.brush = h.brush()->Clone();
+    s.borders = h.borders()->sides;
+    s.format_code = h.format()->code;
+    return s;
+  }
+
+  void ApplyTo(SpreadSheetCellStyle& style) const {
+    style.BeginUpdate();
+    style.SetAlignHorz(align_horz);
+    style.SetAlignHorzIndent(indent);
+    style.SetAlignVert(align_vert);
+    style.SetRotation(rotation);
+    style.SetLocked(flags & kStyleLocked);
+    style.SetHidden(flags & kStyleHidden);
+    style.SetShrinkToFit(flags & kStyleShrinkToFit);
+    style.SetWordWrap(flags & kStyleWordWrap);
+    style.Font().Assign(*font);
+    style.Brush().Assign(*brush);
+    for (int side = 0; side < 4; ++side) {
+      style.Borders(static_cast<BorderSide>(side)).Assign(borders[side]);
+    }
+    style.DataFormat().SetFormatCode(format_code);
+    style.EndUpdate();
+  }
+};
+
+struct CellSnapshot {
+  enum class Kind : uint8_t { kNone, kValue, kFormula };
+  int32_t row = 0;  // relative to the block's top-left
+  int32_t column = 0;
+  Kind kind = Kind::kNone;
+  Variant value;
+  std::u16string formula;  // with "=", in the block's formula notation
+  int32_t array_columns = 0;
+  int32_t array_rows = 0;
+  StyleSnapshot style;
+};
+
+// The settings formulas travel in: R1C1 for a copy, so that relative
+// references move with the target; A1 for a cut, so that a moved formula
+// keeps pointing at the same cells.
+SpreadSheetControlFormatSettings BlockSettings(SpreadSheet& book, bool cut) {
+  SpreadSheetControlFormatSettings settings = book.ControlFormatSettings();
+  settings.r1c1_reference = !cut;
+  return settings;
+}
+
+void CheckArrays(SpreadSheetTableView& sheet, const CellArea& area) {
+  for (SpreadSheetFormula* f : sheet.ArrayFormulas()) {
+    CellArea a;
+    if (FormulaArrayArea(f, &a) && a.Intersects(area) && !area.Contains(a)) {
+      throw SpreadSheetCannotChangePartOfArrayError(
+          GetResourceText(sCannotChangePartOfArray));
+    }
+  }
+}
+
+void CheckChangeable(SpreadSheetTableView& sheet, const CellArea& area) {
+  CheckAreasChangeable(sheet, {area});
+  CheckArrays(sheet, area);
+}
+
+// References a move pushed off the grid become #RIF!.
+void InvalidateOffGrid(SpreadSheetFormula* formula) {
+  int32_t ar = formula->AnchorRow(), ac = formula->AnchorColumn();
+  auto check = [](ReferenceComponent& c, int32_t anchor, int32_t max) {
+    if (c.flags & (ReferenceComponent::kAbsolute | ReferenceComponent::kWhole |
+                   ReferenceComponent::kInvalid)) {
+      return;
+    }
+    int32_t index = c.Effective(anchor);
+    if (index < 0 || index > max) c.flags = ReferenceComponent::kInvalid;
+  };
+  for (FormulaReference& r : formula->refs()) {
+    check(r.row1, ar, kMaxRow);
+    check(r.column1, ac, kMaxColumn);
+    if (r.is_area) {
+      check(r.row2, ar, kMaxRow);
+      check(r.column2, ac, kMaxColumn);
+    }
+  }
+}
+
+QString HtmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
+
+CellArea SelectedBlockArea(SpreadSheetTableView& sheet) {
+  const auto& areas = sheet.Selection().areas;
+  if (areas.size() != 1) {
+    throw SpreadSheetError(GetResourceText(sMultipleSelections));
+  }
+  CellArea area =
+      sheet.MergedCells().ExpandArea(areas.front().Normalized().Clamped());
+  // Whole rows or columns: as far as the sheet holds something.
+  CellArea used = sheet.UsedArea();
+  area.right = std::max(area.left, std::min(area.right, used.right));
+  area.bottom = std::max(area.top, std::min(area.bottom, used.bottom));
+  return area;
+}
+
+uint64_t NextToken() {
+  static uint64_t counter = 0;
+  return ++counter;
+}
+
+}  // namespace
+
+struct ClipboardBlock {
+  uint64_t token = 0;
+  bool cut = false;
+  std::u16string sheet_id;
+  CellArea area;
+  std::vector<CellSnapshot> cells;
+  std::vector<CellArea> merged;  // relative to the block's top-left
+};
+
+CellClipboard::CellClipboard() = default;
+CellClipboard::~CellClipboard() = default;
+
+void CellClipboard::Clear() { block_.reset(); }
+
+bool CellClipboard::IsCut() const { return block_ && block_->cut; }
+
+CellArea CellClipboard::SourceArea() const {
+  return block_ ? block_->area : CellArea{-1, -1, -1, -1};
+}
+
+bool CellClipboard::CanPaste() const {
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  return mime && (mime->hasText() || mime->hasFormat(kMimeType));
+}
+
+void CellClipboard::Copy(SpreadSheetTableView& sheet, bool cut) {
+  SpreadSheet& book = *sheet.workbook();
+  CellArea area = SelectedBlockArea(sheet);
+  if (cut) CheckChangeable(sheet, area);
+  auto block = std::make_unique<ClipboardBlock>();
+  block->token = NextToken();
+  block->cut = cut;
+  block->sheet_id = sheet.sheet_id();
+  block->area = area;
+  SpreadSheetControlFormatSettings settings = BlockSettings(book, cut);
+
+  QList<QStringList> rows;
+  for (int32_t r = area.top; r <= area.bottom; ++r) {
+    rows.append(QStringList());
+    for (int32_t c = area.left; c <= area.right; ++c)
+      rows.back().append(QString());
+  }
+  sheet.ForEachCell(area, [&](SpreadSheetCell* cell) {
+    int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
+    CellSnapshot snapshot;
+    snapshot.row = row - area.top;
+    snapshot.column = column - area.left;
+    snapshot.style = StyleSnapshot::Of(*cell->StyleHandle());
+    SpreadSheetFormula* formula = cell->GetFormula();
+    CellArea array;
+    bool whole_array =
+        formula && FormulaArrayArea(formula, &array) && area.Contains(array);
+    if (formula && (!formula->is_array() || whole_array)) {
+      snapshot.kind = CellSnapshot::Kind::kFormula;
+      snapshot.formula = formula->AsText(settings);
+      if (whole_array) {
+        snapshot.array_columns = formula->array_columns();
+        snapshot.array_rows = formula->array_rows();
+      }
+    } else {
+      Variant element;
+      ErrorCode error = ErrorCode::kNone;
+      bool in_array = ArrayElementAt(&sheet, row, column, &element, &error);
+      CellArea owner_area;
+      bool owner_inside = false;
+      if (in_array) {
+        for (SpreadSheetFormula* f : sheet.ArrayFormulas()) {
+          if (FormulaArrayArea(f, &owner_area) &&
+              owner_area.Contains(row, column)) {
+            owner_inside = area.Contains(owner_area);
+            break;
+          }
+        }
+      }
+      // Inside an array formula that comes along whole, the formula's paste
+      // fills the cell; otherwise the cell's value is taken.
+      if (!owner_inside) {
+        Variant value = cell->GetVariant();
+        if (!value.IsEmpty()) {
+          snapshot.kind = CellSnapshot::Kind::kValue;
+          snapshot.value = std::move(value);
+        }
+      }
+    }
+    rows[snapshot.row][snapshot.column] =
+        ToQString(cell->GetDisplayValue().text);
+    block->cells.push_back(std::move(snapshot));
+  });
+  for (const auto& merged : sheet.MergedCells().items()) {
+    const CellArea& m = merged->area();
+    if (!area.Contains(m)) continue;
+    block->merged.push_back(CellArea::Of(m.left - area.left, m.top - area.top,
+                                         m.right - area.left,
+                                         m.bottom - area.top));
+  }
+
+  QString html = QStringLiteral("<table>");
+  for (const QStringList& row : rows) {
+    html += QStringLiteral("<tr>");
+    for (const QString& text : row) {
+      html +=
+          QStringLiteral("<td>") + HtmlEscaped(text) + QStringLiteral("</td>");
+    }
+    html += QStringLiteral("</tr>");
+  }
+  html += QStringLiteral("</table>");
+  auto* mime = new QMimeData;
+  mime->setText(ToText(rows));
+  mime->setHtml(html);
+  mime->setData(kMimeType,
+                QByteArray::number(static_cast<qulonglong>(block->token)));
+  block_ = std::move(block);
+  QApplication::clipboard()->setMimeData(mime);
+}
+
+void CellClipboard::Paste(SpreadSheetTableView& sheet) {
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  if (mime == nullptr) return;
+  bool own = block_ && mime->hasFormat(kMimeType) &&
+             mime->data(kMimeType) ==
+                 QByteArray::number(static_cast<qulonglong>(block_->token));
+  if (!own) {
+    if (mime->hasText()) PasteText(sheet, mime->text());
+    return;
+  }
+  SpreadSheet& book = *sheet.workbook();
+  const ClipboardBlock& block = *block_;
+  int32_t block_rows = block.area.Height();
+  int32_t block_columns = block.area.Width();
+
+  // Where each selected area receives the block, and how many times.
+  struct Target {
+    CellArea area;
+    int32_t across = 1;
+    int32_t down = 1;
+  };
+  std::vector<Target> targets;
+  for (const CellArea& selected : sheet.Selection().areas) {
+    CellArea a = selected.Normalized().Clamped();
+    if (!a.IsValid()) continue;
+    Target target;
+    CellArea merged = sheet.MergedCells().GetMergedArea(a.left, a.top);
+    bool single = a.IsSingleCell() || merged == a;
+    if (!single && !block.cut && a.Width() % block_columns == 0 &&
+        a.Height() % block_rows == 0) {
+      target.across = a.Width() / block_columns;
+      target.down = a.Height() / block_rows;
+    } else if (!single) {
+      throw SpreadSheetError(GetResourceText(sPasteSizeMismatch));
+    }
+    target.area =
+        CellArea::Of(a.left, a.top, a.left + block_columns * target.across - 1,
+                     a.top + block_rows * target.down - 1);
+    if (target.area.right > kMaxColumn || target.area.bottom > kMaxRow) {
+      throw SpreadSheetError(GetResourceText(sPasteSizeMismatch));
+    }
+    targets.push_back(target);
+  }
+  if (targets.empty()) return;
+  if (block.cut && targets.size() > 1) {
+    throw SpreadSheetError(GetResourceText(sMultipleSelections));
+  }
+
+  SpreadSheetTableView* source = nullptr;
+  if (block.cut) {
+    for (int i = 0; i < book.SheetCount(); ++i) {
+      if (book.Sheets(i)->sheet_id() == block.sheet_id) source = book.Sheets(i);
+    }
+  }
+  for (const Target& target : targets) CheckChangeable(sheet, target.area);
+  if (source) CheckChangeable(*source, block.area);
+
+  SpreadSheetControlFormatSettings settings = BlockSettings(book, block.cut);
+  {
+    ActionScope action(&book, HistoryActionKind::kPasteFromClipboard);
+    UpdateLock<SpreadSheet> lock(&book);
+    if (source) {
+      source->MergedCells().DeleteItemsInArea(block.area, true);
+      source->ClearCells(block.area, kClearValues | kClearFormats);
+    }
+    for (const Target& target : targets) {
+      sheet.MergedCells().DeleteItemsInArea(target.area);
+      sheet.ClearCells(target.area, kClearValues | kClearFormats);
+      for (int32_t down = 0; down < target.down; ++down) {
+        for (int32_t across = 0; across < target.across; ++across) {
+          int32_t top = target.area.top + down * block_rows;
+          int32_t left = target.area.left + across * block_columns;
+          for (const CellSnapshot& snapshot : block.cells) {
+            SpreadSheetCell* cell =
+                sheet.CreateCell(top + snapshot.row, left + snapshot.column);
+            if (snapshot.kind == CellSnapshot::Kind::kValue) {
+              cell->SetVariant(snapshot.value);
+            } else if (snapshot.kind == CellSnapshot::Kind::kFormula) {
+              auto formula = std::make_unique<SpreadSheetFormula>(&book, cell);
+              if (ParseFormulaText(snapshot.formula, formula.get(), settings)) {
+                InvalidateOffGrid(formula.get());
+                SpreadSheetFormula* f = formula.release();
+                cell->SetFormula(f);
+                if (snapshot.array_columns > 0) {
+                  f->SetArrayArea(snapshot.array_columns, snapshot.array_rows);
+                }
+              } else {
+                cell->SetString(snapshot.formula);
+              }
+            }
+            SpreadSheetCellStyle style = cell->Style();
+            snapshot.style.ApplyTo(style);
+          }
+          for (const CellArea& m : block.merged) {
+            sheet.MergedCells().Add(CellArea::Of(
+                left + m.left, top + m.top, left + m.right, top + m.bottom));
+          }
+        }
+      }
+    }
+  }
+  // The pasted block becomes the selection.
+  auto& selection = sheet.Selection();
+  selection.areas.clear();
+  for (const Target& target : targets) selection.areas.push_back(target.area);
+  selection.focused_row = targets.front().area.top;
+  selection.focused_column = targets.front().area.left;
+  if (block.cut) {
+    // A cut block moves once.
+    block_.reset();
+    QApplication::clipboard()->clear();
+  }
+}
+
+QString CellClipboard::ToText(const QList<QStringList>& rows) {
+  QString out;
+  for (const QStringList& row : rows) {
+    QStringList cells;
+    for (const QString& text : row) {
+      if (text.contains(u'\t') || text.contains(u'\n') ||
+          text.contains(u'\r') || text.startsWith(u'"')) {
+        QString quoted = text;
+        quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        cells << (u'"' + quoted + u'"');
+      } else {
+        cells << text;
+      }
+    }
+    out += cells.join(u'\t') + QStringLiteral("\r\n");
+  }
+  return out;
+}
+
+QList<QStringList> CellClipboard::ParseText(const QString& text) {
+  QList<QStringList> rows;
+  QStringList row;
+  QString field;
+  bool quoted = false;  // inside a quoted field
+  bool field_started = false;
+  int n = static_cast<int>(text.size());
+  for (int i = 0; i < n; ++i) {
+    QChar ch = text[i];
+    if (quoted) {
+      if (ch == u'"') {
+        if (i + 1 < n && text[i + 1] == u'"') {
+          field += u'"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else {
+        field += ch;
+      }
+      continue;
+    }
+    if (ch == u'"' && !field_started) {
+      quoted = true;
+      field_started = true;
+    } else if (ch == u'\t') {
+      row << field;
+      field.clear();
+      field_started = false;
+    } else if (ch == u'\r' || ch == u'\n') {
+      if (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+      row << field;
+      rows << row;
+      row.clear();
+      field.clear();
+      field_started = false;
+    } else {
+      field += ch;
+      field_started = true;
+    }
+  }
+  // The last line needs no line end.
+  if (field_started || !field.isEmpty() || !row.isEmpty()) {
+    row << field;
+    rows << row;
+  }
+  return rows;
+}
+
+void CellClipboard::PasteText(SpreadSheetTableView& sheet,
+                              const QString& text) {
+  QList<QStringList> rows = ParseText(text);
+  if (rows.isEmpty()) return;
+  int32_t height = static_cast<int32_t>(rows.size());
+  int32_t width = 0;
+  for (const QStringList& row : rows) {
+    width = std::max(width, static_cast<int32_t>(row.size()));
+  }
+  std::vector<CellArea> targets;
+  for (const CellArea& selected : sheet.Selection().areas) {
+    CellArea a = selected.Normalized().Clamped();
+    if (!a.IsValid()) continue;
+    CellArea target =
+        CellArea::Of(a.left, a.top, a.left + width - 1, a.top + height - 1);
+    if (target.right > kMaxColumn || target.bottom > kMaxRow) {
+      throw SpreadSheetError(GetResourceText(sPasteSizeMismatch));
+    }
+    targets.push_back(target);
+  }
+  for (const CellArea& target : targets) CheckChangeable(sheet, target);
+  SpreadSheet& book = *sheet.workbook();
+  {
+    ActionScope action(&book, HistoryActionKind::kPasteFromClipboard);
+    UpdateLock<SpreadSheet> lock(&book);
+    for (const CellArea& target : targets) {
+      for (int32_t r = 0; r < height; ++r) {
+        const QStringList& row = rows[r];
+        for (int32_t c = 0; c < width; ++c) {
+          std::u16string value = c < row.size() ? ToU16(row[c]) : u"";
+          int32_t row_index = target.top + r, column = target.left + c;
+          SpreadSheetCell* cell = sheet.Cells(row_index, column);
+          if (value.empty()) {
+            if (cell) cell->ClearValue();
+            continue;
+          }
+          if (cell == nullptr) cell = sheet.CreateCell(row_index, column);
+          cell->EnterText(value, true);
+        }
+      }
+    }
+  }
+  auto& selection = sheet.Selection();
+  selection.areas = targets;
+  selection.focused_row = targets.front().top;
+  selection.focused_column = targets.front().left;
+}
+
+}  // namespace numira
