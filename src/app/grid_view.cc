@@ -1,6 +1,7 @@
 #include "app/grid_view.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -8,9 +9,12 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/cell_context_menu.h"
+#include "app/comment_editor.h"
 #include "app/error_handler.h"
 #include "app/grid_navigation.h"
 #include "app/grid_renderer.h"
+#include "app/main_window.h"
 #include "app/qt_text.h"
 #include "formula/formula.h"
 #include "model/cell.h"
@@ -103,6 +107,7 @@ GridView::GridView(QWidget* parent)
   });
   scroll_timer_->setInterval(60);
   connect(scroll_timer_, &QTimer::timeout, this, &GridView::AutoScroll);
+  InstallCommentView(this);
 }
 
 GridView::~GridView() = default;
@@ -484,7 +489,13 @@ void GridView::StartEditing(const QString& text, bool caret_mode,
 }
 
 void GridView::StartEditingCurrent() {
-  StartEditing(CellEditText(FocusedRow(), FocusedColumn()), true);
+  // Inside a merged area the edit goes to its top-left cell, and so starts
+  // from that cell's content.
+  SpreadSheetTableView* sheet = Sheet();
+  if (sheet == nullptr) return;
+  CellArea area =
+      sheet->MergedCells().GetMergedArea(FocusedColumn(), FocusedRow());
+  StartEditing(CellEditText(area.top, area.left), true);
 }
 
 void GridView::PlaceEditor() {
@@ -720,6 +731,21 @@ void GridView::focusInEvent(QFocusEvent* event) {
 void GridView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* event) {
+  auto* window = qobject_cast<MainWindow*>(this->window());
+  if (Sheet() == nullptr || busy_ || window == nullptr) return;
+  int32_t row = FocusedRow(), column = FocusedColumn();
+  QPoint at = viewport()->mapToGlobal(CellCenter(row, column));
+  if (event->reason() != QContextMenuEvent::Keyboard) {
+    GridHit hit = renderer_->HitTest(event->pos());
+    if (hit.kind != GridHitKind::kCell) return;
+    row = hit.row;
+    column = hit.column;
+    at = event->globalPos();
+  }
+  ShowCellContextMenu(window, row, column, at);
 }
 
 // --- Mouse

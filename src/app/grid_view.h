@@ -96,6 +96,8 @@ class GridView : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // The cells' context menu (cell_context_menu.h).
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   friend class CellEditor;

@@ -280,6 +280,14 @@ TEST_F(GridTest, MergedAreaIsOneCell) {
   EXPECT_EQ(Selection().focused_column, 1);
   QRect rect = Grid()->renderer().CellRect(2, 3);
   EXPECT_EQ(rect, Grid()->renderer().CellRect(1, 1));
+  // F2 with the focus inside the area edits the top-left cell's content:
+  // Enter keeps it.
+  Grid()->SelectArea(CellArea{1, 1, 3, 2}, 2, 3);
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(Grid()->IsEditing());
+  EXPECT_EQ(Grid()->Editor()->text(), QStringLiteral("unite"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Shown(1, 1), QStringLiteral("unite"));
 }
 
 TEST_F(GridTest, ResizeAndAutofitColumns) {

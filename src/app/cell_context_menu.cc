@@ -1,0 +1,117 @@
+#include "app/cell_context_menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPoint>
+
+#include "app/app_texts.h"
+#include "app/comment_editor.h"
+#include "app/format_cells_dialog.h"
+#include "app/grid_view.h"
+#include "app/hyperlink_dialog.h"
+#include "app/main_window.h"
+#include "model/containers.h"
+#include "model/hyperlinks.h"
+#include "model/merged_cells.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+
+namespace numira {
+namespace {
+
+QAction* AddItem(QMenu* menu, const char* name, ResourceId caption,
+                 std::function<void()> command) {
+  QAction* action = menu->addAction(AppText(caption));
+  action->setObjectName(QString::fromLatin1(name));
+  QObject::connect(action, &QAction::triggered, menu,
+                   [command = std::move(command)] { command(); });
+  return action;
+}
+
+// An item that runs one of the window's own commands (the Home tab's
+// clipboard and clearing), so that both places behave alike.
+void AddWindowCommand(QMenu* menu, MainWindow* window, const char* name,
+                      ResourceId caption, const char* command_name) {
+  QAction* command =
+      window->findChild<QAction*>(QString::fromLatin1(command_name));
+  if (command == nullptr) return;
+  QAction* action = AddItem(menu, name, caption, [command] {
+    if (command->isEnabled()) command->trigger();
+  });
+  action->setEnabled(command->isEnabled());
+}
+
+}  // namespace
+
+QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("CellContextMenu"));
+  SpreadSheetTableView* sheet = window->workbook().CurrentSheet();
+  if (sheet == nullptr) return menu;
+  int32_t row = sheet->Selection().focused_row;
+  int32_t column = sheet->Selection().focused_column;
+
+  AddWindowCommand(menu, window, "MenuCut", sMenuCut, "ActionCut");
+  AddWindowCommand(menu, window, "MenuCopy", sMenuCopy, "ActionCopy");
+  AddWindowCommand(menu, window, "MenuPaste", sMenuPaste, "ActionPaste");
+  menu->addSeparator();
+  AddWindowCommand(menu, window, "MenuClearContents", sMenuClearContents,
+                   "ActionClearContents");
+  menu->addSeparator();
+
+  SpreadSheetContainer* comment = sheet->Containers().CommentOf(row, column);
+  if (comment == nullptr) {
+    AddItem(menu, "MenuInsertComment", sMenuInsertComment,
+            [window] { EditComment(window); });
+  } else {
+    AddItem(menu, "MenuEditComment", sMenuEditComment,
+            [window] { EditComment(window); });
+    AddItem(menu, "MenuDeleteComment", sMenuDeleteComment,
+            [window] { DeleteComments(window); });
+    if (comment->visible) {
+      AddItem(menu, "MenuHideComment", sMenuHideComment,
+              [window] { SetCommentShown(window, false); });
+    } else {
+      AddItem(menu, "MenuShowComment", sMenuShowComment,
+              [window] { SetCommentShown(window, true); });
+    }
+  }
+  menu->addSeparator();
+  AddItem(menu, "MenuFormatCells", sMenuFormatCells, [window] {
+    ShowFormatCellsDialog(window, FormatCellsPage::kNumber);
+  });
+  menu->addSeparator();
+
+  if (sheet->Hyperlinks().FindAt(row, column) == nullptr) {
+    AddItem(menu, "MenuInsertHyperlink", sMenuHyperlink,
+            [window] { EditHyperlink(window); });
+  } else {
+    AddItem(menu, "MenuEditHyperlink", sMenuEditHyperlink,
+            [window] { EditHyperlink(window); });
+    AddItem(menu, "MenuOpenHyperlink", sMenuOpenHyperlink,
+            [window] { OpenHyperlink(window); });
+    AddItem(menu, "MenuRemoveHyperlink", sMenuRemoveHyperlink,
+            [window] { RemoveHyperlinks(window); });
+  }
+  return menu;
+}
+
+void ShowCellContextMenu(MainWindow* window, int32_t row, int32_t column,
+                         const QPoint& global_position) {
+  GridView* grid = window->grid();
+  if (grid->IsEditing() && !grid->CommitEditing()) return;
+  SpreadSheetTableView* sheet = window->workbook().CurrentSheet();
+  if (sheet == nullptr) return;
+  bool selected = false;
+  for (const CellArea& area : sheet->Selection().areas)
+    selected |= area.Contains(row, column);
+  if (!selected) {
+    CellArea area = sheet->MergedCells().GetMergedArea(column, row);
+    grid->SelectArea(area, area.top, area.left);
+  }
+  QMenu* menu = CreateCellContextMenu(window, grid);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(global_position);
+}
+
+}  // namespace numira
