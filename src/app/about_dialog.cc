@@ -24,8 +24,15 @@ QString FileVersionText() {
 
 bool OpenExternalAddress(const QString& address) {
   // Never through a shell: the desktop service gets a URL.
+  // Only the kinds of address a workbook's hyperlinks are made of: a
+  // scheme that hands the address to some other registered handler is
+  // refused.
   QUrl url(address, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme().isEmpty()) return false;
+  if (!url.isValid()) return false;
+  static const QStringList kSchemes = {
+      QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+      QStringLiteral("mailto"), QStringLiteral("file")};
+  if (!kSchemes.contains(url.scheme(), Qt::CaseInsensitive)) return false;
   return QDesktopServices::openUrl(url);
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/about_dialog.h"
 #include "app/app_texts.h"
 #include "app/config.h"
 #include "app/formula_bar.h"
@@ -30,6 +31,17 @@ QStringList ButtonTexts(const QList<QToolButton*>& buttons) {
   QStringList texts;
   for (QToolButton* button : buttons) texts << button->text();
   return texts;
+}
+
+// Addresses from workbooks reach the desktop only with the schemes
+// hyperlinks are made of; nothing else is handed on.
+TEST(ExternalAddressTest, RefusesOtherSchemesAndMalformedAddresses) {
+  for (const char* address :
+       {"javascript:alert(1)", "vbscript:msgbox", "data:text/html,x",
+        "smb://server/share", "ms-settings:", "", "relative/name.xlsx",
+        "http://exa mple.com"}) {
+    EXPECT_FALSE(OpenExternalAddress(QString::fromUtf8(address))) << address;
+  }
 }
 
 TEST(MessageTextTest, FullStopRule) {
