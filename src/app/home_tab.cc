@@ -82,12 +82,6 @@ const NamedColor kStandardColors[] = {
     {u"Viola", RgbColor(0x70, 0x30, 0xA0)},
 };
 
-// The row of a ribbon group that holds its buttons.
-QBoxLayout* GroupRow(RibbonGroup* group) {
-  auto* column = static_cast<QBoxLayout*>(group->layout());
-  return static_cast<QBoxLayout*>(column->itemAt(0)->layout());
-}
-
 QToolButton* IconButton(QAction* action, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setDefaultAction(action);
@@ -433,7 +427,7 @@ void HomeCommands::BuildFontGroup() {
   second->addStretch(1);
   grid->addLayout(second, 1, 0);
   grid->setRowStretch(2, 1);
-  GroupRow(group)->addWidget(panel);
+  group->AddWidget(panel);
 }
 
 void HomeCommands::BuildAlignmentGroup() {

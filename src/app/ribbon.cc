@@ -220,6 +220,12 @@ QToolButton* RibbonGroup::AddSmallButton(QAction* action) {
   return button;
 }
 
+void RibbonGroup::AddWidget(QWidget* widget) {
+  widget->setParent(this);
+  row_->addWidget(widget);
+  small_column_ = nullptr;
+}
+
 QString RibbonGroup::Caption() const { return caption_->text(); }
 void RibbonGroup::SetCaption(const QString& caption) {
   caption_->setText(caption);

@@ -82,6 +82,8 @@ class RibbonGroup : public QFrame {
                                   QMenu* menu);
   // Small buttons stack three to a column.
   QToolButton* AddSmallButton(QAction* action);
+  // Any other control (a panel of combo boxes, say), in a column of its own.
+  void AddWidget(QWidget* widget);
   QString Caption() const;
   void SetCaption(const QString& caption);
   QList<QToolButton*> Buttons() const { return buttons_; }
