@@ -91,7 +91,7 @@ QRect CommentBox(const GridRenderer& renderer, SpreadSheetContainer& comment,
 class CommentLayer : public QWidget {
  public:
   explicit CommentLayer(GridView* grid)
-      : QWidget(grid->viewport()), grid_(grid) {
+      : QWidget(grid->viewport()), grid_(grid), viewport_(grid->viewport()) {
     setObjectName(QStringLiteral("CommentLayer"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -102,9 +102,11 @@ class CommentLayer : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == grid_->viewport()) {
+    // The viewport outlives the grid's own destructor: its events are
+    // told apart without calling on the grid.
+    if (watched == viewport_) {
       if (event->type() == QEvent::Resize) {
-        setGeometry(grid_->viewport()->rect());
+        setGeometry(viewport_->rect());
       } else if (event->type() == QEvent::ToolTip) {
         return ShowHint(static_cast<QHelpEvent*>(event));
       }
@@ -169,6 +171,7 @@ class CommentLayer : public QWidget {
   }
 
   GridView* grid_;
+  QWidget* viewport_;
 };
 
 }  // namespace
