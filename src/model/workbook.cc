@@ -372,7 +372,10 @@ void SpreadSheet::LoadFromStream(std::span<const uint8_t> data,
     s->InvalidateAllDisplays();
     s->ApplyRowsBestFit(true);
   }
-  formula_controller_->RecalculateAll();
+  // With automatic calculation the data change below recalculates when
+  // the update ends; a second pass here would compute every formula twice.
+  if (!options_behavior_.automatic_calculation)
+    formula_controller_->RecalculateAll();
   Changed(SpreadSheetTableView::kChangedData |
           SpreadSheetTableView::kChangedLayout);
 }

@@ -264,6 +264,30 @@ TEST_F(XLSXReaderTest, FormulasAreParsedAfterEverySheetExists) {
       1, 1e-12);
 }
 
+// Cached values in the file are stale here: loading computes every formula,
+// whether the workbook calculates automatically or on request.
+TEST_F(XLSXReaderTest, LoadedFormulasAreComputedInEitherCalculationMode) {
+  std::string package =
+      MakePackage({{"xl/worksheets/sheet1.xml",
+                    SheetXml("<row r=\"1\"><c r=\"A1\"><v>21</v></c>"
+                             "<c r=\"B1\"><f>A1*2</f><v>7</v></c>"
+                             "<c r=\"C1\"><f>B1+1</f><v>7</v></c></row>")}});
+  for (bool automatic : {true, false}) {
+    SCOPED_TRACE(automatic ? "automatic" : "on request");
+    SpreadSheet book;
+    book.OptionsBehavior().automatic_calculation = automatic;
+    xlsx_test::Load(book, package);
+    ErrorCode error;
+    SpreadSheetTableView* s = book.Sheets(0);
+    EXPECT_EQ(
+        FormulaResultValue(s->Cells(0, 1)->GetFormula(), &error).ToDouble(),
+        42);
+    EXPECT_EQ(
+        FormulaResultValue(s->Cells(0, 2)->GetFormula(), &error).ToDouble(),
+        43);
+  }
+}
+
 TEST_F(XLSXReaderTest, SharedFormulasReachOnlyTheirOwnCells) {
   // B3 lies inside the master's range but is no part of the group: it keeps
   // its constant.
