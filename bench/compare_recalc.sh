@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Full recalculation of the 100,000-formula sheet: Numira against
 # HyperFormula (npm), in one run. Prints both times and their ratio.
+#
+#   bench/compare_recalc.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian --bench
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target formula_bench >/dev/null
+# Node may come from elsewhere than Debian (its npm then conflicts with
+# Debian's): only a machine without node needs the packages.
+command -v node >/dev/null || scripts/setup-debian --bench
+build=${1:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUMIRA_BENCH=ON >/dev/null
+cmake --build "$build" --target formula_bench -j2 >/dev/null
 node_dir=build/node
 if [[ ! -d $node_dir/node_modules/hyperformula ]]; then
   mkdir -p "$node_dir"
   (cd "$node_dir" && npm init -y >/dev/null && npm install --no-audit --no-fund hyperformula@2 >/dev/null)
 fi
-ours=$(build/release/bench/formula_bench --benchmark_filter='BM_(Recalculate|Build)100k' \
+ours=$("$build"/bench/formula_bench --benchmark_filter='BM_(Recalculate|Build)100k' \
   --benchmark_format=json --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
 theirs=$(NODE_PATH=$node_dir/node_modules node bench/compare_recalc.js)
 python3 - "$ours" "$theirs" <<'PY'

@@ -3,6 +3,7 @@
 // time from starting the window on that workbook's XLSX file to its first
 // painted screen.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,7 +11,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <ctime>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "app/app_texts.h"
 #include "app/grid_renderer.h"
@@ -24,6 +29,29 @@
 
 namespace numira {
 namespace {
+
+// What the process took before the window exists: from its start (the
+// kernel's record of it, to 10 ms) to main(), and from main() through the
+// start-up the application's main() does (texts, formats, QApplication).
+double process_to_main_ms = 0;
+double main_to_application_ms = 0;
+
+double ProcessAgeMs() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // Field 22 (starttime) is the 20th after the command name.
+  for (int i = 0; i < 20 && fields >> field; ++i) {
+  }
+  double start_s = std::stod(field) / sysconf(_SC_CLK_TCK);
+  timespec now;
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return (now.tv_sec + now.tv_nsec / 1e9 - start_s) * 1000;
+}
 
 constexpr int32_t kRows = 100000;
 constexpr int32_t kColumns = 10;
@@ -160,6 +188,7 @@ void BM_OpenToFirstScreen(benchmark::State& state) {
   }
   qputenv("NUMIRA_CONFIG", config.toUtf8());
   qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+  double first_ms = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
@@ -171,9 +200,20 @@ void BM_OpenToFirstScreen(benchmark::State& state) {
       window.ProcessCommandLine({path});
       QImage screen = window.grab().toImage();
       benchmark::DoNotOptimize(screen.bits());
-      state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+      // To look at what was measured: NUMIRA_GRID_BENCH_SCREEN=FILE.png.
+      QString shot = qEnvironmentVariable("NUMIRA_GRID_BENCH_SCREEN");
+      if (!shot.isEmpty() && first_ms == 0) screen.save(shot);
+      double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+      state.SetIterationTime(seconds);
+      if (first_ms == 0) first_ms = seconds * 1000;
     }
   }
+  // The first window of the process is the one `numira FILE` shows: with
+  // the process's start-up before it, what the user waits for.
+  state.counters["first_ms"] = first_ms;
+  state.counters["startup_ms"] = process_to_main_ms + main_to_application_ms;
+  state.counters["start_to_screen_ms"] =
+      process_to_main_ms + main_to_application_ms + first_ms;
 }
 BENCHMARK(BM_OpenToFirstScreen)
     ->UseManualTime()
@@ -184,12 +224,16 @@ BENCHMARK(BM_OpenToFirstScreen)
 }  // namespace numira
 
 int main(int argc, char** argv) {
+  numira::process_to_main_ms = numira::ProcessAgeMs();
+  QElapsedTimer startup;
+  startup.start();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   numira::TranslateCoreTexts();
   numira::TranslateApplicationTexts();
   numira::RegisterStandardFileFormats();
   QApplication app(argc, argv);
+  numira::main_to_application_ms = startup.nsecsElapsed() / 1e6;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
