@@ -12,15 +12,17 @@
 #include "model/cell.h"
 #include "model/cell_style.h"
 #include "model/sheet.h"
+#include "model/sparse_list.h"
 #include "model/workbook.h"
 #include "platform/text.h"
 
 namespace numira {
 namespace {
 
+// Heap in use plus the cell chunks mapped outside the heap.
 size_t HeapInUse() {
   struct mallinfo2 mi = mallinfo2();
-  return mi.uordblks + mi.hblkhd;
+  return mi.uordblks + mi.hblkhd + HugeChunkBytesInUse();
 }
 
 size_t ResidentBytes() {

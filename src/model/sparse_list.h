@@ -5,7 +5,10 @@
 #define NUMIRA_MODEL_SPARSE_LIST_H_
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace numira {
@@ -129,16 +132,25 @@ class SparseList {
   mutable uint32_t cursor_ = 0;
 };
 
+// A chunk of kHugeChunkBytes, aligned so that the system may back it with
+// one huge page; nullptr when it cannot be had. Freed by FreeHugeChunk.
+inline constexpr size_t kHugeChunkBytes = size_t{2} << 20;
+void* AllocateHugeChunk();
+void FreeHugeChunk(void* chunk);
+// The bytes of such chunks mapped now (they are not part of the heap).
+size_t HugeChunkBytesInUse();
+
 // Fixed-size objects in chunks, recycled through a free list: no per-object
-// allocation header, stable addresses.
-template <class T, size_t kChunk = 1024>
+// allocation header, stable addresses. Chunks double in size up to a huge
+// page, so that a sheet of millions of cells is not paid for page by page.
+template <class T, size_t kFirstChunk = 1024>
 class ObjectPool {
  public:
   ObjectPool() = default;
   ObjectPool(const ObjectPool&) = delete;
   ObjectPool& operator=(const ObjectPool&) = delete;
   ~ObjectPool() {
-    for (Slot* chunk : chunks_) ::operator delete(chunk);
+    for (const Chunk& chunk : chunks_) FreeChunk(chunk);
   }
 
   template <class... Args>
@@ -148,12 +160,8 @@ class ObjectPool {
       p = free_;
       free_ = free_->next;
     } else {
-      if (used_ == kChunk || chunks_.empty()) {
-        chunks_.push_back(
-            static_cast<Slot*>(::operator new(sizeof(Slot) * kChunk)));
-        used_ = 0;
-      }
-      p = &chunks_.back()[used_++];
+      if (chunks_.empty() || used_ == chunks_.back().count) AddChunk();
+      p = &chunks_.back().slots[used_++];
     }
     ++live_;
     return new (p) T(std::forward<Args>(args)...);
@@ -173,7 +181,34 @@ class ObjectPool {
     Slot* next;
     alignas(T) unsigned char storage[sizeof(T)];
   };
-  std::vector<Slot*> chunks_;
+  struct Chunk {
+    Slot* slots;
+    size_t count;
+    bool huge;
+  };
+  static constexpr size_t kMaxChunk = kHugeChunkBytes / sizeof(Slot);
+
+  void AddChunk() {
+    size_t count = chunks_.empty() ? kFirstChunk : chunks_.back().count * 2;
+    count = std::min(count, kMaxChunk);
+    bool huge = count == kMaxChunk;
+    void* memory = huge ? AllocateHugeChunk() : nullptr;
+    if (memory == nullptr) {
+      huge = false;
+      memory = ::operator new(sizeof(Slot) * count);
+    }
+    chunks_.push_back(Chunk{static_cast<Slot*>(memory), count, huge});
+    used_ = 0;
+  }
+  static void FreeChunk(const Chunk& chunk) {
+    if (chunk.huge) {
+      FreeHugeChunk(chunk.slots);
+    } else {
+      ::operator delete(chunk.slots);
+    }
+  }
+
+  std::vector<Chunk> chunks_;
   size_t used_ = 0;
   Slot* free_ = nullptr;
   size_t live_ = 0;
