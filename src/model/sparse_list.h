@@ -161,7 +161,7 @@ class ObjectPool {
       free_ = free_->next;
     } else {
       if (chunks_.empty() || used_ == chunks_.back().count) AddChunk();
-      p = &chunks_.back().slots[used_++];
+      p = &chunks_.back().items[used_++];
     }
     ++live_;
     return new (p) T(std::forward<Args>(args)...);
@@ -182,7 +182,7 @@ class ObjectPool {
     alignas(T) unsigned char storage[sizeof(T)];
   };
   struct Chunk {
-    Slot* slots;
+    Slot* items;
     size_t count;
     bool huge;
   };
@@ -202,9 +202,9 @@ class ObjectPool {
   }
   static void FreeChunk(const Chunk& chunk) {
     if (chunk.huge) {
-      FreeHugeChunk(chunk.slots);
+      FreeHugeChunk(chunk.items);
     } else {
-      ::operator delete(chunk.slots);
+      ::operator delete(chunk.items);
     }
   }
 
