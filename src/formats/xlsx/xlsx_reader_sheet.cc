@@ -881,6 +881,7 @@ void Reader::ReadWorksheet(SpreadSheetTableView* sheet,
   }
   Relationships rels = ReadRelationships(part_name);
   XMLStreamParser parser(part_name, limits_.max_xml_depth);
+  parser.ScanContentOf("sheetData", 2);
   WorksheetHandler handler(*this, parser, sheet, rels);
   {
     UpdateLock<SpreadSheetTableView> lock(sheet);

@@ -49,6 +49,15 @@ class XMLStreamParser {
   const std::string& text() const { return text_; }
   int depth() const { return depth_; }
 
+  // Reads the content of the elements with that local name at that depth
+  // (a worksheet's sheetData: nearly all of its bytes) with a scanner of
+  // its own, much cheaper than expat's, with the same events and the same
+  // checks. Only UTF-8 documents are scanned so.
+  void ScanContentOf(std::string_view local_name, int depth) {
+    scan_name_ = local_name;
+    scan_depth_ = depth;
+  }
+
   void Parse(ZIPEntryReader& entry, XMLStreamHandler& handler);
   void Parse(std::string_view document, XMLStreamHandler& handler);
 
@@ -58,18 +67,37 @@ class XMLStreamParser {
   static void OnText(void* self, const char* text, int length);
   static void OnDoctype(void* self, const char* name, const char* system_id,
                         const char* public_id, int has_internal_subset);
+  static void OnXMLDecl(void* self, const char* version, const char* encoding,
+                        int standalone);
   void Stop(std::exception_ptr error);
   void Check(int status);
+  void CreateExpat();
+  struct Source;
+  void Run(Source& source, XMLStreamHandler& handler);
+  class Scanner;
+  void ScanStart(std::string_view name, const char** attributes);
+  void ScanEnd(std::string_view name);
+  [[noreturn]] void Fail(std::string_view what) const;
 
-  struct Impl;
   XMLStreamHandler* handler_ = nullptr;
   std::string part_name_;
   int max_depth_;
-  void* parser_;  // XML_Parser
+  void* parser_ = nullptr;  // XML_Parser
   int depth_ = 0;
   bool capturing_ = false;
   std::string text_;
   std::exception_ptr error_;
+
+  // The scanner's part.
+  std::string scan_name_;
+  int scan_depth_ = -1;
+  bool utf8_ = true;  // as the declaration and the first byte say
+  bool first_byte_ = true;
+  bool scan_now_ = false;  // expat stopped at the element to scan
+  bool muted_ = false;     // a start tag the handler must not see
+  std::string root_name_;
+  std::string scan_element_;  // its qualified name
+  std::string scan_tail_;     // the bytes expat had not read yet
 };
 
 // The value of the attribute with that local name, or nullptr.
