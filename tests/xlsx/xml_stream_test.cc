@@ -158,6 +158,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScannerMalformedTest,
                            return n;
                          });
 
+// Past a handful of attributes duplicates are found through a set: a tag
+// with many attributes is read like expat reads it, a repeated name refused
+// wherever it stands.
+TEST(ScannerTest, TagsWithManyAttributes) {
+  std::string tag = "<c";
+  for (int i = 0; i < 5000; ++i) tag += " a" + std::to_string(i) + "=\"v\"";
+  std::string valid = Document(tag + "/>");
+  EXPECT_EQ(Events(valid, true), Events(valid, false));
+  for (int repeated : {3, 15, 16, 4999}) {
+    std::string doc =
+        Document(tag + " a" + std::to_string(repeated) + "=\"again\"/>");
+    EXPECT_THROW(Events(doc, false), SpreadSheetReaderError) << repeated;
+    EXPECT_THROW(Events(doc, true), SpreadSheetReaderError) << repeated;
+  }
+}
+
 TEST(ScannerTest, DepthLimitHolds) {
   std::string doc = Document("<a><b><c><e/></c></b></a>");
   EXPECT_NO_THROW(Events(doc, true, 6));

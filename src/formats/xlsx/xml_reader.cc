@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/zip/zip_reader.h"
@@ -410,6 +412,8 @@ class XMLStreamParser::Scanner {
     size_t name_end = Name(pos_ + 1, limit);
     store_.clear();
     offsets_.clear();
+    names_.clear();
+    std::unordered_set<std::string_view> seen_names;  // allocates when used
     store_.append(buffer_, pos_ + 1, name_end - pos_ - 1);
     store_.push_back('\0');
     size_t i = name_end;
@@ -433,9 +437,18 @@ class XMLStreamParser::Scanner {
         Bad("not well-formed (invalid token)");
       char quote = buffer_[i];
       size_t close = buffer_.find(quote, i + 1);  // before limit: TagEnd
-      for (size_t k = 0; k < offsets_.size(); k += 2) {
-        if (std::string_view(store_.data() + offsets_[k]) == n)
-          Bad("duplicate attribute");
+      // The names point into the buffer, which holds the whole tag. A tag
+      // with many attributes is checked through a set, so that a hostile
+      // one costs linear time.
+      if (names_.size() < kLinearAttributeCheck) {
+        for (std::string_view seen : names_) {
+          if (seen == n) Bad("duplicate attribute");
+        }
+        names_.push_back(n);
+        if (names_.size() == kLinearAttributeCheck)
+          seen_names.insert(names_.begin(), names_.end());
+      } else if (!seen_names.insert(n).second) {
+        Bad("duplicate attribute");
       }
       offsets_.push_back(store_.size());
       store_.append(n);
@@ -541,6 +554,8 @@ class XMLStreamParser::Scanner {
   bool eof_ = false;
   std::string store_;  // the name, then attribute names and values
   std::vector<size_t> offsets_;
+  static constexpr size_t kLinearAttributeCheck = 16;
+  std::vector<std::string_view> names_;  // of the tag being read
   std::vector<const char*> pointers_;
   std::vector<std::string> open_;
   std::string name_;
