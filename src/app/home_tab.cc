@@ -504,11 +504,11 @@ void HomeCommands::BuildCellsGroup() {
   menu->setObjectName(QStringLiteral("MenuFormato"));
   menu->addSection(AppText(sCellSize));
   MakeMenuAction(menu, "ActionRowHeight", sRowHeight, sRowHeight,
-                 [this] { AskRowHeight(); });
+                 [this] { AskItemSize(false); });
   MakeMenuAction(menu, "ActionAutoFitRowHeight", sAutoFitRowHeight,
                  sAutoFitRowHeight, [this] { AutoFit(false); });
   MakeMenuAction(menu, "ActionColumnWidth", sColumnWidth, sColumnWidth,
-                 [this] { AskColumnWidth(); });
+                 [this] { AskItemSize(true); });
   MakeMenuAction(menu, "ActionAutoFitColumnWidth", sAutoFitColumnWidth,
                  sAutoFitColumnWidth, [this] { AutoFit(true); });
   MakeMenuAction(menu, "ActionDefaultWidth", sDefaultWidth, sDefaultWidth,
@@ -854,16 +854,21 @@ void HomeCommands::Unmerge() {
 
 // --- Cells -----------------------------------------------------------------
 
-void HomeCommands::AskRowHeight() {
+void HomeCommands::AskItemSize(bool columns) {
   SpreadSheetTableView* sheet = Sheet();
   if (sheet == nullptr) return;
+  SpreadSheetTableItems& items = columns ? sheet->Columns() : sheet->Rows();
+  const auto& selection = sheet->Selection();
   auto* spin = new QSpinBox;
-  spin->setObjectName(QStringLiteral("RowHeightSpin"));
-  spin->setRange(0, 546);
-  spin->setValue(sheet->Rows().GetItemSize(sheet->Selection().focused_row));
+  spin->setObjectName(columns ? QStringLiteral("ColumnWidthSpin")
+                              : QStringLiteral("RowHeightSpin"));
+  spin->setRange(0, columns ? 1790 : 546);
+  spin->setValue(items.GetItemSize(columns ? selection.focused_column
+                                           : selection.focused_row));
   std::unique_ptr<QSpinBox> owner(spin);
-  if (!RunFieldDialog(window_, AppText(sRowHeight).remove(u'&'),
-                      AppText(sRowHeightPrompt), spin)) {
+  if (!RunFieldDialog(
+          window_, AppText(columns ? sColumnWidth : sRowHeight).remove(u'&'),
+          AppText(columns ? sColumnWidthPrompt : sRowHeightPrompt), spin)) {
     return;
   }
   int32_t size = spin->value();
@@ -871,47 +876,19 @@ void HomeCommands::AskRowHeight() {
   ActionScope action(&book, HistoryActionKind::kChangeRowColumnItem);
   UpdateLock<SpreadSheet> lock(&book);
   for (const CellArea& area : SelectedAreas(*sheet)) {
-    if (WholeColumns(area)) {
-      // Every row: the sheet's default height.
-      sheet->Options().default_row_height = size;
+    // Whole rows give every column its width (whole columns every row its
+    // height): the sheet's default changes.
+    if (columns ? WholeRows(area) : WholeColumns(area)) {
+      (columns ? sheet->Options().default_column_width
+               : sheet->Options().default_row_height) = size;
       sheet->Changed(SpreadSheetTableView::kChangedLayout);
       MarkModified();
       continue;
     }
-    for (int32_t row = area.top; row <= area.bottom; ++row) {
-      sheet->Rows().GetOrCreateItem(row)->SetSize(size);
-    }
-  }
-}
-
-void HomeCommands::AskColumnWidth() {
-  SpreadSheetTableView* sheet = Sheet();
-  if (sheet == nullptr) return;
-  auto* spin = new QSpinBox;
-  spin->setObjectName(QStringLiteral("ColumnWidthSpin"));
-  spin->setRange(0, 1790);
-  spin->setValue(
-      sheet->Columns().GetItemSize(sheet->Selection().focused_column));
-  std::unique_ptr<QSpinBox> owner(spin);
-  if (!RunFieldDialog(window_, AppText(sColumnWidth).remove(u'&'),
-                      AppText(sColumnWidthPrompt), spin)) {
-    return;
-  }
-  int32_t size = spin->value();
-  SpreadSheet& book = window_->workbook();
-  ActionScope action(&book, HistoryActionKind::kChangeRowColumnItem);
-  UpdateLock<SpreadSheet> lock(&book);
-  for (const CellArea& area : SelectedAreas(*sheet)) {
-    if (WholeRows(area)) {
-      // Every column: the sheet's default width.
-      sheet->Options().default_column_width = size;
-      sheet->Changed(SpreadSheetTableView::kChangedLayout);
-      MarkModified();
-      continue;
-    }
-    for (int32_t column = area.left; column <= area.right; ++column) {
-      sheet->Columns().GetOrCreateItem(column)->SetSize(size);
-    }
+    int32_t first = columns ? area.left : area.top;
+    int32_t last = columns ? area.right : area.bottom;
+    for (int32_t index = first; index <= last; ++index)
+      items.GetOrCreateItem(index)->SetSize(size);
   }
 }
 

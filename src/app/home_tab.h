@@ -74,8 +74,8 @@ class HomeCommands : public QObject {
   void ToggleWrapText();
   void Merge(MergeKind kind);
   void Unmerge();
-  void AskRowHeight();
-  void AskColumnWidth();
+  // The row height or column width dialog, applied to the selection.
+  void AskItemSize(bool columns);
   void AskDefaultWidth();
   void AutoFit(bool columns);
   void SetItemsVisible(bool columns, bool visible);

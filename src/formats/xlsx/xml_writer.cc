@@ -104,6 +104,52 @@ void AppendText(std::string& out, std::u16string_view text, bool attribute,
   }
 }
 
+// UTF-8 text as element content or (attribute) an attribute value: the
+// markup characters escaped, and in attributes also the quote and the
+// blanks that attribute normalisation would turn into spaces.
+void AppendUtf8(std::string& out, std::string_view utf8, bool attribute) {
+  for (char c : utf8) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        if (attribute) {
+          out += "&quot;";
+          continue;
+        }
+        break;
+      case '\t':
+        if (attribute) {
+          out += "&#9;";
+          continue;
+        }
+        break;
+      case '\n':
+        if (attribute) {
+          out += "&#10;";
+          continue;
+        }
+        break;
+      case '\r':
+        if (attribute) {
+          out += "&#13;";
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    out += c;
+  }
+}
+
 }  // namespace
 
 void AppendXmlText(std::string& out, std::u16string_view text,
@@ -112,21 +158,7 @@ void AppendXmlText(std::string& out, std::u16string_view text,
 }
 
 void AppendXmlText(std::string& out, std::string_view utf8) {
-  for (char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendUtf8(out, utf8, false);
 }
 
 void AppendXmlAttribute(std::string& out, std::u16string_view text) {
@@ -134,33 +166,7 @@ void AppendXmlAttribute(std::string& out, std::u16string_view text) {
 }
 
 void AppendXmlAttribute(std::string& out, std::string_view utf8) {
-  for (char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendUtf8(out, utf8, true);
 }
 
 bool NeedsSpacePreserve(std::u16string_view text) {
