@@ -51,13 +51,11 @@ void FillVariablesTab(RibbonTab* tab, const VariablesRibbon& ribbon,
 void MainWindow::InsertVariable(const QString& name) {
   SpreadSheetTableView* sheet = workbook_->CurrentSheet();
   if (sheet == nullptr) return;
-  SpreadSheetCell* target = InsertVariableName(*sheet, ToU16(name));
+  InsertVariableName(*sheet, ToU16(name));
   grid_->setFocus();
-  // The editor opens on the merged area's top-left cell, which is where the
-  // name went, even when the focus is elsewhere in the area: it starts from
-  // that cell's text so that entering the edit keeps the name.
-  grid_->StartEditing(
-      grid_->CellEditText(target->RowIndex(), target->ColumnIndex()), true);
+  // Inside a merged area the edit opens on its top-left cell, where the
+  // name went.
+  grid_->StartEditingCurrent();
 }
 
 }  // namespace numira
