@@ -173,6 +173,7 @@ const FormulaValue& SpreadSheetFormulaController::ObtainResult(
   }
   if (nesting_ >= kMaxNesting) throw DeferEvaluation{formula};
   int32_t d = formula->depth;
+  if (d > 0) formula->KeepCallCaches();
   ++formula->depth;
   FormulaValue result;
   bool evaluate = true;
@@ -195,6 +196,7 @@ const FormulaValue& SpreadSheetFormulaController::ObtainResult(
     } catch (...) {
       --nesting_;
       formula->depth = d;
+      formula->KeepCallCaches();  // it is retried
       throw;
     }
     --nesting_;

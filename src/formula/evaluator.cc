@@ -464,11 +464,29 @@ bool Criterion::Matches(const Variant& value) const {
 
 // --- The result --------------------------------------------------------------
 
+namespace {
+
+// Value stacks of finished results, reused: a recalculation makes one result
+// per formula and more per argument.
+thread_local std::vector<std::vector<StackEntry>> spare_stacks;
+
+}  // namespace
+
 FormulaResult::FormulaResult(SpreadSheetFormula* formula) : formula_(formula) {
-  stack_.reserve(8);
+  if (!spare_stacks.empty()) {
+    stack_ = std::move(spare_stacks.back());
+    spare_stacks.pop_back();
+  } else {
+    stack_.reserve(8);
+  }
 }
 
-FormulaResult::~FormulaResult() = default;
+FormulaResult::~FormulaResult() {
+  if (spare_stacks.size() < 64 && stack_.capacity() <= 64) {
+    stack_.clear();
+    spare_stacks.push_back(std::move(stack_));
+  }
+}
 
 void FormulaResult::Clear() {
   error_ = ErrorCode::kNone;

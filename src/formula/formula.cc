@@ -78,7 +78,13 @@ int32_t SpreadSheetFormula::AnchorColumn() const {
 
 void SpreadSheetFormula::SetParsed(std::u16string source, ErrorCode code,
                                    uint32_t position) {
-  source_text_ = std::move(source);
+  // The text is printed from the tokens; only a formula that did not parse
+  // shows its source as typed.
+  if (position != 0) {
+    source_text_ = std::move(source);
+  } else {
+    source_text_.clear();
+  }
   error_code_ = code;
   error_position_ = position;
   call_caches_.clear();
@@ -133,6 +139,7 @@ void SpreadSheetFormula::ValueAt(int32_t row, int32_t column, Variant* value,
 
 SpreadSheetFormula::CallCache* SpreadSheetFormula::CallCacheOf(
     uint32_t token_index) {
+  if (!keeps_call_caches_ && defined_name == nullptr) return nullptr;
   if (call_caches_.size() != tokens_.size())
     call_caches_.assign(tokens_.size(), CallCache());
   return &call_caches_[token_index];

@@ -132,6 +132,7 @@ class SpreadSheetFormula {
   ErrorCode error_code() const { return error_code_; }
   uint32_t error_position() const { return error_position_; }
   bool HasSyntaxError() const { return error_position_ != 0; }
+  // The text as typed, kept only after a syntax error.
   const std::u16string& source_text() const { return source_text_; }
 
   // "=" and the chain printed under the settings (or the stored source
@@ -162,12 +163,17 @@ class SpreadSheetFormula {
   std::vector<FormulaReference>& refs() { return refs_; }
   const std::vector<FormulaReference>& refs() const { return refs_; }
 
-  // Per-pass caches of function tokens (indexed by token position).
+  // Per-pass caches of function tokens (indexed by token position). Only
+  // formulas that run more than once in a pass keep them: a defined name's,
+  // one entered again through a circular reference, one whose evaluation was
+  // deferred and is retried. Any other formula calls each function once, and
+  // CallCacheOf gives it none.
   struct CallCache {
     bool valid = false;
     FormulaValue value;
   };
   CallCache* CallCacheOf(uint32_t token_index);
+  void KeepCallCaches() { keeps_call_caches_ = true; }
   void ResetCallCaches();
 
   // Depth of evaluation nesting (circular references).
@@ -211,6 +217,7 @@ class SpreadSheetFormula {
     has_cached_ = true;
   }
   std::vector<CallCache> call_caches_;
+  bool keeps_call_caches_ = false;
 };
 
 }  // namespace numira

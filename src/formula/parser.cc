@@ -40,6 +40,16 @@ struct Item {
   }
 };
 
+// The upper-cased text of a parse, reused from formula to formula.
+thread_local std::u16string upper_buffer;
+thread_local bool upper_buffer_busy = false;
+
+std::u16string& UpperBuffer(std::u16string* own) {
+  if (upper_buffer_busy) return *own;
+  upper_buffer_busy = true;
+  return upper_buffer;
+}
+
 class Parser {
  public:
   Parser(SpreadSheetFormula* formula, const SpreadSheetFormatSettings& settings)
@@ -48,10 +58,15 @@ class Parser {
         workbook_(formula->workbook()),
         english_(!settings.IsControl()),
         anchor_row_(formula->AnchorRow()),
-        anchor_column_(formula->AnchorColumn()) {
+        anchor_column_(formula->AnchorColumn()),
+        up_(UpperBuffer(&own_up_)) {
     for (const std::u16string& op : settings.operators) {
       if (!op.empty() && op[0] < 128) operator_start_[op[0]] = true;
     }
+  }
+
+  ~Parser() {
+    if (&up_ != &own_up_) upper_buffer_busy = false;
   }
 
   void Parse(std::u16string_view body);
@@ -118,8 +133,9 @@ class Parser {
   bool english_;
   int32_t anchor_row_;
   int32_t anchor_column_;
-  std::u16string text_;  // source text as typed
-  std::u16string up_;    // upper-cased, same length
+  std::u16string_view text_;  // source text as typed
+  std::u16string& up_;        // upper-cased, same length
+  std::u16string own_up_;     // up_ of a parse nested in another one
   uint32_t error_pos_ = 0;
   int depth_ = 0;
   bool has_bang_ = false;  // the text holds a "!" (sheet prefixes possible)
@@ -191,7 +207,7 @@ size_t Parser::MatchClosing(size_t open, size_t end) const {
 }
 
 void Parser::Parse(std::u16string_view body) {
-  text_.assign(body);
+  text_ = body;
   up_.resize(text_.size());
   for (size_t i = 0; i < text_.size(); ++i) up_[i] = SimpleUpper(text_[i]);
   has_bang_ = text_.find(u'!') != std::u16string::npos;
@@ -218,6 +234,9 @@ void Parser::Parse(std::u16string_view body) {
     if (!stack.empty()) Fail(up_.size());
     if (text_.empty()) return;
     ParseGroup(0, text_.size(), out);
+    // The chain was reserved from the text's length; formulas stay for the
+    // life of the workbook, so they keep only what they use.
+    if (out.capacity() > out.size()) out.shrink_to_fit();
   } catch (const SyntaxError&) {
     out.clear();
     formula_->strings().clear();
@@ -1018,7 +1037,7 @@ bool Parser::ReadUnknownName(size_t& pos, size_t end,
 // string literals.
 std::u16string PrepareText(std::u16string_view body,
                            const SpreadSheetFormatSettings& s) {
-  std::u16string t(Trim(body));
+  std::u16string_view t = Trim(body);
   std::u16string out;
   out.reserve(t.size());
   bool in_string = false;

@@ -206,6 +206,9 @@ SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
       workbook_->recorder()->CellCreating(this, row, column);
     }
     r = static_cast<SpreadSheetTableRow*>(rows_.GetOrCreateItem(row));
+    // A file's rows mostly hold as many cells as the row before.
+    if (workbook_->IsLoading() && last_row_ != nullptr)
+      r->cells().Reserve(last_row_->cells().size());
   }
   last_row_ = r;
   SparseList<SpreadSheetCell>& cells = r->cells();

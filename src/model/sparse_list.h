@@ -56,6 +56,9 @@ class SparseList {
   // Inserts an item whose index is not in the list yet.
   void Insert(Item* item) { InsertAt(LowerBound(item->index()), item); }
 
+  // Room for n items without growing again.
+  void Reserve(size_t n) { items_.reserve(n); }
+
   // Inserts at a position found with LowerBound.
   void InsertAt(size_t pos, Item* item) {
     if (pos == items_.size() && items_.size() == items_.capacity()) {
