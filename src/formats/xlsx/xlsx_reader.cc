@@ -9,6 +9,7 @@
 #include "formats/xlsx/xlsx_reader_internal.h"
 #include "formats/zip/zip_path.h"
 #include "formula/formula.h"
+#include "formula/moved_text.h"
 #include "formula/parser.h"
 #include "model/cell.h"
 #include "model/defined_names.h"
@@ -374,21 +375,55 @@ void Reader::ApplyPendingHyperlinks() {
 void Reader::ParseFormulas() {
   const SpreadSheetFormatSettings& settings = book_.FormatSettings();
   std::unordered_map<int64_t, SpreadSheetFormula*> masters;
+  // The last formula read in each column of the current sheet: a formula
+  // below it whose text is its text moved is copied, not parsed again.
+  struct ColumnModel {
+    const SpreadSheetFormula* formula = nullptr;
+    std::u16string text;
+    std::vector<RowMention> rows;
+    int32_t row = 0;
+  };
+  std::vector<ColumnModel> models;
+  const SpreadSheetTableView* models_sheet = nullptr;
+  std::vector<RowMention> rows;
   for (PendingFormula& p : formulas_) {
     SpreadSheetCell* cell = p.cell;
-    auto formula = std::make_unique<SpreadSheetFormula>(&book_, cell);
     std::u16string text = std::move(p.text);
     if (text.empty() || text.front() != u'=') text.insert(text.begin(), u'=');
     if (text.size() > 32768) {
       Error(FormatText(u"The \"%s\" formula is invalid", text.substr(0, 256)));
     }
-    ParseFormulaText(text, formula.get(), settings);
-    if (formula->HasSyntaxError()) {
-      Error(FormatText(u"The \"%s\" formula is invalid", text.substr(1)));
-    }
-    SpreadSheetFormula* raw = formula.get();
-    cell->SetFormula(formula.release());
     int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
+    if (cell->sheet() != models_sheet || p.array) {
+      // An array formula may clear the cells of its area.
+      models.clear();
+      models_sheet = cell->sheet();
+    }
+    if (models.size() <= static_cast<size_t>(column)) models.resize(column + 1);
+    ColumnModel& model = models[column];
+    bool rows_known = !p.array && FindRowMentions(text, &rows);
+    SpreadSheetFormula* raw;
+    if (rows_known && model.formula &&
+        IsMovedText(model.text, model.rows, text, rows, row - model.row)) {
+      raw = CloneFormulaFor(model.formula, cell, false);
+    } else {
+      auto formula = std::make_unique<SpreadSheetFormula>(&book_, cell);
+      ParseFormulaText(text, formula.get(), settings);
+      if (formula->HasSyntaxError()) {
+        Error(FormatText(u"The \"%s\" formula is invalid", text.substr(1)));
+      }
+      raw = formula.release();
+      rows_known = rows_known && MentionsMatchReferences(*raw, row, rows);
+    }
+    cell->SetFormula(raw);
+    if (rows_known) {
+      model.formula = raw;
+      model.text = std::move(text);
+      model.rows.swap(rows);
+      model.row = row;
+    } else {
+      model.formula = nullptr;
+    }
     if (p.array && p.ref.IsValid()) {
       // The area starts at the formula's cell; the cached values the other
       // cells of the area carry in the file are the formula's to give.
