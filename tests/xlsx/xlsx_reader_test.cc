@@ -327,6 +327,47 @@ TEST_F(XLSXReaderTest, ArrayFormulasSpanTheirArea) {
   EXPECT_EQ(value.ToDouble(), 10);
 }
 
+TEST_F(XLSXReaderTest, CellsInsideAnArrayAreaWithFormulasOfTheirOwnStay) {
+  // A damaged file: B2 and B3 claim formulas inside the array area B1:B3.
+  // The array formula supersedes them; they must not be freed while their
+  // formulas are still to be read.
+  auto book = Sheet(
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" "
+      "ref=\"B1:B3\">A1:A3*2</f><v>2</v></c>"
+      "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" si=\"0\">A1</f></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>5</v></c><c r=\"B2\"><f>A2+1</f><v>6</v>"
+      "</c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>7</v></c><c r=\"B3\"><f t=\"shared\" "
+      "si=\"0\"/><v>0</v></c></row>");
+  SpreadSheetTableView* s = book->Sheets(0);
+  SpreadSheetFormula* f = s->Cells(0, 1)->GetFormula();
+  ASSERT_NE(f, nullptr);
+  for (int32_t row : {1, 2}) {
+    Variant value;
+    ErrorCode error;
+    f->ValueAt(row, 1, &value, &error);
+    EXPECT_EQ(value.ToDouble(), row == 1 ? 10 : 14);
+    SpreadSheetCell* cell = s->Cells(row, 1);
+    EXPECT_TRUE(cell == nullptr || cell->GetFormula() == nullptr);
+  }
+  // The sheet still takes new cells.
+  for (int32_t row = 3; row < 200; ++row) s->CreateCell(row, 1)->SetFloat(row);
+  EXPECT_EQ(s->Cells(199, 1)->GetFloat(), 199);
+}
+
+TEST_F(XLSXReaderTest, ACellGivenTwiceKeepsItsLaterFormula) {
+  // A damaged file gives B1, a shared formula's master, a second time.
+  auto book = Sheet(
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
+      "ref=\"B1:B2\" si=\"0\">A1*10</f></c><c r=\"B1\"><f>A1*3</f></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
+      "si=\"0\"/></c></row>");
+  SpreadSheetTableView* s = book->Sheets(0);
+  EXPECT_EQ(FormulaText(s->Cells(0, 1)->GetFormula()), u"A1*3");
+  ASSERT_NE(s->Cells(1, 1)->GetFormula(), nullptr);
+  EXPECT_EQ(FormulaText(s->Cells(1, 1)->GetFormula()), u"A2*3");
+}
+
 TEST_F(XLSXReaderTest, AFormulaThatDoesNotParseIsAnError) {
   std::string package = MakePackage(
       {{"xl/worksheets/sheet1.xml",

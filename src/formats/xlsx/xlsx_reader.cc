@@ -374,7 +374,9 @@ void Reader::ApplyPendingHyperlinks() {
 
 void Reader::ParseFormulas() {
   const SpreadSheetFormatSettings& settings = book_.FormatSettings();
-  std::unordered_map<int64_t, SpreadSheetFormula*> masters;
+  // Shared formulas' masters by their cells: a damaged file may give a cell
+  // twice, and its later formula replaces (and frees) the earlier one.
+  std::unordered_map<int64_t, SpreadSheetCell*> masters;
   // The last formula read in each column of the current sheet: a formula
   // below it whose text is its text moved is copied, not parsed again.
   struct ColumnModel {
@@ -386,7 +388,11 @@ void Reader::ParseFormulas() {
   std::vector<ColumnModel> models;
   const SpreadSheetTableView* models_sheet = nullptr;
   std::vector<RowMention> rows;
-  for (PendingFormula& p : formulas_) {
+  std::vector<SpreadSheetCell*> covered;  // by array formulas
+  // Each pending formula is dropped once read: the formulas take the memory
+  // it leaves.
+  for (; !formulas_.empty(); formulas_.pop_front()) {
+    PendingFormula& p = formulas_.front();
     SpreadSheetCell* cell = p.cell;
     std::u16string text = std::move(p.text);
     if (text.empty() || text.front() != u'=') text.insert(text.begin(), u'=');
@@ -394,8 +400,7 @@ void Reader::ParseFormulas() {
       Error(FormatText(u"The \"%s\" formula is invalid", text.substr(0, 256)));
     }
     int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
-    if (cell->sheet() != models_sheet || p.array) {
-      // An array formula may clear the cells of its area.
+    if (cell->sheet() != models_sheet) {
       models.clear();
       models_sheet = cell->sheet();
     }
@@ -431,30 +436,36 @@ void Reader::ParseFormulas() {
                                    row + p.ref.Height() - 1)
                           .Clamped();
       raw->SetArrayArea(area.Width(), area.Height());
-      std::vector<SpreadSheetCell*> others;
       cell->sheet()->ForEachCellFast(area, [&](SpreadSheetCell* other) {
-        if (other != cell) others.push_back(other);
+        if (other != cell) covered.push_back(other);
       });
-      for (SpreadSheetCell* other : others) {
-        // Cells that only carried a cached value go.
-        if (other->style_id() == 0 && !other->IsAnchored()) {
-          cell->sheet()->FreeCell(other);
-        } else {
-          other->ClearValue();
-        }
-      }
     }
-    if (p.shared && p.shared_index >= 0) masters[p.shared_index] = raw;
+    if (p.shared && p.shared_index >= 0) masters[p.shared_index] = cell;
   }
-  formulas_.clear();
   // Cells of a shared formula take the master moved to their own place;
   // only the cells that say they belong to it, never the rest of its range.
   for (const SharedFollower& f : followers_) {
     auto it = masters.find(f.shared_index);
     if (it == masters.end()) continue;  // keeps its cached value
-    f.cell->SetFormula(CloneFormulaFor(it->second, f.cell, false));
+    const SpreadSheetFormula* master = it->second->GetFormula();
+    if (master == nullptr || f.cell == it->second) continue;
+    f.cell->SetFormula(CloneFormulaFor(master, f.cell, false));
   }
   followers_.clear();
+  // The other cells of array areas: the array gives their values, so those
+  // that only carried a cached value go. Only now, once every formula has
+  // its cell; one with a formula of its own (a damaged file) keeps it until
+  // the calculation finds it superseded.
+  std::sort(covered.begin(), covered.end());
+  covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+  for (SpreadSheetCell* other : covered) {
+    if (other->GetFormula() != nullptr) continue;
+    if (other->style_id() == 0 && !other->IsAnchored()) {
+      other->sheet()->FreeCell(other);
+    } else {
+      other->ClearValue();
+    }
+  }
 }
 
 }  // namespace xlsx

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -211,7 +212,7 @@ class Reader {
   SharedString* InternString(std::u16string text,
                              std::vector<FormattedRun> runs, bool formatted);
   void ReadWorksheet(SpreadSheetTableView* sheet, std::string_view part_name);
-  std::vector<PendingFormula>& pending_formulas() { return formulas_; }
+  std::deque<PendingFormula>& pending_formulas() { return formulas_; }
   std::vector<SharedFollower>& shared_followers() { return followers_; }
   std::vector<PendingHyperlink>& pending_hyperlinks() { return hyperlinks_; }
   std::u16string CutText(std::u16string text) const;
@@ -263,7 +264,9 @@ class Reader {
 
   // Sheets by the position of their sheet element, for localSheetId.
   std::map<std::string, SpreadSheetTableView*> sheets_by_position_;
-  std::vector<PendingFormula> formulas_;
+  // A deque: a sheet may hold a million formulas, and a growing vector
+  // would copy them and touch twice the memory.
+  std::deque<PendingFormula> formulas_;
   std::vector<SharedFollower> followers_;
   std::vector<PendingHyperlink> hyperlinks_;
 
