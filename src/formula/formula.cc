@@ -81,13 +81,13 @@ void SpreadSheetFormula::SetParsed(std::u16string source, ErrorCode code,
   // The text is printed from the tokens; only a formula that did not parse
   // shows its source as typed.
   if (position != 0) {
-    source_text_ = std::move(source);
+    source_text_ = std::make_unique<std::u16string>(std::move(source));
   } else {
-    source_text_.clear();
+    source_text_.reset();
   }
   error_code_ = code;
   error_position_ = position;
-  call_caches_.clear();
+  call_caches_.reset();
   Invalidate();
 }
 
@@ -95,10 +95,12 @@ void SpreadSheetFormula::CopyTokensFrom(const SpreadSheetFormula& other) {
   tokens_ = other.tokens_;
   strings_ = other.strings_;
   refs_ = other.refs_;
-  source_text_ = other.source_text_;
+  source_text_.reset();
+  if (other.source_text_)
+    source_text_ = std::make_unique<std::u16string>(*other.source_text_);
   error_code_ = other.error_code_;
   error_position_ = other.error_position_;
-  call_caches_.clear();
+  call_caches_.reset();
   Invalidate();
 }
 
@@ -140,13 +142,15 @@ void SpreadSheetFormula::ValueAt(int32_t row, int32_t column, Variant* value,
 SpreadSheetFormula::CallCache* SpreadSheetFormula::CallCacheOf(
     uint32_t token_index) {
   if (!keeps_call_caches_ && defined_name == nullptr) return nullptr;
-  if (call_caches_.size() != tokens_.size())
-    call_caches_.assign(tokens_.size(), CallCache());
-  return &call_caches_[token_index];
+  if (!call_caches_) call_caches_ = std::make_unique<std::vector<CallCache>>();
+  if (call_caches_->size() != tokens_.size())
+    call_caches_->assign(tokens_.size(), CallCache());
+  return &(*call_caches_)[token_index];
 }
 
 void SpreadSheetFormula::ResetCallCaches() {
-  for (CallCache& c : call_caches_) {
+  if (!call_caches_) return;
+  for (CallCache& c : *call_caches_) {
     c.valid = false;
     c.value = FormulaValue();
   }
@@ -454,7 +458,7 @@ class Printer {
 
 std::u16string SpreadSheetFormula::Text(
     const SpreadSheetFormatSettings& settings) const {
-  if (error_position_ != 0) return source_text_;
+  if (error_position_ != 0) return source_text_ ? *source_text_ : u"";
   return Printer(*this, settings)
       .Chain(0, static_cast<uint32_t>(tokens_.size()));
 }

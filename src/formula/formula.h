@@ -132,8 +132,6 @@ class SpreadSheetFormula {
   ErrorCode error_code() const { return error_code_; }
   uint32_t error_position() const { return error_position_; }
   bool HasSyntaxError() const { return error_position_ != 0; }
-  // The text as typed, kept only after a syntax error.
-  const std::u16string& source_text() const { return source_text_; }
 
   // "=" and the chain printed under the settings (or the stored source
   // text after a syntax error).
@@ -202,21 +200,22 @@ class SpreadSheetFormula {
   std::vector<FormulaToken> tokens_;
   std::vector<std::u16string> strings_;
   std::vector<FormulaReference> refs_;
-  std::u16string source_text_;
-  ErrorCode error_code_ = ErrorCode::kNone;
-  uint32_t error_position_ = 0;
-  bool is_array_ = false;
-  int32_t array_columns_ = 0;
-  int32_t array_rows_ = 0;
+  // The text as typed, kept only after a syntax error.
+  std::unique_ptr<std::u16string> source_text_;
   // The cached result, kept in the formula (read for every cell that
   // refers to it).
   FormulaValue cached_;
-  bool has_cached_ = false;
   void SetCached(FormulaValue value) {
     cached_ = std::move(value);
     has_cached_ = true;
   }
-  std::vector<CallCache> call_caches_;
+  std::unique_ptr<std::vector<CallCache>> call_caches_;
+  uint32_t error_position_ = 0;
+  int32_t array_columns_ = 0;
+  int32_t array_rows_ = 0;
+  ErrorCode error_code_ = ErrorCode::kNone;
+  bool is_array_ = false;
+  bool has_cached_ = false;
   bool keeps_call_caches_ = false;
 };
 

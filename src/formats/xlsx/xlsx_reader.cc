@@ -394,8 +394,8 @@ void Reader::ParseFormulas() {
   for (; !formulas_.empty(); formulas_.pop_front()) {
     PendingFormula& p = formulas_.front();
     SpreadSheetCell* cell = p.cell;
-    std::u16string text = std::move(p.text);
-    if (text.empty() || text.front() != u'=') text.insert(text.begin(), u'=');
+    std::u16string& text = p.text;
+    if (!text.starts_with(u'=')) text.insert(0, 1, u'=');
     if (text.size() > 32768) {
       Error(FormatText(u"The \"%s\" formula is invalid", text.substr(0, 256)));
     }
