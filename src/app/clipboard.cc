@@ -118,7 +118,7 @@ void InvalidateOffGrid(SpreadSheetFormula* formula) {
     int32_t index = c.Effective(anchor);
     if (index < 0 || index > max) c.flags = ReferenceComponent::kInvalid;
   };
-  for (FormulaReference& r : formula->refs()) {
+  for (FormulaReference& r : formula->mutable_refs()) {
     check(r.row1, ar, kMaxRow);
     check(r.column1, ac, kMaxColumn);
     if (r.is_area) {

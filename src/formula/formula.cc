@@ -91,10 +91,19 @@ void SpreadSheetFormula::SetParsed(std::u16string source, ErrorCode code,
   Invalidate();
 }
 
+const FormulaChain SpreadSheetFormula::kNoChain;
+
+FormulaChain& SpreadSheetFormula::OwnChain() {
+  if (!chain_) {
+    chain_ = std::make_shared<FormulaChain>();
+  } else if (chain_.use_count() > 1) {
+    chain_ = std::make_shared<FormulaChain>(*chain_);
+  }
+  return *chain_;
+}
+
 void SpreadSheetFormula::CopyTokensFrom(const SpreadSheetFormula& other) {
-  tokens_ = other.tokens_;
-  strings_ = other.strings_;
-  refs_ = other.refs_;
+  chain_ = other.chain_;
   source_text_.reset();
   if (other.source_text_)
     source_text_ = std::make_unique<std::u16string>(*other.source_text_);
@@ -143,8 +152,8 @@ SpreadSheetFormula::CallCache* SpreadSheetFormula::CallCacheOf(
     uint32_t token_index) {
   if (!keeps_call_caches_ && defined_name == nullptr) return nullptr;
   if (!call_caches_) call_caches_ = std::make_unique<std::vector<CallCache>>();
-  if (call_caches_->size() != tokens_.size())
-    call_caches_->assign(tokens_.size(), CallCache());
+  if (call_caches_->size() != tokens().size())
+    call_caches_->assign(tokens().size(), CallCache());
   return &(*call_caches_)[token_index];
 }
 
@@ -157,8 +166,9 @@ void SpreadSheetFormula::ResetCallCaches() {
 }
 
 void SpreadSheetFormula::SheetDeleted(SpreadSheetTableView* sheet) {
+  if (!RefersToSheet(sheet)) return;
   bool changed = false;
-  for (FormulaReference& r : refs_) {
+  for (FormulaReference& r : mutable_refs()) {
     for (SheetLink* link : {&r.link1, &r.link2}) {
       if (link->kind == SheetLink::kSheet && link->sheet == sheet) {
         link->kind = SheetLink::kInvalid;
@@ -172,7 +182,7 @@ void SpreadSheetFormula::SheetDeleted(SpreadSheetTableView* sheet) {
 
 bool SpreadSheetFormula::RefersToSheet(
     const SpreadSheetTableView* sheet) const {
-  for (const FormulaReference& r : refs_) {
+  for (const FormulaReference& r : refs()) {
     if (r.link1.sheet == sheet || r.link2.sheet == sheet) return true;
   }
   return false;
@@ -460,7 +470,7 @@ std::u16string SpreadSheetFormula::Text(
     const SpreadSheetFormatSettings& settings) const {
   if (error_position_ != 0) return source_text_ ? *source_text_ : u"";
   return Printer(*this, settings)
-      .Chain(0, static_cast<uint32_t>(tokens_.size()));
+      .Chain(0, static_cast<uint32_t>(tokens().size()));
 }
 
 std::u16string SpreadSheetFormula::AsText(
@@ -507,7 +517,7 @@ SpreadSheetFormula* CloneFormulaFor(const SpreadSheetFormula* formula,
         c.value += d;
       }
     };
-    for (FormulaReference& r : copy->refs()) {
+    for (FormulaReference& r : copy->mutable_refs()) {
       shift(r.row1, dr);
       shift(r.column1, dc);
       shift(r.row2, dr);
@@ -543,7 +553,7 @@ SpreadSheetFormula* ParseFormulaForCell(SpreadSheetCell* cell,
     return nullptr;
   // Typed areas are normalised: the first corner is not after the second.
   int32_t ar = cell->RowIndex(), ac = cell->ColumnIndex();
-  for (FormulaReference& r : formula->refs()) {
+  for (FormulaReference& r : formula->mutable_refs()) {
     if (!r.is_area) continue;
     auto order = [](ReferenceComponent& a, ReferenceComponent& b,
                     int32_t anchor) {

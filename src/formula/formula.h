@@ -110,6 +110,15 @@ struct FormulaValue {
   bool circular = false;  // forced to 0 by a circular reference
 };
 
+// The parsed form of a formula: the postfix token chain, and the texts and
+// references its tokens point into. Copies of a formula (a column filled
+// down, a file's shared formulas) share one until one of them changes.
+struct FormulaChain {
+  std::vector<FormulaToken> tokens;
+  std::vector<std::u16string> strings;
+  std::vector<FormulaReference> refs;
+};
+
 class SpreadSheetFormula {
  public:
   // A formula of a cell, or (with cell == nullptr) of a defined name, which
@@ -153,13 +162,16 @@ class SpreadSheetFormula {
   // The value of one cell of an array formula's area.
   void ValueAt(int32_t row, int32_t column, Variant* value, ErrorCode* error);
 
-  // Tokens.
-  std::vector<FormulaToken>& tokens() { return tokens_; }
-  const std::vector<FormulaToken>& tokens() const { return tokens_; }
-  std::vector<std::u16string>& strings() { return strings_; }
-  const std::vector<std::u16string>& strings() const { return strings_; }
-  std::vector<FormulaReference>& refs() { return refs_; }
-  const std::vector<FormulaReference>& refs() const { return refs_; }
+  // The chain, perhaps shared with copies of the formula. The mutable_
+  // forms first give the formula a chain of its own.
+  const std::vector<FormulaToken>& tokens() const { return chain().tokens; }
+  const std::vector<std::u16string>& strings() const { return chain().strings; }
+  const std::vector<FormulaReference>& refs() const { return chain().refs; }
+  std::vector<FormulaToken>& mutable_tokens() { return OwnChain().tokens; }
+  std::vector<std::u16string>& mutable_strings() { return OwnChain().strings; }
+  std::vector<FormulaReference>& mutable_refs() { return OwnChain().refs; }
+  // Drops the chain (before parsing a new text).
+  void ClearChain() { chain_.reset(); }
 
   // Per-pass caches of function tokens (indexed by token position). Only
   // formulas that run more than once in a pass keep them: a defined name's,
@@ -183,7 +195,7 @@ class SpreadSheetFormula {
   // Owner of a defined name's formula.
   SpreadSheetDefinedName* defined_name = nullptr;
 
-  // Copies the chain of another formula (references keep their offsets).
+  // Shares the chain of another formula (references keep their offsets).
   void CopyTokensFrom(const SpreadSheetFormula& other);
 
   // Used by the parser.
@@ -197,9 +209,11 @@ class SpreadSheetFormula {
   friend class SpreadSheetFormulaController;
   SpreadSheet* workbook_;
   SpreadSheetCell* cell_;
-  std::vector<FormulaToken> tokens_;
-  std::vector<std::u16string> strings_;
-  std::vector<FormulaReference> refs_;
+  const FormulaChain& chain() const { return chain_ ? *chain_ : kNoChain; }
+  FormulaChain& OwnChain();
+  static const FormulaChain kNoChain;
+
+  std::shared_ptr<FormulaChain> chain_;  // null: no tokens
   // The text as typed, kept only after a syntax error.
   std::unique_ptr<std::u16string> source_text_;
   // The cached result, kept in the formula (read for every cell that

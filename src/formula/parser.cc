@@ -123,8 +123,8 @@ class Parser {
   bool CellEndsAt(size_t pos, size_t end) const;
   bool ErrorTextAt(size_t pos, size_t end, int* code, size_t* length) const;
   uint32_t AddString(std::u16string_view s) {
-    formula_->strings().emplace_back(s);
-    return static_cast<uint32_t>(formula_->strings().size() - 1);
+    formula_->mutable_strings().emplace_back(s);
+    return static_cast<uint32_t>(formula_->mutable_strings().size() - 1);
   }
 
   SpreadSheetFormula* formula_;
@@ -211,7 +211,7 @@ void Parser::Parse(std::u16string_view body) {
   up_.resize(text_.size());
   for (size_t i = 0; i < text_.size(); ++i) up_[i] = SimpleUpper(text_[i]);
   has_bang_ = text_.find(u'!') != std::u16string::npos;
-  std::vector<FormulaToken>& out = formula_->tokens();
+  std::vector<FormulaToken>& out = formula_->mutable_tokens();
   out.reserve(text_.size() / 2 + 4);
   try {
     // Brackets must balance (strings and quoted names skipped).
@@ -239,8 +239,8 @@ void Parser::Parse(std::u16string_view body) {
     if (out.capacity() > out.size()) out.shrink_to_fit();
   } catch (const SyntaxError&) {
     out.clear();
-    formula_->strings().clear();
-    formula_->refs().clear();
+    formula_->mutable_strings().clear();
+    formula_->mutable_refs().clear();
   }
 }
 
@@ -952,9 +952,9 @@ bool Parser::ReadReference(size_t& pos, size_t end,
         formula_->sheet() ? formula_->sheet() : workbook_->CurrentSheet();
     if (ref.link1.sheet == nullptr) ref.link1.kind = SheetLink::kInvalid;
   }
-  formula_->refs().push_back(ref);
+  formula_->mutable_refs().push_back(ref);
   FormulaToken t(TokenKind::kReference);
-  t.index = static_cast<uint32_t>(formula_->refs().size() - 1);
+  t.index = static_cast<uint32_t>(formula_->mutable_refs().size() - 1);
   buf.push_back(t);
   pos = p;
   return true;
@@ -985,8 +985,8 @@ bool Parser::ReadDefinedName(size_t& pos, size_t end,
   if (t.small) {
     FormulaReference holder;
     holder.link1 = link;
-    formula_->refs().push_back(holder);
-    t.count = static_cast<uint16_t>(formula_->refs().size() - 1);
+    formula_->mutable_refs().push_back(holder);
+    t.count = static_cast<uint16_t>(formula_->mutable_refs().size() - 1);
   }
   buf.push_back(t);
   pos = e;
@@ -1073,9 +1073,7 @@ bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
   const std::u16string& eq = settings.operators[opEQ];
   if (text.empty() || text.substr(0, eq.size()) != eq) return false;
   std::u16string body = PrepareText(text.substr(eq.size()), settings);
-  formula->tokens().clear();
-  formula->strings().clear();
-  formula->refs().clear();
+  formula->ClearChain();
   Parser parser(formula, settings);
   parser.Parse(body);
   formula->SetParsed(std::move(body), ErrorCode::kNone,

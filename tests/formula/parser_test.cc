@@ -3,6 +3,7 @@
 #include "formula/controller.h"
 #include "formula_fixture.h"
 #include "model/defined_names.h"
+#include "model/formula_link.h"
 
 namespace numira {
 namespace {
@@ -167,6 +168,29 @@ TEST_F(ParserTest, DeepNestingIsAnErrorNotACrash) {
   EXPECT_NE(position, 0u);
   // Moderate nesting still works.
   EXPECT_EQ(U8(Eval(u"=((((((((((1+1))))))))))")), "2");
+}
+
+TEST_F(ParserTest, CopiesShareTheirChainUntilOneChanges) {
+  SpreadSheetTableView* other = book->AppendSheet(u"Altro");
+  SpreadSheetCell* c1 = Enter("C1", u"=A1+Altro!B1");
+  SpreadSheetFormula* f = c1->GetFormula();
+  SpreadSheetCell* c2 = At("C2");
+  SpreadSheetCell* c3 = At("C3");
+  c2->SetFormula(CloneFormulaFor(f, c2, false));  // moved
+  c3->SetFormula(CloneFormulaFor(f, c3, true));   // same targets
+  EXPECT_EQ(&c2->GetFormula()->tokens(), &f->tokens());
+  const SpreadSheetFormatSettings& it = book->FormatSettings();
+  EXPECT_EQ(U8(f->AsText(it)), "=A1+Altro!B1");
+  EXPECT_EQ(U8(c2->GetFormula()->AsText(it)), "=A2+Altro!B2");
+  EXPECT_EQ(U8(c3->GetFormula()->AsText(it)), "=A1+Altro!B1");
+  // Losing the sheet changes every copy, each through its own chain.
+  book->DeleteSheet(other);
+  EXPECT_EQ(U8(f->AsText(it)), "=A1+#REF!B1");
+  EXPECT_EQ(U8(c2->GetFormula()->AsText(it)), "=A2+#REF!B2");
+  EXPECT_EQ(U8(c3->GetFormula()->AsText(it)), "=A1+#REF!B1");
+  // Typing a new formula into one copy leaves the other alone.
+  Enter("C1", u"=5");
+  EXPECT_EQ(U8(c2->GetFormula()->AsText(it)), "=A2+#REF!B2");
 }
 
 }  // namespace
