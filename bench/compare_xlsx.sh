@@ -46,33 +46,56 @@ print("%.3f %.3f" % (min(b["real_time"] for b in runs) / 1000,
                      min(b["cpu_time"] for b in runs) / 1000))' "$1"
 }
 
-echo "== Numira"
-numira_load_peak=$(peak "$work/numira_load.json" env NUMIRA_XLSX_BENCH_FILE="$data" \
-  "$bench" --benchmark_filter=BM_LoadXLSX --benchmark_repetitions=3 \
-  --benchmark_format=json)
-read -r numira_load numira_load_cpu < <(best_of_json "$work/numira_load.json")
+# The smaller of two numbers, either of which may be empty.
+min() {
+  if [[ -z "$1" ]] || awk "BEGIN{exit !($2 < $1)}"; then echo "$2"; else echo "$1"; fi
+}
+
+# Numira's loads take a fraction of a second, openpyxl's ten: the machine's
+# speed drifts over that time, so Numira loads in rounds before, between and
+# after the openpyxl runs, and each program's best time counts.
+numira_load=""
+numira_load_cpu=""
+numira_load_peak=0
+numira_load_round() {
+  local p t c
+  p=$(peak "$work/numira_load.json" env NUMIRA_XLSX_BENCH_FILE="$data" \
+    "$bench" --benchmark_filter=BM_LoadXLSX --benchmark_repetitions=2 \
+    --benchmark_format=json)
+  read -r t c < <(best_of_json "$work/numira_load.json")
+  numira_load=$(min "$numira_load" "$t")
+  numira_load_cpu=$(min "$numira_load_cpu" "$c")
+  if ((p > numira_load_peak)); then numira_load_peak=$p; fi
+}
+
+cat >"$work/openpyxl_load.py" <<'PY'
+import sys, time
+import openpyxl
+t, c = time.perf_counter(), time.process_time()
+wb = openpyxl.load_workbook(sys.argv[1])
+n = sum(1 for row in wb.active.iter_rows() for c in row if c.value is not None)
+print("%.3f %.3f %d" % (time.perf_counter() - t, time.process_time() - c, n))
+PY
+
+echo "== Numira and openpyxl (load), alternating"
+numira_load_round
+openpyxl_load=""
+openpyxl_load_cpu=""
+openpyxl_peak=0
+for _ in 1 2; do
+  p=$(peak "$work/openpyxl.txt" /usr/bin/python3 "$work/openpyxl_load.py" "$data")
+  read -r t c _ <"$work/openpyxl.txt"
+  openpyxl_load=$(min "$openpyxl_load" "$t")
+  openpyxl_load_cpu=$(min "$openpyxl_load_cpu" "$c")
+  if ((p > openpyxl_peak)); then openpyxl_peak=$p; fi
+  numira_load_round
+done
+
+echo "== Numira (save)"
 numira_save_peak=$(peak "$work/numira_save.json" env NUMIRA_XLSX_BENCH_FILE="$data" \
   "$bench" --benchmark_filter=BM_SaveXLSX --benchmark_repetitions=3 \
   --benchmark_format=json)
 read -r numira_save numira_save_cpu < <(best_of_json "$work/numira_save.json")
-
-echo "== openpyxl"
-cat >"$work/openpyxl_load.py" <<'EOF'
-import sys, time
-import openpyxl
-best, best_cpu = None, None
-for _ in range(2):
-    t, c = time.perf_counter(), time.process_time()
-    wb = openpyxl.load_workbook(sys.argv[1])
-    n = sum(1 for row in wb.active.iter_rows() for c in row if c.value is not None)
-    elapsed, cpu = time.perf_counter() - t, time.process_time() - c
-    best = elapsed if best is None else min(best, elapsed)
-    best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
-    del wb
-print("%.3f %.3f %d" % (best, best_cpu, n))
-EOF
-openpyxl_peak=$(peak "$work/openpyxl.txt" /usr/bin/python3 "$work/openpyxl_load.py" "$data")
-read -r openpyxl_load openpyxl_load_cpu _ <"$work/openpyxl.txt"
 
 echo "== SheetJS"
 # SheetJS from build/node (shared with bench/compare_recalc.sh) when it is
@@ -147,8 +170,8 @@ lxw_best=""
 lxw_best_cpu=""
 for _ in 1 2 3; do
   read -r t c < <("$work/lxw_save" "$work/lxw.xlsx")
-  if [[ -z "$lxw_best" ]] || awk "BEGIN{exit !($t < $lxw_best)}"; then lxw_best=$t; fi
-  if [[ -z "$lxw_best_cpu" ]] || awk "BEGIN{exit !($c < $lxw_best_cpu)}"; then lxw_best_cpu=$c; fi
+  lxw_best=$(min "$lxw_best" "$t")
+  lxw_best_cpu=$(min "$lxw_best_cpu" "$c")
 done
 lxw_peak=$(peak "$work/lxw.txt" "$work/lxw_save" "$work/lxw.xlsx")
 
