@@ -18,6 +18,7 @@
 #include "formats/xlsx/xlsx_writer.h"
 #include "formats/zip/zip_output.h"
 #include "formats/zip/zip_writer.h"
+#include "fuzz_pieces.h"
 #include "model/file_format.h"
 #include "model/workbook.h"
 #include "platform/errors.h"
@@ -65,9 +66,9 @@ std::vector<Part> Parts(bool two_sheets) {
       {"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMain +
                               "\" xmlns:r=\"" + kRel + "\"><sheets>" + sheets +
                               "</sheets></workbook>"},
-      {"xl/comments1.xml",
-       std::string("<comments xmlns=\"") + kMain + "\"><commentList/>"
-                                                   "</comments>"},
+      {"xl/comments1.xml", std::string("<comments xmlns=\"") + kMain +
+                               "\"><commentList/>"
+                               "</comments>"},
       {"xl/drawings/vmlDrawing1.vml", "<xml/>"},
       {"xl/drawings/drawing1.xml", "<wsDr/>"},
       {"xl/theme/theme1.xml", "<theme/>"},
@@ -96,14 +97,7 @@ std::vector<Part> Parts(bool two_sheets) {
 }
 
 std::string Describe(const uint8_t* data, size_t size) {
-  std::vector<std::string> pieces(1);
-  for (size_t i = 1; i < size; ++i) {
-    if (data[i] == 0xFF) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += static_cast<char>(data[i]);
-    }
-  }
+  std::vector<std::string> pieces = numira::PiecesAfterOptions(data, size);
   std::vector<Part> parts = Parts(size > 0 && (data[0] & 1));
   std::string package;
   numira::StringOutput output(package);

@@ -15,6 +15,7 @@
 #include "formats/zip/zip_path.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_writer.h"
+#include "fuzz_pieces.h"
 #include "model/file_format.h"
 
 namespace {
@@ -34,14 +35,7 @@ numira::ZIPReaderLimits FuzzLimits() {
 // most).
 void RoundTrip(const uint8_t* data, size_t size) {
   uint8_t options = data[0];
-  std::vector<std::string> pieces(1);
-  for (size_t i = 1; i < size; ++i) {
-    if (data[i] == 0xFF) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += static_cast<char>(data[i]);
-    }
-  }
+  std::vector<std::string> pieces = numira::PiecesAfterOptions(data, size);
   std::string archive;
   numira::MemoryOutputStream stream;
   std::unique_ptr<numira::ZIPOutput> output;

@@ -1,6 +1,7 @@
 #include "app/grid_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "model/table_items.h"
 
@@ -46,6 +47,13 @@ const AxisEntry* AxisLayout::EntryAt(int32_t pos) const {
   if (it == entries_.begin()) return nullptr;
   --it;
   return pos < it->end() ? &*it : nullptr;
+}
+
+const AxisEntry* AxisLayout::EdgeNear(int32_t pos, int32_t tolerance) const {
+  for (const AxisEntry& e : entries_) {
+    if (std::abs(pos - e.end()) <= tolerance) return &e;
+  }
+  return nullptr;
 }
 
 const AxisEntry* AxisLayout::Find(int32_t index) const {

@@ -47,6 +47,9 @@ class AxisLayout {
 
   // The entry holding a view pixel, or nullptr.
   const AxisEntry* EntryAt(int32_t pos) const;
+  // The first entry whose far edge lies within `tolerance` pixels of a view
+  // pixel (a header's resize grip), or nullptr.
+  const AxisEntry* EdgeNear(int32_t pos, int32_t tolerance) const;
   // The laid-out entry of an index, or nullptr.
   const AxisEntry* Find(int32_t index) const;
   // The view span [begin, end) of any index, also outside the viewport

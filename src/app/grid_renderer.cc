@@ -418,31 +418,23 @@ GridHit GridRenderer::HitTest(const QPoint& point) const {
     hit.kind = GridHitKind::kCorner;
     return hit;
   }
-  constexpr int kEdge = 3;
+  // Near an edge, a header resizes the column or row before the edge.
+  constexpr int kColumnGrip = 3, kRowGrip = 2;
   if (!in_rows) {
-    // The column header: near an edge it resizes the column on its left.
-    for (const AxisEntry& e : columns_.entries()) {
-      if (std::abs(x - e.end()) <= kEdge) {
-        hit.kind = GridHitKind::kColumnEdge;
-        hit.column = e.index;
-        return hit;
-      }
-    }
-    if (column) {
+    if (const AxisEntry* e = columns_.EdgeNear(x, kColumnGrip)) {
+      hit.kind = GridHitKind::kColumnEdge;
+      hit.column = e->index;
+    } else if (column) {
       hit.kind = GridHitKind::kColumnHeader;
       hit.column = column->index;
     }
     return hit;
   }
   if (!in_columns) {
-    for (const AxisEntry& e : rows_.entries()) {
-      if (std::abs(y - e.end()) <= 2) {
-        hit.kind = GridHitKind::kRowEdge;
-        hit.row = e.index;
-        return hit;
-      }
-    }
-    if (row) {
+    if (const AxisEntry* e = rows_.EdgeNear(y, kRowGrip)) {
+      hit.kind = GridHitKind::kRowEdge;
+      hit.row = e->index;
+    } else if (row) {
       hit.kind = GridHitKind::kRowHeader;
       hit.row = row->index;
     }

@@ -3,9 +3,7 @@
 // page of the Format Cells dialog. The pictures go to the build folder
 // (screenshots/*.png).
 #include <QDialog>
-#include <QDir>
 #include <QMenu>
-#include <QPixmap>
 #include <QTabWidget>
 #include <functional>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "model/hyperlinks.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
+#include "screenshot_support.h"
 
 namespace numira {
 namespace {
@@ -42,13 +41,6 @@ class FormatScreenshotTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     SetDialogs(&pictures_);
-  }
-  void Save(QWidget* widget, const QString& name) {
-    QDir().mkpath(QStringLiteral(NUMIRA_SCREENSHOT_DIR));
-    QPixmap picture = widget->grab();
-    ASSERT_FALSE(picture.isNull());
-    QString path = QStringLiteral(NUMIRA_SCREENSHOT_DIR "/") + name;
-    ASSERT_TRUE(picture.save(path)) << path.toStdString();
   }
   SpreadSheetCell* Put(int row, int column, std::u16string_view text) {
     SpreadSheetCell* cell = Sheet()->CreateCell(row, column);
@@ -135,7 +127,7 @@ TEST_F(FormatScreenshotTest, FormattedSheetAndDialogPages) {
   Sheet()->Rows().GetOrCreateItem(12)->SetSize(40);
   Grid()->SelectCell(2, 1);
   Flush();
-  Save(Grid(), QStringLiteral("format_sheet.png"));
+  SaveScreenshot(Grid(), QStringLiteral("format_sheet.png"));
 
   // Each page of the dialog, opened on a cell that shows it at work.
   const char* names[] = {"number", "alignment", "font",
@@ -148,8 +140,8 @@ TEST_F(FormatScreenshotTest, FormattedSheetAndDialogPages) {
     pictures_.on_exec = [&](QDialog* dialog) {
       dialog->show();
       Flush();
-      Save(dialog, QStringLiteral("format_cells_%1.png")
-                       .arg(QString::fromLatin1(names[page])));
+      SaveScreenshot(dialog, QStringLiteral("format_cells_%1.png")
+                                 .arg(QString::fromLatin1(names[page])));
       dialog->hide();
     };
     ShowFormatCellsDialog(window_.get(), static_cast<FormatCellsPage>(page));
@@ -162,7 +154,7 @@ TEST_F(FormatScreenshotTest, FormattedSheetAndDialogPages) {
   pictures_.on_exec = [&](QDialog* dialog) {
     dialog->show();
     Flush();
-    Save(dialog, QStringLiteral("hyperlink_dialog.png"));
+    SaveScreenshot(dialog, QStringLiteral("hyperlink_dialog.png"));
     dialog->hide();
   };
   EditHyperlink(window_.get());
@@ -170,7 +162,7 @@ TEST_F(FormatScreenshotTest, FormattedSheetAndDialogPages) {
   pictures_.on_exec = [&](QDialog* dialog) {
     dialog->show();
     Flush();
-    Save(dialog, QStringLiteral("comment_editor.png"));
+    SaveScreenshot(dialog, QStringLiteral("comment_editor.png"));
     dialog->hide();
   };
   EditComment(window_.get());
@@ -182,7 +174,7 @@ TEST_F(FormatScreenshotTest, FormattedSheetAndDialogPages) {
   std::unique_ptr<QMenu> menu(CreateCellContextMenu(window_.get(), nullptr));
   menu->popup(Grid()->viewport()->mapToGlobal(Grid()->CellCenter(4, 1)));
   Flush();
-  Save(menu.get(), QStringLiteral("cell_context_menu.png"));
+  SaveScreenshot(menu.get(), QStringLiteral("cell_context_menu.png"));
   menu->hide();
 }
 

@@ -1,9 +1,7 @@
 // Screenshots of the window for a person to look at: a peer's workbook
 // opened from the command line, its "Dati" sheet and the "Formule" tab.
 // The pictures go to the build folder (screenshots/*.png).
-#include <QDir>
 #include <QMenu>
-#include <QPixmap>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -14,20 +12,12 @@
 #include "app_test_support.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
+#include "screenshot_support.h"
 
 namespace numira {
 namespace {
 
-class ScreenshotTest : public AppTest {
- protected:
-  void Save(QWidget* widget, const QString& name) {
-    QDir().mkpath(QStringLiteral(NUMIRA_SCREENSHOT_DIR));
-    QPixmap picture = widget->grab();
-    ASSERT_FALSE(picture.isNull());
-    QString path = QStringLiteral(NUMIRA_SCREENSHOT_DIR "/") + name;
-    ASSERT_TRUE(picture.save(path)) << path.toStdString();
-  }
-};
+using ScreenshotTest = AppTest;
 
 TEST_F(ScreenshotTest, PeerWorkbook) {
   CreateWindow();
@@ -43,13 +33,13 @@ TEST_F(ScreenshotTest, PeerWorkbook) {
   ASSERT_NE(dati, nullptr);
   book.SetCurrentSheetIndex(book.IndexOfSheet(dati));
   Flush();
-  Save(window_.get(), QStringLiteral("dati.png"));
+  SaveScreenshot(window_.get(), QStringLiteral("dati.png"));
 
   ClickCell(2, 1);
   Flush();
   window_->ribbon()->SetCurrentTab(window_->FormulasTab());
   Flush();
-  Save(window_.get(), QStringLiteral("formule.png"));
+  SaveScreenshot(window_.get(), QStringLiteral("formule.png"));
 
   // The statistical functions' gallery, opened.
   auto* button = window_->FormulasTab()->findChild<QToolButton*>(
@@ -57,14 +47,14 @@ TEST_F(ScreenshotTest, PeerWorkbook) {
   ASSERT_NE(button, nullptr);
   button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
   Flush();
-  Save(button->menu(), QStringLiteral("gallery_statistiche.png"));
+  SaveScreenshot(button->menu(), QStringLiteral("gallery_statistiche.png"));
   button->menu()->hide();
 
   // Every sheet of the workbook.
   for (int i = 0; i < book.VisibleSheetCount(); ++i) {
     book.SetCurrentSheetIndex(book.IndexOfSheet(book.VisibleSheets(i)));
     Flush();
-    Save(Grid(), QStringLiteral("sheet_%1.png").arg(i));
+    SaveScreenshot(Grid(), QStringLiteral("sheet_%1.png").arg(i));
   }
 }
 

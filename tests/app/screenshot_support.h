@@ -1,0 +1,25 @@
+// Saving a widget's picture for the screenshot tests.
+#ifndef NUMIRA_TESTS_APP_SCREENSHOT_SUPPORT_H_
+#define NUMIRA_TESTS_APP_SCREENSHOT_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+namespace numira {
+
+// Grabs the widget into NUMIRA_SCREENSHOT_DIR/name.
+inline void SaveScreenshot(QWidget* widget, const QString& name) {
+  QDir().mkpath(QStringLiteral(NUMIRA_SCREENSHOT_DIR));
+  QPixmap picture = widget->grab();
+  ASSERT_FALSE(picture.isNull());
+  QString path = QStringLiteral(NUMIRA_SCREENSHOT_DIR "/") + name;
+  ASSERT_TRUE(picture.save(path)) << path.toStdString();
+}
+
+}  // namespace numira
+
+#endif  // NUMIRA_TESTS_APP_SCREENSHOT_SUPPORT_H_
