@@ -19,12 +19,16 @@
 namespace numira {
 namespace {
 
-QAction* AddItem(QMenu* menu, const char* name, ResourceId caption,
-                 std::function<void()> command) {
+// An item whose command ends with the keyboard back on the grid.
+QAction* AddItem(QMenu* menu, MainWindow* window, const char* name,
+                 ResourceId caption, std::function<void()> command) {
   QAction* action = menu->addAction(AppText(caption));
   action->setObjectName(QString::fromLatin1(name));
   QObject::connect(action, &QAction::triggered, menu,
-                   [command = std::move(command)] { command(); });
+                   [window, command = std::move(command)] {
+                     command();
+                     window->FocusGrid();
+                   });
   return action;
 }
 
@@ -35,7 +39,7 @@ void AddWindowCommand(QMenu* menu, MainWindow* window, const char* name,
   QAction* command =
       window->findChild<QAction*>(QString::fromLatin1(command_name));
   if (command == nullptr) return;
-  QAction* action = AddItem(menu, name, caption, [command] {
+  QAction* action = AddItem(menu, window, name, caption, [command] {
     if (command->isEnabled()) command->trigger();
   });
   action->setEnabled(command->isEnabled());
@@ -61,36 +65,36 @@ QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent) {
 
   SpreadSheetContainer* comment = sheet->Containers().CommentOf(row, column);
   if (comment == nullptr) {
-    AddItem(menu, "MenuInsertComment", sMenuInsertComment,
+    AddItem(menu, window, "MenuInsertComment", sMenuInsertComment,
             [window] { EditComment(window); });
   } else {
-    AddItem(menu, "MenuEditComment", sMenuEditComment,
+    AddItem(menu, window, "MenuEditComment", sMenuEditComment,
             [window] { EditComment(window); });
-    AddItem(menu, "MenuDeleteComment", sMenuDeleteComment,
+    AddItem(menu, window, "MenuDeleteComment", sMenuDeleteComment,
             [window] { DeleteComments(window); });
     if (comment->visible) {
-      AddItem(menu, "MenuHideComment", sMenuHideComment,
+      AddItem(menu, window, "MenuHideComment", sMenuHideComment,
               [window] { SetCommentShown(window, false); });
     } else {
-      AddItem(menu, "MenuShowComment", sMenuShowComment,
+      AddItem(menu, window, "MenuShowComment", sMenuShowComment,
               [window] { SetCommentShown(window, true); });
     }
   }
   menu->addSeparator();
-  AddItem(menu, "MenuFormatCells", sMenuFormatCells, [window] {
+  AddItem(menu, window, "MenuFormatCells", sMenuFormatCells, [window] {
     ShowFormatCellsDialog(window, FormatCellsPage::kNumber);
   });
   menu->addSeparator();
 
   if (sheet->Hyperlinks().FindAt(row, column) == nullptr) {
-    AddItem(menu, "MenuInsertHyperlink", sMenuHyperlink,
+    AddItem(menu, window, "MenuInsertHyperlink", sMenuHyperlink,
             [window] { EditHyperlink(window); });
   } else {
-    AddItem(menu, "MenuEditHyperlink", sMenuEditHyperlink,
+    AddItem(menu, window, "MenuEditHyperlink", sMenuEditHyperlink,
             [window] { EditHyperlink(window); });
-    AddItem(menu, "MenuOpenHyperlink", sMenuOpenHyperlink,
+    AddItem(menu, window, "MenuOpenHyperlink", sMenuOpenHyperlink,
             [window] { OpenHyperlink(window); });
-    AddItem(menu, "MenuRemoveHyperlink", sMenuRemoveHyperlink,
+    AddItem(menu, window, "MenuRemoveHyperlink", sMenuRemoveHyperlink,
             [window] { RemoveHyperlinks(window); });
   }
   return menu;

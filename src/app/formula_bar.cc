@@ -84,10 +84,6 @@ FormulaBar::FormulaBar(GridView* grid, QWidget* parent)
       grid_->StartEditing(text, true, false);
     }
   });
-  connect(formula_, &QLineEdit::returnPressed, this, [this] {
-    grid_->CommitEditing();
-    grid_->setFocus();
-  });
   connect(name_box_, &QLineEdit::returnPressed, this,
           &FormulaBar::GoToNameBoxReference);
   connect(grid_, &GridView::SelectionChanged, this, &FormulaBar::Update);
@@ -127,16 +123,32 @@ void FormulaBar::GoToNameBoxReference() {
 }
 
 bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape) {
+  if (event->type() != QEvent::KeyPress)
+    return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool shift = key->modifiers() & Qt::ShiftModifier;
+  switch (key->key()) {
+    case Qt::Key_Escape:
       if (watched == formula_) grid_->CancelEditing();
       grid_->setFocus();
       Update();
       return true;
-    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // As in the cell: the entry goes in and the focus moves on.
+      if (watched != formula_) return false;  // the name box's own
+      grid_->setFocus();
+      grid_->CommitAndMove(shift ? -1 : 1, 0);
+      return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      if (watched != formula_) return false;
+      grid_->setFocus();
+      grid_->CommitAndMove(0, shift || key->key() == Qt::Key_Backtab ? -1 : 1);
+      return true;
+    default:
+      return false;
   }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace numira

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -38,6 +39,12 @@ class CellEditor : public QLineEdit {
         " padding: 0px 1px; }"));
     hide();
   }
+
+  // A key the grid received during the edit while the keyboard was
+  // elsewhere.
+  void HandleKey(QKeyEvent* key) { event(key); }
+  // Composed text (dead keys, an input method) that began on the grid.
+  void HandleInputMethod(QInputMethodEvent* input) { inputMethodEvent(input); }
 
  protected:
   bool event(QEvent* event) override {
@@ -82,6 +89,10 @@ class CellEditor : public QLineEdit {
         break;
     }
     QLineEdit::keyPressEvent(event);
+    // Every key of an edit ends here: one the line does not use (Shift
+    // alone, F5, ...) must not travel on to the grid, which would hand it
+    // back.
+    event->accept();
   }
 
  private:
@@ -94,6 +105,8 @@ GridView::GridView(QWidget* parent)
       scroll_timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("GridView"));
   setFocusPolicy(Qt::StrongFocus);
+  // Dead keys and input methods compose text on the grid too.
+  setAttribute(Qt::WA_InputMethodEnabled);
   setFrameShape(QFrame::NoFrame);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -589,8 +602,10 @@ void GridView::keyPressEvent(QKeyEvent* event) {
   SpreadSheetTableView* sheet = Sheet();
   if (sheet == nullptr || busy_) return;
   if (IsEditing()) {
-    // Keys that reach the grid during an edit belong to the editor.
-    QApplication::sendEvent(editor_, event);
+    // Keys that reach the grid during an edit belong to the editor; it
+    // takes each one once and passes none back.
+    if (!editor_->hasFocus()) editor_->HandleKey(event);
+    event->accept();
     return;
   }
   const Qt::KeyboardModifiers mods = event->modifiers();
@@ -721,6 +736,27 @@ void GridView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
+}
+
+void GridView::inputMethodEvent(QInputMethodEvent* event) {
+  if (Sheet() == nullptr || busy_) return;
+  if (!IsEditing()) {
+    // Composition starts an edit as a typed character does.
+    if (event->commitString().isEmpty() && event->preeditString().isEmpty())
+      return;
+    StartEditing(QString(), false);
+  }
+  editor_->HandleInputMethod(event);
+}
+
+QVariant GridView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (IsEditing()) return editor_->inputMethodQuery(query);
+  if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) {
+    QRect cell = renderer_->CellRect(FocusedRow(), FocusedColumn());
+    return QRect(viewport()->mapTo(this, cell.topLeft()), cell.size());
+  }
+  if (query == Qt::ImEnabled) return true;
+  return QAbstractScrollArea::inputMethodQuery(query);
 }
 
 void GridView::focusInEvent(QFocusEvent* event) {

@@ -72,6 +72,8 @@ class GridView : public QAbstractScrollArea {
   // error was shown).
   bool CommitEditing();
   void CancelEditing();
+  // Enters the edit, then moves the focused cell (Enter, Tab, arrows).
+  void CommitAndMove(int d_row, int d_column);
   QLineEdit* Editor() const;
   // The text editing a cell starts from: the formula, or the value.
   QString CellEditText(int32_t row, int32_t column) const;
@@ -94,6 +96,8 @@ class GridView : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   // The cells' context menu (cell_context_menu.h).
@@ -106,7 +110,6 @@ class GridView : public QAbstractScrollArea {
   void Relayout();
   void UpdateScrollBars();
   void PlaceEditor();
-  void CommitAndMove(int d_row, int d_column);
   // Moves within a multi-cell selection (Enter and Tab), or plainly.
   void Advance(int d_row, int d_column);
   void ExtendTo(int32_t row, int32_t column);

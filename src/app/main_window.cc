@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -432,6 +433,8 @@ void MainWindow::OnFirstShow() {
     if (!command_line_.isEmpty()) ProcessCommandLine(command_line_);
   });
   RefreshViews();
+  // The user types into the grid from the start.
+  FocusGrid();
 }
 
 // --- Keys --------------------------------------------------------------------
@@ -500,6 +503,18 @@ void MainWindow::RunCommand(const std::function<void()>& command,
     command();
   });
   RefreshViews();
+  FocusGrid();
+}
+
+void MainWindow::FocusGrid() {
+  if (IsBackstageVisible()) return;
+  // A command that started an edit keeps the keyboard in its editor.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr &&
+      (focus == grid_->Editor() || focus == formula_bar_->FormulaEdit()) &&
+      grid_->IsEditing())
+    return;
+  grid_->setFocus();
 }
 
 // --- Backstage
@@ -516,7 +531,7 @@ void MainWindow::ShowBackstage() {
 
 void MainWindow::HideBackstage() {
   stack_->setCurrentWidget(main_page_);
-  grid_->setFocus();
+  FocusGrid();
 }
 
 bool MainWindow::IsBackstageVisible() const {

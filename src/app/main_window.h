@@ -78,6 +78,9 @@ class MainWindow : public QMainWindow {
   void ShowBackstage();
   void HideBackstage();
   bool IsBackstageVisible() const;
+  // The keyboard goes back to the grid (after a command, a dialog, the
+  // backstage), unless an edit a command started holds it.
+  void FocusGrid();
 
   // Parts, for the commands of later work and for tests.
   Ribbon* ribbon() const { return ribbon_; }

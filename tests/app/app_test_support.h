@@ -55,6 +55,17 @@ class ScriptedDialogs : public UiDialogs {
 // Types the text into the focused widget, one key per character.
 void TypeText(QWidget* widget, const QString& text);
 
+// Types the text as on an Italian keyboard, into whichever widget has the
+// focus at each key: every character with the key and the modifiers that
+// layout needs (Shift for ; : ( ) " = > and capitals, AltGr for @ # [ ] €),
+// the modifier keys pressed and released around it as a user's are. AltGr
+// arrives as Ctrl+Alt when `altgr_as_ctrl_alt` (as some platforms report
+// it), else as the group switch.
+void TypeItalian(const QString& text, bool altgr_as_ctrl_alt = false);
+// Presses and releases one key on whichever widget has the focus, with no
+// text: keys such as Shift, F5 or Pause.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // A configured main window, shown offscreen.
 class AppTest : public ::testing::Test {
  protected:
