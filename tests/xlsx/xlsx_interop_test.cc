@@ -104,7 +104,11 @@ Values OurValues(SpreadSheet& book) {
         SpreadSheetCell* cell = sheet->Cells(row, column);
         Variant v;
         ErrorCode error = ErrorCode::kNone;
-        if (cell && cell->GetFormula()) {
+        if (cell && cell->GetFormula() &&
+            cell->GetFormula()->HasSyntaxError()) {
+          // Saved as the text the user typed.
+          v = Variant(cell->GetFormula()->AsText(book.FormatSettings()));
+        } else if (cell && cell->GetFormula()) {
           v = FormulaResultValue(cell->GetFormula(), &error);
         } else if (!cell || cell->IsBlank()) {
           SpreadSheetFormulaController& controller = *book.FormulaController();
@@ -213,6 +217,9 @@ class XLSXInteropTest : public ::testing::Test {
     Formula(f, 11, 0, u"Dati!A1:A3*2", 1, 3);  // A12:A14
     Formula(f, 14, 0, u"UPPER(Dati!B1)");
     Formula(f, 15, 0, u"MOD(-3,2)&\" resto\"");
+    // Typed with a syntax error: other programs open the file without a
+    // repair and show the text.
+    f->CreateCell(16, 0)->EnterText(u"=SOMMA(A1:A3", true);
     book_.Recalculate();
   }
 
@@ -310,6 +317,10 @@ TEST_F(XLSXInteropTest, LibreOfficesOwnPackageReadsBackTheSame) {
   ASSERT_EQ(rc, 0) << ReadFile(dir_ + "/soffice.log");
   SpreadSheet theirs;
   theirs.LoadFromFile(out + "/ours.xlsx");
+  // What our file holds (a formula typed with a syntax error is a text
+  // there).
+  SpreadSheet saved;
+  saved.LoadFromFile(ours_);
   // LibreOffice writes its own formulas and styles back: the values and the
   // sheets must be ours.
   CompareOptions options;
@@ -318,7 +329,7 @@ TEST_F(XLSXInteropTest, LibreOfficesOwnPackageReadsBackTheSame) {
   options.sizes = false;
   options.print = false;
   options.view = false;
-  EXPECT_EQ(CompareWorkbooks(book_, theirs, options), "");
+  EXPECT_EQ(CompareWorkbooks(saved, theirs, options), "");
 }
 
 TEST_F(XLSXInteropTest, OpenpyxlReadsTheCachedValues) {

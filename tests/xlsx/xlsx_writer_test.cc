@@ -82,6 +82,28 @@ TEST_F(XLSXWriterTest, NewerFunctionsCarryTheirPrefix) {
       << xml;
 }
 
+// A typed formula the parser refused keeps its text in the model; in the
+// file it is that text, never an <f> that other programs would refuse.
+TEST_F(XLSXWriterTest, FormulasWithSyntaxErrorsTravelAsText) {
+  sheet->CreateCell(0, 0)->EnterText(u"=SOMMA(A1:A3", true);
+  sheet->CreateCell(1, 0)->EnterText(u"= 1+ \"x", true);
+  ASSERT_NE(sheet->Cells(0, 0)->GetFormula(), nullptr);
+  ASSERT_TRUE(sheet->Cells(0, 0)->GetFormula()->HasSyntaxError());
+  std::string package = Save(book);
+  std::string xml = PartOf(package, "xl/worksheets/sheet1.xml");
+  EXPECT_FALSE(Has(xml, "<f>")) << xml;
+  EXPECT_TRUE(Has(xml,
+                  "<c r=\"A1\" t=\"inlineStr\"><is><t>=SOMMA(A1:A3</t>"
+                  "</is></c>"))
+      << xml;
+  EXPECT_TRUE(Has(xml, "<t>=1+ \"x</t>")) << xml;
+  std::unique_ptr<SpreadSheet> back = xlsx_test::Loaded(package);
+  SpreadSheetCell* a1 = back->Sheets(0)->Cells(0, 0);
+  ASSERT_NE(a1, nullptr);
+  EXPECT_EQ(a1->ValueKind(), cvkString);
+  EXPECT_EQ(ToUtf8(a1->GetText()), "=SOMMA(A1:A3");
+}
+
 TEST_F(XLSXWriterTest, NumbersTravelInFull) {
   sheet->CreateCell(0, 0)->SetFloat(0.1 + 0.2);
   sheet->CreateCell(0, 1)->SetFloat(1e-300);

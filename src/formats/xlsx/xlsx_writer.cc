@@ -539,6 +539,14 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
           continue;
         case cvkFormula: {
           SpreadSheetFormula* f = cell->GetFormula();
+          if (f->HasSyntaxError()) {
+            // What the user typed travels as the text it is: an invalid
+            // formula would make other programs refuse or repair the file.
+            buf += " t=\"inlineStr\"><is>";
+            x.Element("t", f->AsText(settings), true);
+            buf += "</is></c>";
+            continue;
+          }
           ErrorCode error = ErrorCode::kNone;
           Variant value = FormulaResultValue(f, &error);
           CellValueText v = ResultValue(value, error);
