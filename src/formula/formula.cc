@@ -246,26 +246,6 @@ std::u16string FormatFormulaNumber(double x, char16_t decimal) {
   return out;
 }
 
-// Sheet names that are not plain words go between apostrophes.
-std::u16string SheetNameText(const SpreadSheetTableView* sheet) {
-  const std::u16string& name = sheet->Caption();
-  bool quote = sheet->NeedsQuotes() || name.empty() || IsAsciiDigit(name[0]);
-  for (char16_t c : name) {
-    if (!(c == u'_' || c == u'.' || IsAsciiDigit(c) ||
-          (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80)) {
-      quote = true;
-    }
-  }
-  if (!quote) return name;
-  std::u16string out = u"'";
-  for (char16_t c : name) {
-    out.push_back(c);
-    if (c == u'\'') out.push_back(u'\'');
-  }
-  out += u"'";
-  return out;
-}
-
 class Printer {
  public:
   Printer(const SpreadSheetFormula& f, const SpreadSheetFormatSettings& s)
@@ -465,6 +445,25 @@ class Printer {
 };
 
 }  // namespace
+
+std::u16string SheetNameText(const SpreadSheetTableView* sheet) {
+  const std::u16string& name = sheet->Caption();
+  bool quote = sheet->NeedsQuotes() || name.empty() || IsAsciiDigit(name[0]);
+  for (char16_t c : name) {
+    if (!(c == u'_' || c == u'.' || IsAsciiDigit(c) ||
+          (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80)) {
+      quote = true;
+    }
+  }
+  if (!quote) return name;
+  std::u16string out = u"'";
+  for (char16_t c : name) {
+    out.push_back(c);
+    if (c == u'\'') out.push_back(u'\'');
+  }
+  out += u"'";
+  return out;
+}
 
 std::u16string SpreadSheetFormula::Text(
     const SpreadSheetFormatSettings& settings) const {

@@ -119,6 +119,10 @@ struct FormulaChain {
   std::vector<FormulaReference> refs;
 };
 
+// A sheet's name as formulas write it: between apostrophes (doubled
+// inside) unless it is a plain word.
+std::u16string SheetNameText(const SpreadSheetTableView* sheet);
+
 class SpreadSheetFormula {
  public:
   // A formula of a cell, or (with cell == nullptr) of a defined name, which

@@ -1034,10 +1034,13 @@ bool Parser::ReadUnknownName(size_t& pos, size_t end,
 }
 
 // Removes the blanks the text does not need, and line breaks, outside
-// string literals.
+// string literals. `origin`, when given, receives the index in `body` of
+// every character kept.
 std::u16string PrepareText(std::u16string_view body,
-                           const SpreadSheetFormatSettings& s) {
+                           const SpreadSheetFormatSettings& s,
+                           std::vector<size_t>* origin = nullptr) {
   std::u16string_view t = Trim(body);
+  const size_t lead = static_cast<size_t>(t.data() - body.data());
   std::u16string out;
   out.reserve(t.size());
   bool in_string = false;
@@ -1062,6 +1065,7 @@ std::u16string PrepareText(std::u16string_view body,
       }
     }
     out.push_back(c);
+    if (origin) origin->push_back(lead + i);
   }
   return out;
 }
@@ -1079,6 +1083,25 @@ bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
   formula->SetParsed(std::move(body), ErrorCode::kNone,
                      parser.error_position());
   return true;
+}
+
+std::optional<size_t> FindSyntaxError(std::u16string_view text,
+                                      SpreadSheet* workbook) {
+  const SpreadSheetFormatSettings& settings = workbook->FormatSettings();
+  const std::u16string& eq = settings.operators[opEQ];
+  if (text.empty() || text.substr(0, eq.size()) != eq) return std::nullopt;
+  std::u16string_view body = text.substr(eq.size());
+  std::vector<size_t> origin;
+  std::u16string prepared = PrepareText(body, settings, &origin);
+  SpreadSheetFormula formula(workbook, nullptr);
+  Parser parser(&formula, settings);
+  parser.Parse(prepared);
+  if (parser.error_position() == 0) return std::nullopt;
+  // The parser gives an error at the end of the text the position of its
+  // last character.
+  size_t at = parser.error_position() - 1;
+  if (at + 1 >= origin.size()) return text.size();
+  return eq.size() + origin[at];
 }
 
 }  // namespace numira

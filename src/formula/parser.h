@@ -3,6 +3,7 @@
 #ifndef NUMIRA_FORMULA_PARSER_H_
 #define NUMIRA_FORMULA_PARSER_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ class SpreadSheetFormatSettings;
 // tokens.
 bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
                       const SpreadSheetFormatSettings& settings);
+
+// Where, in `text` as typed ("=" included), its syntax error lies: the
+// index of the character the parse stopped at, or text.size() when it
+// stopped at the end. Nothing when the text parses or is no formula.
+std::optional<size_t> FindSyntaxError(std::u16string_view text,
+                                      SpreadSheet* workbook);
 
 // Nesting of parentheses, calls and arrays deeper than this is a syntax
 // error, so that no input exhausts the stack.
