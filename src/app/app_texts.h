@@ -64,6 +64,7 @@ enum : ResourceId {
   sSaving,
   sReady,
   sUnknownError,
+  sFormulaSyntaxError,
   // Format Cells dialog, cell context menu, hyperlink and comment dialogs.
   sFormatCellsCaption,
   sCancel,

@@ -76,6 +76,7 @@ FormulaBar::FormulaBar(GridView* grid, QWidget* parent)
   row->addWidget(formula_, 1);
   formula_->installEventFilter(this);
   name_box_->installEventFilter(this);
+  grid_->SetBarEditor(formula_);
 
   connect(formula_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (grid_->IsEditing()) {
@@ -127,6 +128,7 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool shift = key->modifiers() & Qt::ShiftModifier;
+  if (watched == formula_ && grid_->HandleEditKey(key, true)) return true;
   switch (key->key()) {
     case Qt::Key_Escape:
       if (watched == formula_) grid_->CancelEditing();
@@ -137,14 +139,14 @@ bool FormulaBar::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Enter:
       // As in the cell: the entry goes in and the focus moves on.
       if (watched != formula_) return false;  // the name box's own
-      grid_->setFocus();
       grid_->CommitAndMove(shift ? -1 : 1, 0);
+      if (!grid_->IsEditing()) grid_->setFocus();
       return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (watched != formula_) return false;
-      grid_->setFocus();
       grid_->CommitAndMove(0, shift || key->key() == Qt::Key_Backtab ? -1 : 1);
+      if (!grid_->IsEditing()) grid_->setFocus();
       return true;
     default:
       return false;

@@ -475,11 +475,12 @@ void GridRenderer::Paint(QPainter& p, const QRect& update_rect) {
                      size_.height() - header_height_),
                separator);
   }
-  if (selection_visible_) {
+  if (selection_visible_ || !highlights_.empty()) {
     for (const Pane& pane : panes_) {
       p.save();
       p.setClipRect(pane.rect);
-      PaintSelection(p, pane);
+      if (selection_visible_) PaintSelection(p, pane);
+      PaintReferenceHighlights(p);
       p.restore();
     }
   }
@@ -1023,6 +1024,41 @@ void GridRenderer::PaintContainers(QPainter& p) {
   p.restore();
 }
 
+CellArea GridRenderer::InView(CellArea a) const {
+  // Parts beyond the view are cut one item past its edges, so that their
+  // positions cost nothing to find and their frame edges stay out of view.
+  auto clamp = [](int32_t& low, int32_t& high, const AxisLayout& axis) {
+    const auto& entries = axis.entries();
+    if (entries.empty()) return;
+    if (low > axis.frozen_last())
+      low = std::max(low, axis.first_scrolled() - 1);
+    high = std::min(high, entries.back().index + 1);
+  };
+  clamp(a.top, a.bottom, rows_);
+  clamp(a.left, a.right, columns_);
+  return a;
+}
+
+void GridRenderer::PaintReferenceHighlights(QPainter& p) {
+  for (const ReferenceHighlight& h : highlights_) {
+    CellArea a = InView(h.area);
+    if (a.right < a.left || a.bottom < a.top) continue;
+    QRect rect = AreaRect(a);
+    if (rect.isEmpty()) continue;
+    QColor fill = h.color;
+    fill.setAlpha(28);
+    p.fillRect(rect.adjusted(0, 0, -1, -1), fill);
+    p.setPen(QPen(h.color, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect).adjusted(-0.5, -0.5, -0.5, -0.5));
+    // Small squares at the corners, as on the area being pointed.
+    for (QPoint corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(),
+                          rect.bottomRight()}) {
+      p.fillRect(QRect(corner.x() - 2, corner.y() - 2, 5, 5), h.color);
+    }
+  }
+}
+
 void GridRenderer::PaintSelection(QPainter& p, const Pane& pane) {
   SpreadSheetTableViewSelection& selection = sheet_->Selection();
   const auto& rows = rows_.entries();
@@ -1039,20 +1075,7 @@ void GridRenderer::PaintSelection(QPainter& p, const Pane& pane) {
       return QRect();
     return SpanRect(clipped.left, clipped.top, clipped.right, clipped.bottom);
   };
-  // Parts beyond the view are cut one item past its edges, so that their
-  // positions cost nothing to find and their frame edges stay out of view.
-  auto in_view = [&](CellArea a) {
-    auto clamp = [](int32_t& low, int32_t& high, const AxisLayout& axis) {
-      const auto& entries = axis.entries();
-      if (entries.empty()) return;
-      if (low > axis.frozen_last())
-        low = std::max(low, axis.first_scrolled() - 1);
-      high = std::min(high, entries.back().index + 1);
-    };
-    clamp(a.top, a.bottom, rows_);
-    clamp(a.left, a.right, columns_);
-    return a;
-  };
+  auto in_view = [this](const CellArea& a) { return InView(a); };
   CellArea focus_area = sheet_->MergedCells().GetMergedArea(
       selection.focused_column, selection.focused_row);
   QRect focus = AreaRect(in_view(focus_area));

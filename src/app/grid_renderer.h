@@ -6,6 +6,7 @@
 #ifndef NUMIRA_APP_GRID_RENDERER_H_
 #define NUMIRA_APP_GRID_RENDERER_H_
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -81,6 +82,13 @@ enum class GridHitKind {
   kRowEdge,     // the bottom edge of `row` in the header
 };
 
+// An area a formula being edited refers to, framed in the colour its
+// reference has in the editor.
+struct ReferenceHighlight {
+  CellArea area;
+  QColor color;
+};
+
 struct GridHit {
   GridHitKind kind = GridHitKind::kNone;
   int32_t row = -1;
@@ -114,6 +122,13 @@ class GridRenderer {
     edited_column_ = column;
   }
   void SetSelectionVisible(bool visible) { selection_visible_ = visible; }
+  // The areas of the sheet shown that the edited formula refers to.
+  void SetReferenceHighlights(std::vector<ReferenceHighlight> highlights) {
+    highlights_ = std::move(highlights);
+  }
+  const std::vector<ReferenceHighlight>& reference_highlights() const {
+    return highlights_;
+  }
 
   GridHit HitTest(const QPoint& point) const;
   // The view rectangle of a cell, or of the merged area holding it (its
@@ -141,6 +156,9 @@ class GridRenderer {
   void PaintCommentMarks(QPainter& p, const Pane& pane);
   void PaintContainers(QPainter& p);
   void PaintSelection(QPainter& p, const Pane& pane);
+  void PaintReferenceHighlights(QPainter& p);
+  // The area cut to one item beyond the view on each side.
+  CellArea InView(CellArea area) const;
   void PaintHeaders(QPainter& p);
   void FillBrush(QPainter& p, const QRect& rect, const BrushHandle& brush);
   // Draws a cell's display text inside `cell_rect`; `clip` is where it may
@@ -165,6 +183,7 @@ class GridRenderer {
   int32_t edited_row_ = -1;
   int32_t edited_column_ = -1;
   bool selection_visible_ = true;
+  std::vector<ReferenceHighlight> highlights_;
   FontCache fonts_;
   QFont header_font_;
   std::unique_ptr<PaneCells> cells_;

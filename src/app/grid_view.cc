@@ -10,14 +10,20 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/app_texts.h"
 #include "app/cell_context_menu.h"
 #include "app/comment_editor.h"
+#include "app/dialogs.h"
 #include "app/error_handler.h"
+#include "app/formula_pointing.h"
+#include "app/function_tips.h"
 #include "app/grid_navigation.h"
 #include "app/grid_renderer.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "formula/formula.h"
+#include "formula/formula_editing.h"
+#include "formula/parser.h"
 #include "model/cell.h"
 #include "model/hyperlinks.h"
 #include "model/merged_cells.h"
@@ -51,6 +57,7 @@ class CellEditor : public QLineEdit {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        if (grid_->HandleEditKey(key, false)) return true;
         bool back = key->key() == Qt::Key_Backtab ||
                     (key->modifiers() & Qt::ShiftModifier);
         grid_->CommitAndMove(0, back ? -1 : 1);
@@ -62,6 +69,10 @@ class CellEditor : public QLineEdit {
 
   void keyPressEvent(QKeyEvent* event) override {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (grid_->HandleEditKey(event, false)) {
+      event->accept();
+      return;
+    }
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
@@ -113,10 +124,17 @@ GridView::GridView(QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   editor_ = new CellEditor(this, viewport());
+  editor_->installEventFilter(this);
+  pointing_ = std::make_unique<FormulaPointing>(this);
+  tips_ = std::make_unique<FunctionTips>(this);
   connect(editor_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!IsEditing()) return;
     PlaceEditor();
     emit EditTextChanged(text);
+    OnEditTextChanged();
+  });
+  connect(editor_, &QLineEdit::cursorPositionChanged, this, [this] {
+    if (IsEditing() && ActiveEditor() == editor_) tips_->Update();
   });
   scroll_timer_->setInterval(60);
   connect(scroll_timer_, &QTimer::timeout, this, &GridView::AutoScroll);
@@ -135,6 +153,82 @@ SpreadSheetTableView* GridView::Sheet() const {
 }
 
 QLineEdit* GridView::Editor() const { return editor_; }
+
+void GridView::SetBarEditor(QLineEdit* bar) {
+  bar_editor_ = bar;
+  bar->installEventFilter(this);
+  connect(bar, &QLineEdit::cursorPositionChanged, this, [this] {
+    if (IsEditing() && ActiveEditor() == bar_editor_) tips_->Update();
+  });
+}
+
+QLineEdit* GridView::ActiveEditor() const {
+  if (bar_editor_ != nullptr &&
+      (active_editor_ == bar_editor_ || edit_sheet_ != Sheet()))
+    return bar_editor_;
+  return editor_;
+}
+
+bool GridView::IsEditingFormula() const {
+  if (!IsEditing() || workbook_ == nullptr) return false;
+  const std::u16string& eq = workbook_->FormatSettings().operators[opEQ];
+  return !eq.empty() && editor_->text().startsWith(ToQString(eq));
+}
+
+void GridView::SetEditText(const QString& text, int caret) {
+  if (!IsEditing()) return;
+  QLineEdit* line = ActiveEditor();
+  editor_->setText(text);  // the formula bar follows
+  if (bar_editor_ != nullptr && bar_editor_->text() != text)
+    bar_editor_->setText(text);
+  line->setCursorPosition(caret);
+  tips_->Update();
+}
+
+void GridView::OnEditTextChanged() {
+  pointing_->TextChanged();
+  tips_->Update();
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && IsEditing() &&
+      (watched == editor_ || watched == bar_editor_)) {
+    active_editor_ = static_cast<QLineEdit*>(watched);
+    tips_->Update();
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+bool GridView::HandleEditKey(QKeyEvent* event, bool from_bar) {
+  if (!IsEditing()) return false;
+  if (tips_->HandleKey(event)) return true;
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  switch (event->key()) {
+    case Qt::Key_F4:
+      pointing_->CycleAtCaret();
+      return true;
+    case Qt::Key_F2:
+      // Between moving the caret and pointing with the arrows.
+      if (!from_bar) caret_mode_ = !caret_mode_;
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      if (from_bar || caret_mode_) return false;
+      int d_row = event->key() == Qt::Key_Up     ? -1
+                  : event->key() == Qt::Key_Down ? 1
+                                                 : 0;
+      int d_column = event->key() == Qt::Key_Left    ? -1
+                     : event->key() == Qt::Key_Right ? 1
+                                                     : 0;
+      return pointing_->Arrow(d_row, d_column, mods & Qt::ShiftModifier);
+    }
+    default:
+      return false;
+  }
+}
 
 // --- Layout and scrolling ----------------------------------------------------
 
@@ -211,8 +305,13 @@ void GridView::Refresh() {
   if (busy_) return;
   SpreadSheetTableView* sheet = Sheet();
   bool sheet_changed = sheet != shown_sheet_;
+  if (sheet_changed && IsEditing() && !IsEditingFormula()) {
+    // A text typed is entered where it was typed; a formula goes on being
+    // edited, and may point at the sheet shown.
+    CommitEditing();
+    return;
+  }
   if (sheet_changed) {
-    if (IsEditing()) CancelEditing();
     SaveScrollPosition();
     RestoreScrollPosition();
   }
@@ -227,9 +326,12 @@ void GridView::Refresh() {
       extend_column_ = selection.focused_column;
     }
   }
+  renderer_->SetEditedCell(sheet == edit_sheet_ ? edit_row_ : -1,
+                           sheet == edit_sheet_ ? edit_column_ : -1);
   Relayout();
   UpdateScrollBars();
   viewport()->update();
+  if (sheet_changed && IsEditing()) pointing_->Refresh();
   if (sheet_changed) emit SelectionChanged();
 }
 
@@ -486,9 +588,14 @@ void GridView::StartEditing(const QString& text, bool caret_mode,
   CellArea area = sheet->MergedCells().GetMergedArea(selection.focused_column,
                                                      selection.focused_row);
   EnsureVisible(area.top, area.left);
+  edit_sheet_ = sheet;
   edit_row_ = area.top;
   edit_column_ = area.left;
   caret_mode_ = caret_mode;
+  active_editor_ =
+      focus_editor || bar_editor_ == nullptr || !bar_editor_->hasFocus()
+          ? static_cast<QLineEdit*>(editor_)
+          : bar_editor_;
   renderer_->SetEditedCell(edit_row_, edit_column_);
   editor_->setFont(renderer_->CellFont(edit_row_, edit_column_));
   editor_->setText(text);
@@ -513,6 +620,20 @@ void GridView::StartEditingCurrent() {
 
 void GridView::PlaceEditor() {
   if (!IsEditing()) return;
+  // A formula pointed on another sheet is edited in the formula bar.
+  if (Sheet() != edit_sheet_) {
+    bool had_focus = editor_->hasFocus();
+    editor_->hide();
+    if (had_focus && bar_editor_ != nullptr) {
+      bar_editor_->setFocus();
+      bar_editor_->setCursorPosition(editor_->cursorPosition());
+    }
+    return;
+  }
+  if (!editor_->isVisible()) {
+    editor_->show();
+    if (active_editor_ == editor_) editor_->setFocus();
+  }
   QRect rect = renderer_->CellRect(edit_row_, edit_column_);
   if (rect.isEmpty())
     rect = QRect(renderer_->HeaderWidth(), renderer_->HeaderHeight(), 64, 20);
@@ -523,8 +644,8 @@ void GridView::PlaceEditor() {
   editor_->setGeometry(rect.left() - 1, rect.top() - 1, width + 1, height + 1);
 }
 
-void GridView::ApplyText(int32_t row, int32_t column, const QString& text) {
-  SpreadSheetTableView* sheet = Sheet();
+void GridView::ApplyText(SpreadSheetTableView* sheet, int32_t row,
+                         int32_t column, const QString& text) {
   if (sheet == nullptr) return;
   std::u16string value = ToU16(text);
   ActionScope action(workbook_, HistoryActionKind::kEditCell);
@@ -537,16 +658,52 @@ void GridView::ApplyText(int32_t row, int32_t column, const QString& text) {
   cell->EnterText(value, true);
 }
 
+bool GridView::CheckFormula(QString* text) {
+  std::u16string typed = ToU16(*text);
+  std::optional<size_t> error = FindSyntaxError(typed, workbook_);
+  if (!error) return true;
+  std::u16string closed = WithOpenCallsClosed(typed);
+  if (closed != typed && !FindSyntaxError(closed, workbook_)) {
+    *text = ToQString(closed);
+    return true;
+  }
+  // The user is told at once, and goes on editing where the error is.
+  QLineEdit* line = ActiveEditor();
+  Dialogs().ShowError(
+      window(), AppText(sFormulaSyntaxError).arg(static_cast<int>(*error) + 1));
+  line->setFocus();
+  line->setCursorPosition(static_cast<int>(*error));
+  return false;
+}
+
+void GridView::EndEdit() {
+  SpreadSheetTableView* sheet = edit_sheet_;
+  bool had_focus = editor_->hasFocus() ||
+                   (bar_editor_ != nullptr && bar_editor_->hasFocus() &&
+                    Sheet() != edit_sheet_);
+  edit_row_ = edit_column_ = -1;
+  edit_sheet_ = nullptr;
+  active_editor_ = nullptr;
+  caret_mode_ = false;
+  renderer_->SetEditedCell(-1, -1);
+  editor_->hide();
+  tips_->Hide();
+  pointing_->Reset();
+  if (sheet != nullptr && sheet != Sheet() &&
+      workbook_->IndexOfSheet(sheet) >= 0) {
+    workbook_->SetCurrentSheetIndex(workbook_->IndexOfSheet(sheet));
+  }
+  if (had_focus) setFocus();
+}
+
 bool GridView::CommitEditing() {
   if (!IsEditing()) return true;
   QString text = editor_->text();
+  if (IsEditingFormula() && !CheckFormula(&text)) return false;
+  SpreadSheetTableView* sheet = edit_sheet_;
   int32_t row = edit_row_, column = edit_column_;
-  bool had_focus = editor_->hasFocus();
-  edit_row_ = edit_column_ = -1;
-  renderer_->SetEditedCell(-1, -1);
-  editor_->hide();
-  if (had_focus) setFocus();
-  bool ok = RunGuarded([&] { ApplyText(row, column, text); });
+  EndEdit();
+  bool ok = RunGuarded([&] { ApplyText(sheet, row, column, text); });
   emit EditingChanged(false);
   Refresh();
   emit SelectionChanged();
@@ -555,12 +712,8 @@ bool GridView::CommitEditing() {
 
 void GridView::CancelEditing() {
   if (!IsEditing()) return;
-  bool had_focus = editor_->hasFocus();
-  edit_row_ = edit_column_ = -1;
-  renderer_->SetEditedCell(-1, -1);
-  editor_->hide();
-  if (had_focus) setFocus();
-  viewport()->update();
+  EndEdit();
+  Refresh();
   emit EditingChanged(false);
   emit SelectionChanged();
 }
@@ -761,6 +914,9 @@ QVariant GridView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void GridView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
+  // During an edit the keyboard belongs to its line (a click that points
+  // gives the grid the focus for a moment).
+  if (IsEditing() && drag_ != Drag::kPoint) ActiveEditor()->setFocus();
   viewport()->update();
 }
 
@@ -790,9 +946,22 @@ void GridView::contextMenuEvent(QContextMenuEvent* event) {
 void GridView::mousePressEvent(QMouseEvent* event) {
   SpreadSheetTableView* sheet = Sheet();
   if (sheet == nullptr || busy_ || event->button() != Qt::LeftButton) return;
-  if (IsEditing() && !CommitEditing()) return;
-  setFocus();
   const QPoint pos = event->position().toPoint();
+  if (IsEditing()) {
+    GridHit hit = renderer_->HitTest(pos);
+    if (hit.kind == GridHitKind::kCell) {
+      CellArea area = sheet->MergedCells().GetMergedArea(hit.column, hit.row);
+      if (pointing_->Press(area.top, area.left,
+                           event->modifiers() & Qt::ShiftModifier)) {
+        drag_ = Drag::kPoint;
+        last_mouse_ = pos;
+        ActiveEditor()->setFocus();
+        return;
+      }
+    }
+    if (!CommitEditing()) return;
+  }
+  setFocus();
   last_mouse_ = pos;
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool shift = mods & Qt::ShiftModifier;
@@ -894,7 +1063,9 @@ void GridView::DragTo(const QPoint& point) {
   int32_t r = row ? row->index : rows.entries().back().index;
   int32_t c = column ? column->index : columns.entries().back().index;
   auto& selection = sheet->Selection();
-  if (drag_ == Drag::kCells) {
+  if (drag_ == Drag::kPoint) {
+    pointing_->DragTo(r, c);
+  } else if (drag_ == Drag::kCells) {
     if (r != extend_row_ || c != extend_column_) ExtendTo(r, c);
   } else if (drag_ == Drag::kColumns) {
     int32_t from = selection.focused_column;
@@ -917,7 +1088,7 @@ void GridView::DragTo(const QPoint& point) {
 
 void GridView::AutoScroll() {
   if (drag_ != Drag::kCells && drag_ != Drag::kColumns &&
-      drag_ != Drag::kRows) {
+      drag_ != Drag::kRows && drag_ != Drag::kPoint) {
     scroll_timer_->stop();
     return;
   }
@@ -991,6 +1162,8 @@ void GridView::mouseReleaseEvent(QMouseEvent* event) {
   } else if (drag == Drag::kRowSize) {
     ResizeItems(false, drag_index_,
                 std::max(0, drag_size_ + pos.y() - drag_origin_));
+  } else if (drag == Drag::kPoint) {
+    if (IsEditing()) ActiveEditor()->setFocus();
   } else if (drag == Drag::kCells && clicked_link_) {
     clicked_link_ = false;
     SpreadSheetTableView* sheet = Sheet();
@@ -1009,6 +1182,8 @@ void GridView::mouseReleaseEvent(QMouseEvent* event) {
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (busy_ || event->button() != Qt::LeftButton) return;
+  // During an edit the second click of a double click is one more click.
+  if (IsEditing()) return;
   GridHit hit = renderer_->HitTest(event->position().toPoint());
   switch (hit.kind) {
     case GridHitKind::kColumnEdge:

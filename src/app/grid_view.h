@@ -22,6 +22,8 @@ class GridRenderer;
 class SpreadSheet;
 class SpreadSheetTableView;
 class CellEditor;
+class FormulaPointing;
+class FunctionTips;
 
 class GridView : public QAbstractScrollArea {
   Q_OBJECT
@@ -78,6 +80,28 @@ class GridView : public QAbstractScrollArea {
   // The text editing a cell starts from: the formula, or the value.
   QString CellEditText(int32_t row, int32_t column) const;
 
+  // The formula bar's line, which edits the same text as the cell's.
+  void SetBarEditor(QLineEdit* bar);
+  QLineEdit* BarEditor() const { return bar_editor_; }
+  // The line the user edits in: the cell's or the formula bar's (always
+  // the bar's while another sheet is shown).
+  QLineEdit* ActiveEditor() const;
+  bool IsEditingFormula() const;
+  // Where the edit goes: a formula may be pointed on other sheets while it
+  // is typed, so the edited cell's sheet need not be the one shown.
+  SpreadSheetTableView* EditSheet() const { return edit_sheet_; }
+  int32_t EditRow() const { return edit_row_; }
+  int32_t EditColumn() const { return edit_column_; }
+  // Replaces the edited text (both lines) and puts the caret of the active
+  // one at `caret`.
+  void SetEditText(const QString& text, int caret);
+  // Keys that mean the same in either line: the function list's, F4,
+  // F2 (caret or pointing arrows) and, in the cell's line, the arrows that
+  // point. True when the key was taken.
+  bool HandleEditKey(QKeyEvent* event, bool from_bar);
+  FunctionTips& tips() { return *tips_; }
+  FormulaPointing& pointing() { return *pointing_; }
+
  signals:
   // The focused cell or the selection moved, or the active sheet changed.
   void SelectionChanged();
@@ -100,12 +124,22 @@ class GridView : public QAbstractScrollArea {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // Which line the user edits in.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The cells' context menu (cell_context_menu.h).
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   friend class CellEditor;
-  enum class Drag { kNone, kCells, kColumns, kRows, kColumnSize, kRowSize };
+  enum class Drag {
+    kNone,
+    kCells,
+    kColumns,
+    kRows,
+    kColumnSize,
+    kRowSize,
+    kPoint  // an area pointed for the formula being edited
+  };
 
   void Relayout();
   void UpdateScrollBars();
@@ -115,7 +149,16 @@ class GridView : public QAbstractScrollArea {
   void ExtendTo(int32_t row, int32_t column);
   void DragTo(const QPoint& point);
   void AutoScroll();
-  void ApplyText(int32_t row, int32_t column, const QString& text);
+  void ApplyText(SpreadSheetTableView* sheet, int32_t row, int32_t column,
+                 const QString& text);
+  // The edited text changed: colours, pointing and tips follow.
+  void OnEditTextChanged();
+  // Ends the edit's state (after it was entered or abandoned); returns to
+  // the edited cell's sheet when another one is shown.
+  void EndEdit();
+  // The edit's text, with parentheses left open closed when that makes it
+  // a formula; false (and the user told where) for a syntax error.
+  bool CheckFormula(QString* text);
   void ClearSelectionContents();
   void ResizeItems(bool columns, int32_t index, int32_t view_size);
   void BestFit(bool columns, int32_t index);
@@ -126,6 +169,11 @@ class GridView : public QAbstractScrollArea {
   SpreadSheet* workbook_ = nullptr;
   std::unique_ptr<GridRenderer> renderer_;
   CellEditor* editor_ = nullptr;
+  QLineEdit* bar_editor_ = nullptr;
+  QLineEdit* active_editor_ = nullptr;
+  SpreadSheetTableView* edit_sheet_ = nullptr;
+  std::unique_ptr<FormulaPointing> pointing_;
+  std::unique_ptr<FunctionTips> tips_;
   int32_t top_row_ = 0;
   int32_t left_column_ = 0;
   int32_t edit_row_ = -1;

@@ -1,11 +1,17 @@
 // Screenshots of the window for a person to look at: a peer's workbook
 // opened from the command line, its "Dati" sheet and the "Formule" tab.
-// The pictures go to the build folder (screenshots/*.png).
+// A formula being written with its coloured references, the function
+// list and the argument tip. The pictures go to the build folder
+// (screenshots/*.png).
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
+#include "app/function_tips.h"
 #include "app/grid_view.h"
 #include "app/ribbon.h"
 #include "app/sheet_tabs.h"
@@ -56,6 +62,36 @@ TEST_F(ScreenshotTest, PeerWorkbook) {
     Flush();
     SaveScreenshot(Grid(), QStringLiteral("sheet_%1.png").arg(i));
   }
+}
+
+// A formula being written: its references in colour in the cell and on the
+// grid, the list of function names, the argument tip.
+TEST_F(ScreenshotTest, FormulaBeingWritten) {
+  CreateWindow();
+  window_->setWindowState(Qt::WindowNoState);
+  window_->resize(1200, 700);
+  Flush();
+  SpreadSheetTableView* sheet = window_->workbook().CurrentSheet();
+  for (int r = 0; r < 6; ++r) {
+    sheet->CreateCell(r, 0)->SetFloat(r * 10 + 5);
+    sheet->CreateCell(r, 1)->SetFloat(r + 1);
+  }
+  Flush();
+  ClickCell(7, 3);
+  TypeItalian(QStringLiteral("=SOMMA(A1:A6)/B2+MEDIA(B1:B6)*A3"));
+  Flush();
+  SaveScreenScreenshot(Grid(), QStringLiteral("formula_references.png"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ClickCell(7, 3);
+  TypeItalian(QStringLiteral("=som"));
+  Flush();
+  ASSERT_TRUE(Grid()->tips().List()->isVisible());
+  SaveScreenScreenshot(Grid(), QStringLiteral("function_list.png"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  TypeItalian(QStringLiteral("A1:A6;"));
+  Flush();
+  ASSERT_TRUE(Grid()->tips().ArgumentTip()->isVisible());
+  SaveScreenScreenshot(Grid(), QStringLiteral("argument_tip.png"));
 }
 
 }  // namespace
