@@ -1,12 +1,31 @@
+#include <cmath>
+
 #include "model/cell.h"
 #include "model/display_value.h"
 #include "model/handles.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "numfmt/number_format.h"
+#include "numfmt/predefined_formats.h"
 #include "platform/locale.h"
 
 namespace numira {
+namespace {
+
+// The format a date-time value shows with when its cell's format is the
+// general one: a time of day, a date, or both, as a typed date-time cell
+// gets them.
+const NumberFormat& DateTimeFormatFor(double serial) {
+  auto make = [](int id) {
+    return NumberFormat(*PredefinedFormatCode(id, UserSettings()), id);
+  };
+  static const NumberFormat time = make(20), date = make(14),
+                            date_time = make(22);
+  double whole = std::trunc(serial);
+  return whole == 0 ? time : serial == whole ? date : date_time;
+}
+
+}  // namespace
 
 const DisplayValue& SpreadSheetCell::GetDisplayValue() {
   SpreadSheetTableView* s = sheet();
@@ -44,7 +63,14 @@ const DisplayValue& SpreadSheetCell::GetDisplayValue() {
   NumberFormatSettings settings(UserSettings(),
                                 workbook()->date_system() == dts1904);
   NumberFormatResult result;
-  format->Compiled().Format(value, kind, settings, &result);
+  const NumberFormat* shown = &format->Compiled();
+  // A formula's result shows by its kind: the date functions' results as
+  // dates (the cell's format stays the general one).
+  if (kind == FormatValueKind::kUnknown &&
+      value.type() == Variant::Type::kDateTime && shown->IsGeneral()) {
+    shown = &DateTimeFormatFor(value.ToDouble());
+  }
+  shown->Format(value, kind, settings, &result);
   cache.text = std::move(result.text);
   cache.color = result.color;
   cache.is_error = result.is_error;

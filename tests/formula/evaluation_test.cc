@@ -2,7 +2,11 @@
 
 #include "formula/controller.h"
 #include "formula_fixture.h"
+#include "model/cell_style.h"
+#include "model/display_value.h"
+#include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/locale.h"
 
 namespace numira {
 namespace {
@@ -45,6 +49,35 @@ TEST_F(EvaluationTest, OperatorsAndConversions) {
   };
   for (const EvalCase& c : cases)
     EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+}
+
+// The date functions push dates; under the general format their cells
+// show dates, while numbers computed from them stay numbers and a format
+// the user gave wins.
+TEST_F(EvaluationTest, DateResultsShowAsDatesUnderTheGeneralFormat) {
+  const EvalCase cases[] = {
+      {u"=DATA(2024;3;15)", u"15/03/2024"},
+      {u"=FINE.MESE(DATA(2024;1;15);1)", u"29/02/2024"},
+      {u"=DATA.MESE(DATA(2024;1;31);1)", u"29/02/2024"},
+      {u"=DATA(2024;3;15)*1", u"45366"},
+      {u"=ORARIO(10;30;0)", u"0,4375"},
+      {u"=ANNO(DATA(2024;3;15))", u"2024"},
+  };
+  int row = 0;
+  for (const EvalCase& c : cases) {
+    SpreadSheetCell* cell = Cell(row++, 0);
+    cell->EnterText(c.formula);
+    EXPECT_EQ(U8(cell->GetDisplayValue().text), U8(c.shown)) << U8(c.formula);
+  }
+  SpreadSheetCell* today = Cell(row++, 0);
+  today->EnterText(u"=OGGI()");
+  EXPECT_EQ(U8(today->GetDisplayValue().text),
+            U8(DateTimeToText(today->GetFloat(), UserSettings())));
+  EXPECT_NE(today->GetDisplayValue().text.find(u'/'), std::u16string::npos);
+  SpreadSheetCell* formatted = Cell(row++, 0);
+  formatted->Style().DataFormat().SetFormatCode(u"0.00");
+  formatted->EnterText(u"=DATA(2024;3;15)");
+  EXPECT_EQ(U8(formatted->GetDisplayValue().text), "45366,00");
 }
 
 TEST_F(EvaluationTest, ImplicitIntersectionFollowsTheFormulaCell) {
