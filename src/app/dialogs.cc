@@ -25,7 +25,8 @@ QMessageBox::StandardButton ToButton(UiDialogs::Answer answer) {
   return QMessageBox::Cancel;
 }
 
-QString Title() { return QApplication::applicationDisplayName(); }
+// The message boxes carry the application's title.
+QString Title() { return AppText(sAppTitle); }
 
 }  // namespace
 

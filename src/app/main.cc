@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
 
   numira::NumiraApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("numira"));
-  QApplication::setApplicationDisplayName(numira::AppText(numira::sAppTitle));
+  // No display name: the platform would add it to every window title, and
+  // the main window's title is "Numira [file name]".
   QApplication::setApplicationVersion(QStringLiteral(NUMIRA_VERSION));
 
   numira::MainWindow window;

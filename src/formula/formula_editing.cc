@@ -411,8 +411,10 @@ size_t NameStartBefore(std::u16string_view text, size_t caret,
          text[b - 1] != u'!' && text[b - 1] != u'$')
     --b;
   if (b == caret || !IsAsciiLetter(text[b])) return caret;
-  // A sheet prefix or a "$" before it makes it part of a reference.
-  if (b > eq && (text[b - 1] == u'!' || text[b - 1] == u'$' || quoted[b - 1]))
+  // After a sheet prefix, a "$" or an area's ":" it is part of a
+  // reference.
+  if (b > eq && (text[b - 1] == u'!' || text[b - 1] == u'$' ||
+                 text[b - 1] == u':' || quoted[b - 1]))
     return caret;
   return b;
 }

@@ -134,9 +134,9 @@ TEST_F(FormulaEditingTest, NameBeingTyped) {
     const char16_t* text;
     size_t start;  // == size: none
   } cases[] = {
-      {u"=som", 1}, {u"=A1+cerca.v", 4}, {u"=SE(x;ma", 6},
-      {u"=1+2", 4}, {u"=\"som", 5},      {u"=Foglio2!A", 10},
-      {u"=$A", 3},  {u"testo", 5},       {u"=A1*3E", 6},
+      {u"=som", 1},   {u"=A1+cerca.v", 4},  {u"=SE(x;ma", 6}, {u"=1+2", 4},
+      {u"=\"som", 5}, {u"=Foglio2!A", 10},  {u"=$A", 3},      {u"testo", 5},
+      {u"=A1*3E", 6}, {u"=SOMMA(A1:a", 11},
   };
   for (const Case& c : cases) {
     std::u16string_view text = c.text;
