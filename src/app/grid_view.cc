@@ -191,10 +191,16 @@ void GridView::OnEditTextChanged() {
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && IsEditing() &&
-      (watched == editor_ || watched == bar_editor_)) {
-    active_editor_ = static_cast<QLineEdit*>(watched);
-    tips_->Update();
+  if (IsEditing() && (watched == editor_ || watched == bar_editor_)) {
+    if (event->type() == QEvent::FocusIn) {
+      active_editor_ = static_cast<QLineEdit*>(watched);
+      tips_->Update();
+    } else if (event->type() == QEvent::FocusOut &&
+               static_cast<QFocusEvent*>(event)->reason() ==
+                   Qt::ActiveWindowFocusReason) {
+      // The tips float over other programs' windows otherwise.
+      tips_->Hide();
+    }
   }
   return QAbstractScrollArea::eventFilter(watched, event);
 }
@@ -234,7 +240,10 @@ bool GridView::HandleEditKey(QKeyEvent* event, bool from_bar) {
 
 void GridView::Relayout() {
   renderer_->Layout(Sheet(), viewport()->size(), top_row_, left_column_);
-  if (IsEditing()) PlaceEditor();
+  if (IsEditing()) {
+    PlaceEditor();
+    tips_->Update();  // they follow the editor
+  }
 }
 
 void GridView::UpdateScrollBars() {
@@ -669,8 +678,8 @@ bool GridView::CheckFormula(QString* text) {
   }
   // The user is told at once, and goes on editing where the error is.
   QLineEdit* line = ActiveEditor();
-  Dialogs().ShowError(
-      window(), AppText(sFormulaSyntaxError).arg(static_cast<int>(*error) + 1));
+  tips_->Hide();
+  ShowError(AppText(sFormulaSyntaxError).arg(static_cast<int>(*error) + 1));
   line->setFocus();
   line->setCursorPosition(static_cast<int>(*error));
   return false;

@@ -229,8 +229,9 @@ TEST_F(FormulaEditingTest, SyntaxErrorsAreShownWhereTheyAre) {
   TypeItalian(QStringLiteral("=SE(A1>2;\"alto;1)"));
   Key(Qt::Key_Return);
   ASSERT_EQ(dialogs_.errors.size(), 1);
-  EXPECT_TRUE(dialogs_.errors[0].contains(QStringLiteral("carattere")))
-      << dialogs_.errors[0].toStdString();
+  // The text ends in an open quote: the error is after its 17 characters.
+  EXPECT_EQ(dialogs_.errors[0].toStdString(),
+            "La formula digitata contiene un errore al carattere 18.");
   EXPECT_TRUE(Grid()->IsEditing());
   EXPECT_EQ(QApplication::focusWidget(), Grid()->Editor());
   EXPECT_EQ(Grid()->Editor()->cursorPosition(), EditText().size());
