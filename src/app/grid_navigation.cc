@@ -1,5 +1,6 @@
 #include "app/grid_navigation.h"
 
+#include <Qt>
 #include <algorithm>
 
 #include "model/cell.h"
@@ -7,6 +8,21 @@
 #include "model/table_items.h"
 
 namespace numira {
+
+GridPoint ArrowStep(int key) {
+  switch (key) {
+    case Qt::Key_Up:
+      return {-1, 0};
+    case Qt::Key_Down:
+      return {1, 0};
+    case Qt::Key_Left:
+      return {0, -1};
+    case Qt::Key_Right:
+      return {0, 1};
+    default:
+      return {};
+  }
+}
 
 int32_t StepVisible(const SpreadSheetTableItems& items, int32_t index,
                     int32_t steps) {

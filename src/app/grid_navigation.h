@@ -16,6 +16,10 @@ struct GridPoint {
   friend bool operator==(const GridPoint&, const GridPoint&) = default;
 };
 
+// The step of an arrow key (Qt::Key_Up is one row up); none for other
+// keys.
+GridPoint ArrowStep(int key);
+
 // The next visible index `steps` items away (negative: backwards), kept
 // within the sheet; the start index when nothing visible lies that way.
 int32_t StepVisible(const SpreadSheetTableItems& items, int32_t index,

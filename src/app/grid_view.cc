@@ -86,13 +86,8 @@ class CellEditor : public QLineEdit {
       case Qt::Key_Left:
       case Qt::Key_Right:
         if (!grid_->caret_mode_) {
-          int d_row = event->key() == Qt::Key_Up     ? -1
-                      : event->key() == Qt::Key_Down ? 1
-                                                     : 0;
-          int d_column = event->key() == Qt::Key_Left    ? -1
-                         : event->key() == Qt::Key_Right ? 1
-                                                         : 0;
-          grid_->CommitAndMove(d_row, d_column);
+          GridPoint step = ArrowStep(event->key());
+          grid_->CommitAndMove(step.row, step.column);
           return;
         }
         break;
@@ -223,13 +218,8 @@ bool GridView::HandleEditKey(QKeyEvent* event, bool from_bar) {
     case Qt::Key_Left:
     case Qt::Key_Right: {
       if (from_bar || caret_mode_) return false;
-      int d_row = event->key() == Qt::Key_Up     ? -1
-                  : event->key() == Qt::Key_Down ? 1
-                                                 : 0;
-      int d_column = event->key() == Qt::Key_Left    ? -1
-                     : event->key() == Qt::Key_Right ? 1
-                                                     : 0;
-      return pointing_->Arrow(d_row, d_column, mods & Qt::ShiftModifier);
+      GridPoint step = ArrowStep(event->key());
+      return pointing_->Arrow(step.row, step.column, mods & Qt::ShiftModifier);
     }
     default:
       return false;
