@@ -1,9 +1,5 @@
 #include "model/workbook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/resources.h"
+#include "platform/save_file.h"
 #include "platform/text.h"
 
 namespace numira {
@@ -402,37 +399,12 @@ void SpreadSheet::SaveToFile(const std::string& file_name) {
   const SpreadSheetFileFormat* format =
       FindFileFormatByExtension(FileExtension(file_name));
   if (format == nullptr || !format->HasWriter()) Unsupported();
-  // Write beside the target, then rename over it: a failed save leaves the
-  // previous file as it was.
-  std::string temp = file_name + ".~XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    throw SpreadSheetError(FromUtf8("Cannot create \"" + file_name +
-                                    "\": " + std::strerror(errno)));
-  }
-  ::close(fd);
-  struct stat st;
-  mode_t mode = 0666;
-  if (::stat(file_name.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  try {
+  // A failed or interrupted save leaves the previous file as it was.
+  SaveFileSafely(file_name, [&](const std::string& temp) {
     FileOutputStream out(temp);
     SaveToStream(out, *format);
     out.Close();
-    ::chmod(temp.c_str(), mode);
-    if (::rename(temp.c_str(), file_name.c_str()) != 0) {
-      throw SpreadSheetError(FromUtf8("Cannot write \"" + file_name +
-                                      "\": " + std::strerror(errno)));
-    }
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
+  });
 }
 
 }  // namespace numira
