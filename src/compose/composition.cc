@@ -109,6 +109,17 @@ SpreadSheetTableView* FindSheetByElement(const SpreadSheet& workbook,
   return found;
 }
 
+// The template's sheet names, quoted, for messages.
+std::u16string SheetNames(const SpreadSheet& workbook) {
+  constexpr int kShown = 10;
+  std::u16string names;
+  for (int i = 0; i < workbook.SheetCount() && i <= kShown; ++i) {
+    if (i > 0) names += u", ";
+    names += i < kShown ? Quoted(workbook.Sheets(i)->Caption()) : u"…";
+  }
+  return names;
+}
+
 std::u16string AreaName(const CellArea& area) {
   auto corner = [](int32_t row, int32_t column) {
     return ColumnName(column) + AsciiToUtf16(std::to_string(row + 1));
@@ -131,18 +142,22 @@ std::vector<Step> Plan(const SpreadSheet& workbook, const VariablesFile& file) {
       }
     } else if (section.kind == VariablesSection::Kind::kCells) {
       for (const SheetCellValues& sheet : section.sheets) {
-        if (SpreadSheetTableView* target =
-                FindSheetByElement(workbook, sheet.sheet_name)) {
-          steps.push_back({.kind = Step::Kind::kSelectSheet, .sheet = target});
-          active = target;
+        SpreadSheetTableView* target =
+            FindSheetByElement(workbook, sheet.sheet_name);
+        // A misspelt sheet would write its numbers over another sheet's
+        // content.
+        if (target == nullptr) {
+          Fail(u"Sotto CELLE l'elemento " + Quoted(sheet.sheet_name) +
+               u" non indica alcun foglio del modello: i fogli sono " +
+               SheetNames(workbook) + u".");
         }
+        steps.push_back({.kind = Step::Kind::kSelectSheet, .sheet = target});
+        active = target;
         int position = 0;
         for (const CellValueEntry& entry : sheet.values) {
           ++position;
           int32_t row = ToInteger(entry.row);
           int32_t column = ToInteger(entry.column);
-          if (entry.value.empty()) continue;
-          double number = ToNumber(entry.value);
           if (row < 0 || row > kMaxRow || column < 0 || column > kMaxColumn) {
             Fail(u"La voce n. " + AsciiToUtf16(std::to_string(position)) +
                  u" del foglio " + Quoted(sheet.sheet_name) +
@@ -152,6 +167,8 @@ std::vector<Step> Plan(const SpreadSheet& workbook, const VariablesFile& file) {
                  AsciiToUtf16(std::to_string(kMaxRow)) + u" e COLONNA da 0 a " +
                  AsciiToUtf16(std::to_string(kMaxColumn)) + u".");
           }
+          if (entry.value.empty()) continue;
+          double number = ToNumber(entry.value);
           // A number written into an array formula's area would be hidden
           // by the formula's result and lost when saved.
           if (SpreadSheetFormula* array =

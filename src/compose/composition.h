@@ -25,8 +25,8 @@ class SpreadSheetTableView;
 //   are replaced again while replacing makes new ones, except that a value
 //   containing its own name is replaced in one pass.
 // - CELLE: each sheet element makes the sheet of that name (compared with
-//   a to z upper-cased) the active sheet, or leaves the active sheet when
-//   none has it; then each entry with a VALORE writes that number (decimal
+//   a to z upper-cased) the active sheet; then each entry with a VALORE
+//   writes that number (decimal
 //   separator of the user's regional settings) into the cell at RIGA,
 //   COLONNA (counted from 0) of the active sheet. An empty VALORE writes
 //   nothing and creates no cell.
@@ -40,9 +40,11 @@ class SpreadSheetTableView;
 // workbook as it was. Throws VariablesError with
 //   "'TEXT' is not a valid integer value"        (RIGA or COLONNA)
 //   "'TEXT' is not a valid floating point value" (VALORE under CELLE)
-// or a message naming the entry when RIGA or COLONNA lie outside the sheet
-// or the cell lies in an array formula's area (where the number would be
-// hidden by the formula's result and lost).
+// or a message naming the entry when its sheet element names no sheet of
+// the template (its numbers would land on another sheet), when RIGA or
+// COLONNA lie outside the sheet (an empty VALORE included), or the cell
+// lies in an array formula's area (where the number would be hidden by the
+// formula's result and lost).
 // While composing, a cell text that would grow beyond 32767 characters, or a
 // replacement that keeps making new occurrences, stops the composition with
 // a message naming the variable and the cell; what was composed stays (it is

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -266,6 +267,56 @@ std::string ToUtf8Document(std::string_view bytes, std::string_view name) {
   return utf8;
 }
 
+// Where the document holds a character XML does not allow, written as it
+// is or as a character reference (&#0; would cut a value short); npos when
+// none. Texts in CDATA sections and comments are taken as they are.
+size_t FirstForbiddenCharacter(std::string_view xml) {
+  auto allowed = [](uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+  };
+  for (size_t i = 0; i < xml.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(xml[i]);
+    if (b < 0x20 && !allowed(b)) return i;
+    if (b != '&' && b != '<') continue;
+    std::string_view rest = xml.substr(i);
+    if (rest.starts_with("<![CDATA[")) {
+      size_t end = xml.find("]]>", i);
+      if (end == std::string_view::npos) return std::string_view::npos;
+      for (size_t j = i; j < end; ++j) {
+        unsigned char c = static_cast<unsigned char>(xml[j]);
+        if (c < 0x20 && !allowed(c)) return j;
+      }
+      i = end + 2;
+      continue;
+    }
+    if (rest.starts_with("<!--")) {
+      size_t end = xml.find("-->", i);
+      if (end == std::string_view::npos) return std::string_view::npos;
+      i = end + 2;
+      continue;
+    }
+    if (!rest.starts_with("&#")) continue;
+    bool hex = rest.size() > 2 && (rest[2] == 'x' || rest[2] == 'X');
+    size_t j = hex ? 3 : 2;
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; j < rest.size() && rest[j] != ';'; ++j, ++digits) {
+      char c = rest[j];
+      int d = c >= '0' && c <= '9'          ? c - '0'
+              : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                            : -1;
+      if (d < 0 || digits > 8) return i;
+      value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    }
+    if (digits == 0 || j >= rest.size() ||
+        !allowed(static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFF))))
+      return i;
+  }
+  return std::string_view::npos;
+}
+
 const char* ParseStatusText(pugi::xml_parse_status status) {
   switch (status) {
     case pugi::status_out_of_memory:
@@ -492,12 +543,21 @@ VariablesFile VariablesFile::Parse(std::string_view bytes,
     Fail(TooBig(name, limits.max_file_bytes));
   }
   std::string utf8 = ToUtf8Document(bytes, name);
+  size_t forbidden = FirstForbiddenCharacter(utf8);
+  if (forbidden != std::string::npos) {
+    Fail("Il file delle variabili " + Quoted(name) +
+         " non è un documento XML valido (" + Place(utf8, forbidden) +
+         "): contiene un carattere che XML non ammette.");
+  }
   pugi::xml_document document;
   // Whitespace-only text is kept where it is an element's whole text
-  // (VALORE=" " must stay a blank); no DOCTYPE, hence no entity expansion.
-  pugi::xml_parse_result result = document.load_buffer(
-      utf8.data(), utf8.size(),
-      pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+  // (VALORE=" " must stay a blank). A DOCTYPE and whatever stands beside
+  // the root element are read only to be refused below.
+  pugi::xml_parse_result result =
+      document.load_buffer(utf8.data(), utf8.size(),
+                           pugi::parse_default | pugi::parse_ws_pcdata_single |
+                               pugi::parse_doctype | pugi::parse_fragment,
+                           pugi::encoding_utf8);
   if (!result) {
     std::string where = result.status == pugi::status_no_document_element
                             ? std::string()
@@ -505,6 +565,33 @@ VariablesFile VariablesFile::Parse(std::string_view bytes,
     Fail("Il file delle variabili " + Quoted(name) +
          " non è un documento XML valido" + where + ": " +
          ParseStatusText(result.status) + ".");
+  }
+  if (!document.document_element()) {
+    Fail("Il file delle variabili " + Quoted(name) +
+         " non è un documento XML valido: " +
+         ParseStatusText(pugi::status_no_document_element) + ".");
+  }
+  int roots = 0;
+  for (pugi::xml_node node : document.children()) {
+    const char* what = nullptr;
+    switch (node.type()) {
+      case pugi::node_element:
+        if (++roots > 1) what = "ha più di un elemento radice";
+        break;
+      case pugi::node_doctype:
+        what = "contiene una dichiarazione DOCTYPE, che non è ammessa";
+        break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        what = "ha del testo fuori dall'elemento radice";
+        break;
+      default:  // the declaration, comments, processing instructions
+        break;
+    }
+    if (what != nullptr) {
+      Fail("Il file delle variabili " + Quoted(name) +
+           " non è un documento XML valido: " + what + ".");
+    }
   }
   if (Depth(document, limits.max_depth) > limits.max_depth) {
     Fail("Il file delle variabili " + Quoted(name) +

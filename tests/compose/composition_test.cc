@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -234,25 +235,33 @@ TEST_F(CompositionTest, SheetsAreMatchedByUpperCasedNames) {
   nascosto->SetVisible(false);
   Compose(Cells("CITTà", {{"0", "0", "2"}}) +
           Cells("foglio1", {{"0", "0", "1"}}) +
-          // Only a to z are upper-cased: no sheet is "CITTÀ", so the value
-          // goes to the sheet selected before.
-          Cells("CITTÀ", {{"5", "5", "9"}}) +
           // A hidden sheet cannot be the current one but is written to.
           Cells("nascosto", {{"0", "0", "3"}}));
   EXPECT_EQ(Text(0, 0), u"1");
-  EXPECT_EQ(Text(5, 5), u"9");
   EXPECT_EQ(Text(0, 0, citta), u"2");
-  EXPECT_EQ(citta->Cells(5, 5), nullptr);
   EXPECT_EQ(Text(0, 0, nascosto), u"3");
   EXPECT_EQ(book->CurrentSheetIndex(), 0);
 }
 
-TEST_F(CompositionTest, AnUnmatchedSheetElementLeavesTheActiveSheet) {
+// A misspelt sheet element would write over another sheet's content: it is
+// refused, and nothing of the file is composed.
+TEST_F(CompositionTest, ASheetElementThatNamesNoSheetIsRefused) {
   SpreadSheetTableView* dati = book->AppendSheet(u"Dati");
-  Compose(Cells("Dati", {{"0", "0", "1"}}) + Cells("Altro", {{"0", "1", "2"}}));
-  EXPECT_EQ(Text(0, 0, dati), u"1");
-  EXPECT_EQ(Text(0, 1, dati), u"2");
-  EXPECT_EQ(sheet->Cells(0, 1), nullptr);
+  book->AppendSheet(u"Città");
+  const char* expected =
+      "Sotto CELLE l'elemento \"%s\" non indica alcun foglio del modello: "
+      "i fogli sono \"Foglio1\", \"Dati\", \"Città\".";
+  for (const char* name : {"Altro", "Dat", "CITTÀ"}) {  // only a-z fold
+    char message[200];
+    std::snprintf(message, sizeof message, expected, name);
+    EXPECT_EQ(ComposeError(Cells("Dati", {{"0", "0", "1"}}) +
+                           Cells(name, {{"0", "1", "2"}})),
+              message);
+  }
+  EXPECT_EQ(dati->Cells(0, 0), nullptr);
+  EXPECT_EQ(dati->Cells(0, 1), nullptr);
+  // Even with no entries under it.
+  EXPECT_NE(ComposeError("<CELLE><Altro/></CELLE>"), "");
 }
 
 TEST_F(CompositionTest, SectionsActInFileOrder) {
@@ -376,8 +385,11 @@ TEST_F(CompositionTest, NumbersAreNotWrittenIntoAnArrayFormula) {
   EXPECT_EQ(sheet->Cells(1, 1), nullptr);  // the refused entries made none
 }
 
-TEST_F(CompositionTest, AnEntryThatWritesNothingIsNotCheckedAgainstTheSheet) {
-  EXPECT_EQ(ComposeError(Cells("Foglio1", {{"-1", "99999", ""}})), "");
+TEST_F(CompositionTest, AnEntryThatWritesNothingIsCheckedAgainstTheSheet) {
+  EXPECT_EQ(ComposeError(Cells("Foglio1", {{"-1", "99999", ""}})),
+            "La voce n. 1 del foglio \"Foglio1\" sotto CELLE indica RIGA -1 e "
+            "COLONNA 99999, fuori dal foglio: RIGA va da 0 a 1048575 e "
+            "COLONNA da 0 a 16383.");
 }
 
 TEST_F(CompositionTest, ACellTextCannotGrowPastTheCellLimit) {
@@ -416,8 +428,10 @@ TEST_F(CompositionTest, LongNamesAreCutInMessages) {
 
 TEST_F(CompositionTest, NoSheetsNothingToCompose) {
   book->ResetContent();
-  EXPECT_NO_THROW(
-      Compose(Tables({{u"[A]", u"a"}}) + Cells("Foglio1", {{"0", "0", "1"}})));
+  EXPECT_NO_THROW(Compose(Tables({{u"[A]", u"a"}})));
+  EXPECT_EQ(ComposeError(Cells("Foglio1", {{"0", "0", "1"}})),
+            "Sotto CELLE l'elemento \"Foglio1\" non indica alcun foglio del "
+            "modello: i fogli sono .");
   EXPECT_EQ(book->SheetCount(), 0);
 }
 

@@ -271,16 +271,51 @@ INSTANTIATE_TEST_SUITE_P(
                     "numero dispari di byte"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(VariablesFileTest, EntitiesOfADoctypeAreNotExpanded) {
-  // A "billion laughs" file: declared entities are never expanded.
-  std::string xml =
-      "<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY a \"aaaaaaaaaa\">"
-      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-      "<Variabili><TABELLE><T><V NOME=\"n\" VALORE=\"&c;&c;&c;\"/></T>"
-      "</TABELLE></Variabili>";
-  Variable v = FirstVariable(xml);
-  EXPECT_LE(v.value.size(), 12u);
+// What a well-formed file cannot hold, and a DOCTYPE (a workbook's parts
+// may not have one either), is refused rather than read past.
+TEST(VariablesFileTest, WhatXmlDoesNotAllowIsRefused) {
+  const std::string v = "<V NOME=\"n\" VALORE=\"ab\"/>";
+  struct Case {
+    std::string xml;
+    const char* message;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY a \"aaaaaaaaaa\">"
+       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+       "<Variabili><TABELLE><T><V NOME=\"n\" VALORE=\"&b;&b;\"/></T>"
+       "</TABELLE></Variabili>",
+       "non è un documento XML valido: contiene una dichiarazione DOCTYPE, "
+       "che non è ammessa."},
+      {"<Variabili><TABELLE><T><V NOME=\"n\" VALORE=\"a&#0;b\"/></T>"
+       "</TABELLE></Variabili>",
+       "non è un documento XML valido (riga 1, colonna 45): contiene un "
+       "carattere che XML non ammette."},
+      {"<Variabili><SOFTWARE>a&#x1F;</SOFTWARE></Variabili>",
+       "(riga 1, colonna 23): contiene un carattere che XML non ammette."},
+      {"<Variabili><SOFTWARE>a&#xD800;</SOFTWARE></Variabili>",
+       "contiene un carattere che XML non ammette."},
+      {"<Variabili><SOFTWARE>a&#99999999999;</SOFTWARE></Variabili>",
+       "contiene un carattere che XML non ammette."},
+      {std::string("<Variabili><SOFTWARE>a\x01</SOFTWARE></Variabili>"),
+       "(riga 1, colonna 23): contiene un carattere che XML non ammette."},
+      {"<Variabili/><Variabili/>",
+       "non è un documento XML valido: ha più di un elemento radice."},
+      {"<Variabili/>garbage",
+       "non è un documento XML valido: ha del testo fuori dall'elemento "
+       "radice."},
+      {"<Variabili/><![CDATA[x]]>", "ha del testo fuori dall'elemento radice."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(ParseError(c.xml), HasSubstr(c.message)) << c.xml;
+  }
+  // Allowed: comments and instructions around the root, references to
+  // allowed characters, "&#0;" as text inside CDATA or a comment.
+  for (std::string xml :
+       {"<?xml version=\"1.0\"?><!-- c --><Variabili/><!-- d -->\n",
+        "<Variabili><SOFTWARE>a&#9;&#x41;&#233;</SOFTWARE></Variabili>",
+        "<Variabili><SOFTWARE><![CDATA[&#0;]]></SOFTWARE><!--&#0;-->"
+        "</Variabili>"}) {
+    EXPECT_EQ(ParseError(xml), "") << xml;
+  }
 }
 
 struct LimitCase {
