@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -92,10 +93,15 @@ TEST_F(EditingTest, KeysWithoutTextDuringAnEdit) {
       PressKey(key, Qt::ShiftModifier);
       PressKey(key, Qt::ControlModifier);
     }
-    // The same keys while the grid itself holds the keyboard.
+    // The same keys delivered to the grid itself (it hands them to the
+    // editor), and the grid never keeps the keyboard during an edit.
+    for (Qt::Key key : keys) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(Grid(), &press);
+    }
     Grid()->setFocus();
-    for (Qt::Key key : keys) PressKey(key);
-    Grid()->Editor()->setFocus();
+    Flush();
+    EXPECT_EQ(QApplication::focusWidget(), Grid()->Editor());
     EXPECT_TRUE(Grid()->IsEditing());
     EXPECT_EQ(Grid()->Editor()->text(), QStringLiteral("ab"));
     Key(Qt::Key_Escape);
