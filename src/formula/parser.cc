@@ -50,6 +50,26 @@ std::u16string& UpperBuffer(std::u16string* own) {
   return upper_buffer;
 }
 
+// Row and column numbers, absolute or relative, beyond the grid are read
+// (they give #RIF! when evaluated) up to this bound, far enough from the
+// limits of int32_t that moving the references cannot overflow.
+constexpr int64_t kMaxReferenceNumber = 100000000;
+// External workbook numbers ("[3]Foglio!A1") fill an int32_t.
+constexpr int64_t kMaxExternalNumber = INT32_MAX;
+
+// Reads the digits at `pos` into `value`, moving past all of them. A number
+// above `limit` leaves `value` at limit + 1, never wrapping, and returns
+// false.
+bool ScanDigits(std::u16string_view text, size_t& pos, size_t end,
+                int64_t limit, int64_t* value) {
+  int64_t v = 0;
+  for (; pos < end && IsAsciiDigit(text[pos]); ++pos) {
+    if (v <= limit) v = v * 10 + (text[pos] - u'0');
+  }
+  *value = std::min(v, limit + 1);
+  return v <= limit;
+}
+
 class Parser {
  public:
   Parser(SpreadSheetFormula* formula, const SpreadSheetFormatSettings& settings)
@@ -85,6 +105,10 @@ class Parser {
     return pos < end && up_[pos] == c;
   }
   bool IsDelimiter(char16_t c) const { return settings_.IsDelimiter(c); }
+  // Records, for the reference being read, the first number out of range.
+  void NumberOutOfRange(size_t pos) {
+    big_number_at_ = std::min(big_number_at_, pos);
+  }
   size_t MatchClosing(size_t open, size_t end) const;
   size_t SkipQuoted(size_t pos, size_t end) const;
 
@@ -137,6 +161,8 @@ class Parser {
   std::u16string& up_;        // upper-cased, same length
   std::u16string own_up_;     // up_ of a parse nested in another one
   uint32_t error_pos_ = 0;
+  // Where the reference being read holds a number out of range, or npos.
+  size_t big_number_at_ = std::u16string::npos;
   int depth_ = 0;
   bool has_bang_ = false;  // the text holds a "!" (sheet prefixes possible)
   bool operator_start_[128] = {};
@@ -265,12 +291,16 @@ uint16_t Parser::ParseList(size_t begin, size_t end,
   uint16_t count = 0;
   if (begin == end) return 0;
   size_t pos = begin;
+  // The count must not wrap: a list holds fewer than 0xFFFF elements.
+  auto counted = [&] {
+    if (++count == 0xFFFF) Fail(pos);
+  };
   auto add_null = [&] {
     size_t c = out.size();
     out.emplace_back(TokenKind::kContainer);
     out.emplace_back(TokenKind::kNull);
     out[c].span = 2;
-    ++count;
+    counted();
   };
   while (true) {
     size_t c = out.size();
@@ -278,8 +308,7 @@ uint16_t Parser::ParseList(size_t begin, size_t end,
     pos = ParseExpression(pos, end, out, in_array);
     if (out.size() == c + 1) out.emplace_back(TokenKind::kNull);
     out[c].span = static_cast<uint32_t>(out.size() - c);
-    ++count;
-    if (count == 0xFFFF) Fail(pos);
+    counted();
     if (pos >= end) break;
     char16_t ch = up_[pos];
     if (ch == settings_.list_separator) {
@@ -664,8 +693,11 @@ bool Parser::ReadNumber(size_t& pos, size_t end, std::vector<FormulaToken>& buf,
   }
   double d = 0;
   if (!TryTextToFloat(literal, NumberSyntax{settings_.decimal_separator, 0},
-                      &d))
+                      &d)) {
+    // A whole number that does not convert is beyond the range of floats.
+    if (!exponent || IsAsciiDigit(literal.back())) Fail(pos);
     return false;
+  }
   t.number = d;
   buf.push_back(t);
   pos = i;
@@ -687,15 +719,15 @@ bool Parser::ReadSheetPrefix(size_t& pos, size_t end, SheetLink* link) {
   }
   if (p < end && up_[p] == u'[') {
     size_t close = p + 1;
-    int32_t n = 0;
-    while (close < end && IsAsciiDigit(up_[close]))
-      n = n * 10 + (up_[close++] - u'0');
+    int64_t n = 0;
+    bool in_range = ScanDigits(up_, close, end, kMaxExternalNumber, &n);
     if (close < end && up_[close] == u']' && close > p + 1) {
+      if (!in_range) Fail(p + 1);
       size_t bang = close + 1;
       while (bang < end && up_[bang] != u'!') ++bang;
       if (bang >= end) return false;
       link->kind = SheetLink::kExternal;
-      link->external_index = n;
+      link->external_index = static_cast<int32_t>(n);
       size_t name_end = bang;
       if (quote && name_end > close + 1 && up_[name_end - 1] == quote)
         --name_end;
@@ -777,9 +809,8 @@ bool Parser::ReadRowNumber(size_t& pos, size_t end, ReferenceComponent* c) {
   }
   int64_t v = 0;
   size_t start = p;
-  while (p < end && IsAsciiDigit(up_[p])) {
-    v = v * 10 + (up_[p++] - u'0');
-    if (v > 100000000) return false;
+  if (!ScanDigits(up_, p, end, kMaxReferenceNumber, &v)) {
+    NumberOutOfRange(start);
   }
   if (p == start || v < 1) return false;
   c->value = static_cast<int32_t>(v - 1);
@@ -813,18 +844,17 @@ bool Parser::ReadR1C1Part(size_t& pos, size_t end, char16_t letter,
     }
     int64_t v = 0;
     size_t digits = close;
-    while (close < end && IsAsciiDigit(up_[close])) {
-      v = v * 10 + (up_[close++] - u'0');
-      if (v > 100000000) return false;
+    if (!ScanDigits(up_, close, end, kMaxReferenceNumber, &v)) {
+      NumberOutOfRange(digits);
     }
     if (close == digits || close >= end || up_[close] != u']') return false;
     c->value = static_cast<int32_t>(negative ? -v : v);
     p = close + 1;
   } else if (p < end && IsAsciiDigit(up_[p])) {
     int64_t v = 0;
-    while (p < end && IsAsciiDigit(up_[p])) {
-      v = v * 10 + (up_[p++] - u'0');
-      if (v > 100000000) return false;
+    size_t digits = p;
+    if (!ScanDigits(up_, p, end, kMaxReferenceNumber, &v)) {
+      NumberOutOfRange(digits);
     }
     if (v < 1) return false;
     c->flags = ReferenceComponent::kAbsolute;
@@ -860,18 +890,25 @@ bool Parser::ReadReference(size_t& pos, size_t end,
   FormulaReference ref;
   if (!ReadSheetPrefix(p, end, &ref.link1)) p = pos;
   size_t cell_start = p;
+  // A number out of range in what is read as a reference is a syntax error;
+  // in a piece that is not kept, it is nobody's.
+  const size_t npos = std::u16string::npos;
+  big_number_at_ = npos;
   bool ok = ReadCell(p, end, &ref.row1, &ref.column1);
+  size_t big_number_at = ok ? big_number_at_ : npos;
   if (ok && p < end && up_[p] == u':') {
     size_t q = p + 1;
     SheetLink second;
     if (!ReadSheetPrefix(q, end, &second)) q = p + 1;
     ReferenceComponent r2, c2;
+    big_number_at_ = npos;
     if (q < end && ReadCell(q, end, &r2, &c2)) {
       ref.row2 = r2;
       ref.column2 = c2;
       ref.link2 = second;
       ref.is_area = true;
       p = q;
+      big_number_at = std::min(big_number_at, big_number_at_);
     }
   }
   if (!ok) {
@@ -881,6 +918,8 @@ bool Parser::ReadReference(size_t& pos, size_t end,
     size_t q = p;
     bool done = false;
     if (!settings_.r1c1_reference) {
+      // Letters hold no numbers: only rows can be out of range.
+      big_number_at_ = npos;
       if (ReadColumnLetters(q, end, &a) && q < end && up_[q] == u':') {
         ++q;
         if (ReadColumnLetters(q, end, &b) && CellEndsAt(q, end)) {
@@ -903,6 +942,7 @@ bool Parser::ReadReference(size_t& pos, size_t end,
     } else {
       for (char16_t letter : {u'R', u'C'}) {
         q = p;
+        big_number_at_ = npos;
         bool present1, present2;
         if (!ReadR1C1Part(q, end, letter, &a, &present1) || !present1) continue;
         if (letter == u'R' && a.absolute()) continue;  // R1:R3 is not a range
@@ -929,7 +969,9 @@ bool Parser::ReadReference(size_t& pos, size_t end,
     if (!done) return false;
     ref.is_area = true;
     p = q;
+    big_number_at = big_number_at_;
   }
+  if (big_number_at != npos) Fail(big_number_at);
   // A1 positions become offsets from the anchor unless absolute.
   if (!settings_.r1c1_reference) {
     auto relative = [](ReferenceComponent& c, int32_t anchor) {

@@ -113,6 +113,93 @@ TEST_F(ParserTest, SyntaxErrorsKeepTextAndPosition) {
   EXPECT_EQ(U8(RoundTrip(u"", book->FormatSettings())), "<not a formula>");
 }
 
+TEST_F(ParserTest, NumbersOutOfRangeAreErrorsNotWrapped) {
+  struct Case {
+    const char16_t* text;
+    uint32_t position;  // of the syntax error, 0 when the text parses
+    const char* value;  // of a formula that parses
+  } cases[] = {
+      // External workbooks: the number fills an int32_t.
+      {u"=[2147483647]Foglio1!A1", 0, nullptr},
+      {u"=[2147483648]Foglio1!A1", 2, nullptr},
+      {u"=[4294967295]Foglio1!A1", 2, nullptr},
+      {u"=[4294967297]Foglio1!A1", 2, nullptr},
+      {u"=[18446744073709551617]Foglio1!A1", 2, nullptr},
+      {u"=1+[99999999999999999999]!pippo", 4, nullptr},
+      {u"=[000000000000000000001]Foglio1!A1", 0, nullptr},
+      // Rows: beyond the grid a reference gives #RIF!; too large to hold
+      // it is an error at its first digit.
+      {u"=A100000000", 0, "#RIF!"},
+      {u"=A100000001", 2, nullptr},
+      {u"=A4294967297", 2, nullptr},
+      {u"=A18446744073709551617", 2, nullptr},
+      {u"=$A$4294967297", 4, nullptr},
+      {u"=A1:B4294967297", 5, nullptr},
+      {u"=SOMMA(A1:A4294967297)", 11, nullptr},
+      {u"=1:4294967297", 3, nullptr},
+      {u"=4294967297:4294967298", 1, nullptr},
+      {u"=Foglio1!C18446744073709551617", 10, nullptr},
+      // Not a reference at all: a name, whatever its digits.
+      {u"=A99999999999999999999X", 0, "#NOME?"},
+      // Number literals beyond the range of floats.
+      {u"=1E308*10", 0, "#NUM!"},
+      {u"=1E309", 1, nullptr},
+      {u"=2+1E99999999999999999999", 3, nullptr},
+      {u"=1E-400", 0, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.text));
+    uint32_t position = 0;
+    std::u16string back = RoundTrip(c.text, book->FormatSettings(), &position);
+    EXPECT_EQ(position, c.position);
+    if (c.position != 0) {
+      EXPECT_EQ(U8(back), U8(c.text)) << "keeps the typed text";
+    } else if (c.value) {
+      EXPECT_EQ(U8(Eval(c.text)), c.value);
+    }
+  }
+  // The largest external number prints back as it was and reads back the
+  // same, under both syntaxes.
+  SpreadSheetFormatSettings file;
+  const SpreadSheetFormatSettings* syntaxes[] = {&book->FormatSettings(),
+                                                 &file};
+  for (const SpreadSheetFormatSettings* s : syntaxes) {
+    uint32_t position = 1;
+    std::u16string back = RoundTrip(u"=[2147483647]Foglio1!A1", *s, &position);
+    EXPECT_EQ(position, 0u);
+    EXPECT_EQ(U8(back), "=[2147483647]Foglio1!A1");
+    EXPECT_EQ(U8(RoundTrip(back, *s, &position)), U8(back));
+    EXPECT_EQ(position, 0u);
+  }
+}
+
+TEST_F(ParserTest, R1C1NumbersOutOfRangeAreErrors) {
+  book->OptionsView().r1c1_reference = true;
+  book->OptionsViewChanged();
+  struct Case {
+    const char16_t* text;
+    uint32_t position;  // 0: parses and prints back as it was
+  } cases[] = {
+      {u"=R[100000000]C", 0},
+      {u"=R[-100000000]C", 0},
+      {u"=R100000000C1", 0},
+      {u"=R[100000001]C", 3},
+      {u"=R[-2147483649]C", 4},
+      {u"=RC[4294967296]", 4},
+      {u"=R4294967297C1", 2},
+      {u"=R1C99999999999", 4},
+      {u"=R[18446744073709551617]:R[1]", 3},
+      {u"=C1:C4294967297", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.text));
+    uint32_t position = 0;
+    std::u16string back = RoundTrip(c.text, book->FormatSettings(), &position);
+    EXPECT_EQ(position, c.position);
+    EXPECT_EQ(U8(back), U8(c.text));
+  }
+}
+
 TEST_F(ParserTest, ReferenceNotations) {
   book->OptionsView().r1c1_reference = true;
   book->OptionsViewChanged();
