@@ -35,6 +35,7 @@ struct SyntaxError {};
 struct Item {
   size_t start;  // in the parser's buffer
   size_t length;
+  size_t pos;  // in the text, where the token was read
   const FormulaToken& head(const std::vector<FormulaToken>& buf) const {
     return buf[start];
   }
@@ -115,6 +116,10 @@ class Parser {
   // Expressions and lists; each appends its postfix chain to `out`.
   size_t ParseExpression(size_t pos, size_t end, std::vector<FormulaToken>& out,
                          bool in_array);
+  // A syntax error unless the tokens of an expression, which stopped at
+  // `stop`, alternate between operands and operators.
+  void CheckOperands(const std::vector<Item>& items,
+                     const std::vector<FormulaToken>& buf, size_t stop);
   // [begin, end) as an expression, or as a list when a list separator
   // follows the first expression.
   void ParseGroup(size_t begin, size_t end, std::vector<FormulaToken>& out);
@@ -403,23 +408,24 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
              ReadUnknownName(pos, end, buf);
     }
     if (!read || pos == items_start_pos) Fail(pos);
-    items.push_back({start, buf.size() - start});
+    items.push_back({start, buf.size() - start, items_start_pos});
   }
   // Unary signs: + and - with nothing before them, or after an operator.
-  for (size_t i = 0; i < items.size(); ++i) {
-    FormulaToken& t = buf[items[i].start];
-    if (t.kind != TokenKind::kOperation ||
-        (t.small != opAdd && t.small != opSub))
-      continue;
-    bool unary = i == 0;
-    if (!unary) {
-      const FormulaToken& prev = buf[items[i - 1].start];
-      if (prev.kind == TokenKind::kOperation && prev.small != kAttribute) {
-        unary = OperatorPriority(prev.small) > 0 ||
-                (t.small == opSub && prev.small == opUminus);
-      }
+  // Blanks between do not count: 1+ -2 has a sign, A1 -B1 a subtraction.
+  const FormulaToken* prev = nullptr;
+  for (const Item& item : items) {
+    FormulaToken& t = buf[item.start];
+    bool blank = t.kind == TokenKind::kOperation && t.small == kAttribute;
+    if (blank) continue;
+    if (t.kind == TokenKind::kOperation &&
+        (t.small == opAdd || t.small == opSub)) {
+      bool unary =
+          prev == nullptr || (prev->kind == TokenKind::kOperation &&
+                              (OperatorPriority(prev->small) > 0 ||
+                               (t.small == opSub && prev->small == opUminus)));
+      if (unary) t.small = t.small == opAdd ? opUplus : opUminus;
     }
-    if (unary) t.small = t.small == opAdd ? opUplus : opUminus;
+    prev = &t;
   }
   // Blanks go; one between two references is their intersection.
   std::vector<Item>& kept = scratch.kept;
@@ -453,6 +459,7 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
     }
     items.push_back(kept[i]);
   }
+  CheckOperands(items, buf, pos);
   // Shunting-yard into postfix order.
   std::vector<size_t>& stack = scratch.stack;
   auto emit = [&](const Item& item) {
@@ -467,11 +474,13 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
       emit(items[i]);
       continue;
     }
-    while (!stack.empty()) {
+    // A sign has no operand on its left to finish first: in -+A1 the "+"
+    // applies before the "-".
+    bool sign = t.small == opUplus || t.small == opUminus;
+    while (!stack.empty() && !sign) {
       const FormulaToken& top = buf[items[stack.back()].start];
       int top_priority = OperatorPriority(top.small);
       if (top_priority < priority) break;
-      if (top.small == opUminus && t.small == opUminus) break;
       emit(items[stack.back()]);
       stack.pop_back();
     }
@@ -482,6 +491,29 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
     stack.pop_back();
   }
   return pos;
+}
+
+void Parser::CheckOperands(const std::vector<Item>& items,
+                           const std::vector<FormulaToken>& buf, size_t stop) {
+  // Operands and binary operators alternate; signs stand only before an
+  // operand and "%" only after one.
+  bool want_operand = true;
+  for (const Item& item : items) {
+    const FormulaToken& t = buf[item.start];
+    if (t.kind != TokenKind::kOperation) {
+      if (!want_operand) Fail(item.pos);  // two operands side by side
+      want_operand = false;
+    } else if (t.small == opUplus || t.small == opUminus) {
+      if (!want_operand) Fail(item.pos);
+    } else if (t.small == opPercent) {
+      if (want_operand) Fail(item.pos);
+    } else {
+      if (want_operand) Fail(item.pos);  // a binary operator with no left
+      want_operand = true;
+    }
+  }
+  // An operator with no operand after it: the expression stopped short.
+  if (want_operand && !items.empty()) Fail(stop);
 }
 
 bool Parser::ReadString(size_t& pos, size_t end,

@@ -113,6 +113,107 @@ TEST_F(ParserTest, SyntaxErrorsKeepTextAndPosition) {
   EXPECT_EQ(U8(RoundTrip(u"", book->FormatSettings())), "<not a formula>");
 }
 
+// A formula in both syntaxes: as typed in the workbook and as a file
+// holds it, each with the 1-based position (after the "=") of its syntax
+// error.
+struct SyntaxCase {
+  const char16_t* typed;
+  uint32_t typed_position;
+  const char16_t* file;
+  uint32_t file_position;
+};
+
+TEST_F(ParserTest, OperatorsWithoutTheirOperandsAreSyntaxErrors) {
+  const SyntaxCase cases[] = {
+      // An operator with nothing after it: the expression stops at the end
+      // of the text (the position of its last character) or at the
+      // separator or bracket that ends the argument.
+      {u"=5-", 2, u"=5-", 2},
+      {u"=2*3/", 4, u"=2*3/", 4},
+      {u"=1+2*", 4, u"=1+2*", 4},
+      {u"=1+2+3&", 6, u"=1+2+3&", 6},
+      {u"=A1:", 3, u"=A1:", 3},
+      {u"=-", 1, u"=-", 1},
+      {u"=5--", 3, u"=5--", 3},
+      {u"=SOMMA(1+;2)", 9, u"=SUM(1+,2)", 7},
+      {u"=SE(A1;;2+)", 10, u"=IF(A1,,2+)", 10},
+      {u"=1;+", 3, u"=1,+", 3},
+      {u"={1;2+}", 6, u"={1,2+}", 6},
+      // A binary operator with no operand before it: at the operator.
+      {u"=<>1", 1, u"=<>1", 1},
+      {u"=*2", 1, u"=*2", 1},
+      {u"=/2*3", 1, u"=/2*3", 1},
+      {u"==1", 1, u"==1", 1},
+      {u"=%5", 1, u"=%5", 1},
+      {u"=1+ *2", 4, u"=1+ *2", 4},
+      {u"=SOMMA(&1)", 7, u"=SUM(&1)", 5},
+      // Two operands with no operator between them: at the second one.
+      {u"=1 2", 3, u"=1 2", 3},
+      {u"=5%3", 3, u"=5%3", 3},
+      {u"=(1)(2)", 4, u"=(1)(2)", 4},
+      {u"=SOMMA(1)2", 9, u"=SUM(1)2", 7},
+      {u"=\"a\"\"b\" 1", 8, u"=\"a\"\"b\" 1", 8},
+      {u"=SOMMA(A1) B1", 11, u"=SUM(A1) B1", 9},
+  };
+  SpreadSheetFormatSettings file;
+  for (const SyntaxCase& c : cases) {
+    SCOPED_TRACE(U8(c.typed));
+    uint32_t position = 0;
+    std::u16string back = RoundTrip(c.typed, book->FormatSettings(), &position);
+    EXPECT_EQ(position, c.typed_position);
+    EXPECT_EQ(U8(back), U8(c.typed)) << "keeps the typed text";
+    back = RoundTrip(c.file, file, &position);
+    EXPECT_EQ(position, c.file_position) << U8(c.file);
+    EXPECT_EQ(U8(back), U8(c.file)) << "keeps the file's text";
+  }
+  // Such a cell shows #VALORE!, not a number computed from half a formula.
+  for (const char16_t* text : {u"=5-", u"=1 2", u"=2*3/", u"=<>1"}) {
+    EXPECT_EQ(U8(Eval(text)), "#VALORE!") << U8(text);
+  }
+}
+
+TEST_F(ParserTest, SignsPercentAndBlanksStayValid) {
+  Enter("A1", u"3");
+  Enter("B1", u"4");
+  Enter("B2", u"5");
+  struct Case {
+    const char16_t* typed;
+    const char* value;
+    const char16_t* file;  // the same formula as a file holds it
+  } cases[] = {
+      {u"=-2^2", "4", u"=-2^2"},
+      {u"=50%", "0,5", u"=50%"},
+      {u"=5%%", "0,0005", u"=5%%"},
+      {u"=A1:B1 B1:B2", "4", u"=A1:B1 B1:B2"},
+      {u"=A1 B1", "#NULL!", u"=A1 B1"},
+      {u"=A1 +B1", "7", u"=A1 +B1"},
+      {u"=A1 -B1", "-1", u"=A1 -B1"},
+      {u"=1+ -2", "-1", u"=1+ -2"},
+      {u"=2^-1", "0,5", u"=2^-1"},
+      {u"=+A1", "3", u"=+A1"},
+      {u"=--5", "5", u"=--5"},
+      {u"=---A1", "-3", u"=---A1"},
+      {u"=+-+A1", "-3", u"=+-+A1"},
+      {u"=SE(A1<>1;1;2)", "1", u"=IF(A1<>1,1,2)"},
+      {u"=SE(A1>=-1;1;2)", "1", u"=IF(A1>=-1,1,2)"},
+      {u"=\"1+\"&\"*\"", "1+*", u"=\"1+\"&\"*\""},
+      {u"=SOMMA(A1;)", "3", u"=SUM(A1,)"},
+      {u"=SE(A1;;2)", "0", u"=IF(A1,,2)"},
+      {u"=SOMMA({1;2:3;4})", "10", u"=SUM({1,2;3,4})"},
+      {u"=-(1)", "-1", u"=-(1)"},
+  };
+  SpreadSheetFormatSettings file;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.typed));
+    EXPECT_EQ(U8(Eval(c.typed)), c.value);
+    uint32_t position = 1;
+    RoundTrip(c.typed, book->FormatSettings(), &position);
+    EXPECT_EQ(position, 0u);
+    RoundTrip(c.file, file, &position);
+    EXPECT_EQ(position, 0u) << U8(c.file);
+  }
+}
+
 TEST_F(ParserTest, NumbersOutOfRangeAreErrorsNotWrapped) {
   struct Case {
     const char16_t* text;
