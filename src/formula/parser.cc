@@ -1146,16 +1146,29 @@ std::u16string PrepareText(std::u16string_view body,
 
 }  // namespace
 
+bool IsFormulaTooLong(std::u16string_view text) {
+  if (text.starts_with(u'=')) text.remove_prefix(1);
+  return text.size() > kMaxFormulaLength;
+}
+
 bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
                       const SpreadSheetFormatSettings& settings) {
   const std::u16string& eq = settings.operators[opEQ];
   if (text.empty() || text.substr(0, eq.size()) != eq) return false;
   std::u16string body = PrepareText(text.substr(eq.size()), settings);
   formula->ClearChain();
-  Parser parser(formula, settings);
-  parser.Parse(body);
-  formula->SetParsed(std::move(body), ErrorCode::kNone,
-                     parser.error_position());
+  uint32_t error_position;
+  if (IsFormulaTooLong(text)) {
+    // Its first character past the limit, or the last one kept when the
+    // blanks removed leave fewer.
+    error_position = static_cast<uint32_t>(
+        std::min(kMaxFormulaLength + 1, std::max<size_t>(body.size(), 1)));
+  } else {
+    Parser parser(formula, settings);
+    parser.Parse(body);
+    error_position = parser.error_position();
+  }
+  formula->SetParsed(std::move(body), ErrorCode::kNone, error_position);
   return true;
 }
 
@@ -1164,6 +1177,7 @@ std::optional<size_t> FindSyntaxError(std::u16string_view text,
   const SpreadSheetFormatSettings& settings = workbook->FormatSettings();
   const std::u16string& eq = settings.operators[opEQ];
   if (text.empty() || text.substr(0, eq.size()) != eq) return std::nullopt;
+  if (IsFormulaTooLong(text)) return eq.size() + kMaxFormulaLength;
   std::u16string_view body = text.substr(eq.size());
   std::vector<size_t> origin;
   std::u16string prepared = PrepareText(body, settings, &origin);

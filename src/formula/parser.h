@@ -20,6 +20,17 @@ class SpreadSheetFormatSettings;
 bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
                       const SpreadSheetFormatSettings& settings);
 
+// The most characters a formula's text may hold after its "=": the limit
+// the file formats set. A longer text is refused whole, never cut: it
+// parses to a syntax error at its first character past the limit.
+constexpr size_t kMaxFormulaLength = 8192;
+
+// Whether `text`, a formula with or without its leading "=", is longer
+// than kMaxFormulaLength. It tells this syntax error from the others, as a
+// file reader needs to keep the value the file holds for a formula it
+// cannot take.
+bool IsFormulaTooLong(std::u16string_view text);
+
 // Where, in `text` as typed ("=" included), its syntax error lies: the
 // index of the character the parse stopped at, or text.size() when it
 // stopped at the end. Nothing when the text parses or is no formula.

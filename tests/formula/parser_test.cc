@@ -301,6 +301,45 @@ TEST_F(ParserTest, R1C1NumbersOutOfRangeAreErrors) {
   }
 }
 
+// "=10+1+1...": `length` characters after the "=", worth length / 2 + 9.
+std::u16string SumOfOnes(size_t length) {
+  std::u16string text = length % 2 ? u"=100" : u"=10";
+  while (text.size() < length + 1) text += u"+1";
+  return text;
+}
+
+TEST_F(ParserTest, FormulasOverTheLengthLimitAreRefusedWhole) {
+  std::u16string longest = SumOfOnes(kMaxFormulaLength);
+  ASSERT_EQ(longest.size(), kMaxFormulaLength + 1);
+  EXPECT_FALSE(IsFormulaTooLong(longest));
+  EXPECT_EQ(U8(Eval(longest)), "4105");  // 10 and 4095 ones
+
+  for (size_t length : {kMaxFormulaLength + 1, size_t{39999}}) {
+    SCOPED_TRACE(length);
+    std::u16string text = SumOfOnes(length);
+    ASSERT_EQ(text.size(), length + 1);
+    EXPECT_TRUE(IsFormulaTooLong(text));
+    EXPECT_TRUE(IsFormulaTooLong(std::u16string_view(text).substr(1)))
+        << "as a file holds it, without the \"=\"";
+    uint32_t position = 0;
+    EXPECT_EQ(RoundTrip(text, book->FormatSettings(), &position), text);
+    EXPECT_EQ(position, kMaxFormulaLength + 1);
+    SpreadSheetFormatSettings file;
+    EXPECT_EQ(RoundTrip(text, file, &position), text);
+    EXPECT_EQ(position, kMaxFormulaLength + 1);
+    // The cell keeps the text as typed and computes nothing from a part of
+    // it; the editor puts the caret on the first character past the limit.
+    SpreadSheetCell* cell = Enter("C3", text);
+    ASSERT_EQ(cell->ValueKind(), cvkFormula);
+    EXPECT_EQ(cell->GetFormula()->AsText(book->FormatSettings()), text);
+    EXPECT_EQ(U8(cell->GetText()), "#VALORE!");
+    EXPECT_EQ(FindSyntaxError(text, book.get()), kMaxFormulaLength + 1);
+  }
+  // Other syntax errors are not too long.
+  EXPECT_FALSE(IsFormulaTooLong(u"=1+"));
+  EXPECT_EQ(FindSyntaxError(u"=1+", book.get()), 3u);
+}
+
 TEST_F(ParserTest, ReferenceNotations) {
   book->OptionsView().r1c1_reference = true;
   book->OptionsViewChanged();
@@ -341,17 +380,20 @@ TEST_F(ParserTest, DefinedNamesAndUnknownNames) {
 }
 
 TEST_F(ParserTest, DeepNestingIsAnErrorNotACrash) {
+  // Deep, yet short enough to be a formula.
   std::u16string deep = u"=";
-  for (int i = 0; i < 100000; ++i) deep += u"(";
+  for (int i = 0; i < 4000; ++i) deep += u"(";
   deep += u"1";
-  for (int i = 0; i < 100000; ++i) deep += u")";
+  for (int i = 0; i < 4000; ++i) deep += u")";
+  ASSERT_FALSE(IsFormulaTooLong(deep));
   uint32_t position = 0;
   RoundTrip(deep, book->FormatSettings(), &position);
   EXPECT_NE(position, 0u);
   std::u16string calls = u"=";
-  for (int i = 0; i < 5000; ++i) calls += u"ASS(";
+  for (int i = 0; i < 1500; ++i) calls += u"ASS(";
   calls += u"1";
-  for (int i = 0; i < 5000; ++i) calls += u")";
+  for (int i = 0; i < 1500; ++i) calls += u")";
+  ASSERT_FALSE(IsFormulaTooLong(calls));
   RoundTrip(calls, book->FormatSettings(), &position);
   EXPECT_NE(position, 0u);
   // Moderate nesting still works.
