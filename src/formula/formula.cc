@@ -251,7 +251,10 @@ class Printer {
   Printer(const SpreadSheetFormula& f, const SpreadSheetFormatSettings& s)
       : f_(f), s_(s) {}
 
-  std::u16string Chain(uint32_t begin, uint32_t end) const {
+  // `bracketed`: the chain is the inside of a parentheses token, whose
+  // brackets already keep a union that ends it from reading as a list.
+  std::u16string Chain(uint32_t begin, uint32_t end,
+                       bool bracketed = false) const {
     std::vector<std::u16string> stack;
     const auto& tokens = f_.tokens();
     for (uint32_t i = begin; i < end; i += tokens[i].span) {
@@ -274,7 +277,8 @@ class Printer {
             // A union written with the list separator needs brackets, or it
             // would read back as two arguments.
             if (t.small == opUnion && s_.operators[opUnion].size() == 1 &&
-                s_.operators[opUnion][0] == s_.list_separator) {
+                s_.operators[opUnion][0] == s_.list_separator &&
+                !(bracketed && i + t.span == end)) {
               joined = u"(" + joined + u")";
             }
             stack.push_back(std::move(joined));
@@ -320,7 +324,7 @@ class Printer {
     const FormulaToken& t = f_.tokens()[i];
     switch (t.kind) {
       case TokenKind::kParentheses:
-        return u"(" + Chain(i + 1, i + t.span) + u")";
+        return u"(" + Chain(i + 1, i + t.span, true) + u")";
       case TokenKind::kString: {
         std::u16string out = u"\"";
         for (char16_t c : f_.strings()[t.index]) {

@@ -84,6 +84,7 @@ class Parser {
     for (const std::u16string& op : settings.operators) {
       if (!op.empty() && op[0] < 128) operator_start_[op[0]] = true;
     }
+    if (english_) operator_start_[kFileUnion] = true;
   }
 
   ~Parser() {
@@ -105,7 +106,12 @@ class Parser {
   bool At(size_t pos, size_t end, char16_t c) const {
     return pos < end && up_[pos] == c;
   }
-  bool IsDelimiter(char16_t c) const { return settings_.IsDelimiter(c); }
+  // Other programs write their own union operator "~" into files, between
+  // references (AREAS((A1:B2~C3:D4))); the file syntax reads it as the union.
+  static constexpr char16_t kFileUnion = u'~';
+  bool IsDelimiter(char16_t c) const {
+    return settings_.IsDelimiter(c) || (english_ && c == kFileUnion);
+  }
   // Records, for the reference being read, the first number out of range.
   void NumberOutOfRange(size_t pos) {
     big_number_at_ = std::min(big_number_at_, pos);
@@ -611,6 +617,13 @@ bool Parser::ReadOperator(size_t& pos, size_t end,
                           std::vector<FormulaToken>& buf) {
   char16_t first = up_[pos];
   if (first < 128 && !operator_start_[first]) return false;
+  if (english_ && first == kFileUnion) {
+    FormulaToken t(TokenKind::kOperation);
+    t.small = opUnion;
+    buf.push_back(t);
+    ++pos;
+    return true;
+  }
   int best = -1;
   size_t best_length = 0;
   for (int op = 0; op < kOperationCount; ++op) {
@@ -706,6 +719,7 @@ bool Parser::ReadNumber(size_t& pos, size_t end, std::vector<FormulaToken>& buf,
       for (const std::u16string& op : settings_.operators) {
         if (!op.empty() && op[0] == c) ok = true;
       }
+      ok = ok || (english_ && c == kFileUnion);
     }
     if (!ok || (c == u':' && !(in_array && c == settings_.array_row_separator)))
       return false;
@@ -812,7 +826,7 @@ bool Parser::CellEndsAt(size_t pos, size_t end) const {
   char16_t c = up_[pos];
   return std::u16string_view(u" )}%&*+,-/:;<=>^").find(c) !=
              std::u16string_view::npos ||
-         c == settings_.list_separator;
+         c == settings_.list_separator || (english_ && c == kFileUnion);
 }
 
 bool Parser::ReadColumnLetters(size_t& pos, size_t end, ReferenceComponent* c) {

@@ -340,6 +340,44 @@ TEST_F(ParserTest, FormulasOverTheLengthLimitAreRefusedWhole) {
   EXPECT_EQ(FindSyntaxError(u"=1+", book.get()), 3u);
 }
 
+TEST_F(ParserTest, FileSyntaxReadsTheTildeAsUnion) {
+  SpreadSheetFormatSettings file;
+  const char16_t* areas = u"=AREAS((A1:B2~C3:D4))";
+  SpreadSheetFormula f(book.get(), Cell(5, 5));
+  ASSERT_TRUE(ParseFormulaText(areas, &f, file));
+  ASSERT_EQ(f.error_position(), 0u);
+  // AREAS, the parentheses, and inside them two areas and their union.
+  std::vector<TokenKind> kinds;
+  for (const FormulaToken& t : f.tokens()) kinds.push_back(t.kind);
+  ASSERT_EQ(kinds.size(), 6u);
+  EXPECT_EQ(kinds[0], TokenKind::kFunction);
+  EXPECT_EQ(kinds[2], TokenKind::kParentheses);
+  EXPECT_EQ(kinds[3], TokenKind::kReference);
+  EXPECT_EQ(kinds[4], TokenKind::kReference);
+  ASSERT_EQ(kinds[5], TokenKind::kOperation);
+  EXPECT_EQ(f.tokens()[5].small, opUnion);
+  EXPECT_EQ(U8(f.AsText(file)), "=AREAS((A1:B2,C3:D4))");
+  EXPECT_EQ(U8(f.AsText(book->FormatSettings())), "=AREE((A1:B2,C3:D4))");
+  // What is written reads back and writes the same.
+  EXPECT_EQ(U8(RoundTrip(f.AsText(file), file)), "=AREAS((A1:B2,C3:D4))");
+  EXPECT_EQ(
+      U8(RoundTrip(f.AsText(book->FormatSettings()), book->FormatSettings())),
+      "=AREE((A1:B2,C3:D4))");
+  // Outside brackets, the file syntax needs them around the union.
+  EXPECT_EQ(U8(RoundTrip(u"=SUM(A1~B1,C1)", file)), "=SUM((A1,B1),C1)");
+  // The tilde is no operator in the workbook's syntax: a name.
+  SpreadSheetFormula typed(book.get(), Cell(5, 5));
+  ASSERT_TRUE(ParseFormulaText(u"=(A1~B1)", &typed, book->FormatSettings()));
+  EXPECT_EQ(typed.error_position(), 0u);
+  for (const FormulaToken& t : typed.tokens()) {
+    EXPECT_FALSE(t.kind == TokenKind::kOperation && t.small == opUnion);
+  }
+  EXPECT_EQ(U8(typed.AsText(book->FormatSettings())), "=(A1~B1)");
+  uint32_t position = 1;
+  EXPECT_EQ(U8(RoundTrip(u"=(A1~B1)", file, &position)), "=(A1,B1)");
+  EXPECT_EQ(position, 0u);
+}
+
 TEST_F(ParserTest, ReferenceNotations) {
   book->OptionsView().r1c1_reference = true;
   book->OptionsViewChanged();
