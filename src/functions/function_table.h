@@ -48,7 +48,15 @@ struct FunctionTableEntry {
   bool implemented;         // false: registered by name only, gives #NAME?
   uint8_t flags;            // kEval...
   uint16_t biff_number;     // BIFF8 built-in number, or kBiffAddInFunction
+  // Added to the XLSX format after its first edition: files name it with
+  // the "_xlfn." prefix, or other programs take it for an unknown name.
+  // ISO.CEILING and the older analysis functions are not among them.
+  bool later_edition = false;
 };
+
+// Whether files name the function (upper-case English name) with the
+// "_xlfn." prefix: the later_edition entries of the table.
+bool IsLaterEditionFunction(std::u16string_view english_name);
 
 // All worksheet functions in registration order.
 std::span<const FunctionTableEntry> FunctionTable();

@@ -414,30 +414,4 @@ uint32_t DefaultPaletteColor(int index) {
   return ColorFromRgb(kPalette[static_cast<size_t>(std::clamp(index, 0, 55))]);
 }
 
-// --- Formulas --------------------------------------------------------------
-
-bool IsFutureFunction(std::u16string_view name) {
-  if (name.find(u'.') != std::u16string_view::npos)
-    return name != u"ERROR.TYPE";  // the one dotted name of the first edition
-  static constexpr std::u16string_view kUndotted[] = {
-      u"ACOT",         u"ACOTH",      u"AGGREGATE",   u"ARABIC",
-      u"BASE",         u"BITAND",     u"BITLSHIFT",   u"BITOR",
-      u"BITRSHIFT",    u"BITXOR",     u"COMBINA",     u"CONCAT",
-      u"COT",          u"COTH",       u"CSC",         u"CSCH",
-      u"DAYS",         u"DECIMAL",    u"FILTER",      u"FORMULATEXT",
-      u"GAMMA",        u"GAUSS",      u"IFNA",        u"IFS",
-      u"IMCOSH",       u"IMCOT",      u"IMCSC",       u"IMCSCH",
-      u"IMSEC",        u"IMSECH",     u"IMSINH",      u"IMTAN",
-      u"ISFORMULA",    u"ISOWEEKNUM", u"LET",         u"MAXIFS",
-      u"MINIFS",       u"MUNIT",      u"NUMBERVALUE", u"PDURATION",
-      u"PERMUTATIONA", u"PHI",        u"RANDARRAY",   u"RRI",
-      u"SEQUENCE",     u"SHEET",      u"SHEETS",      u"SINGLE",
-      u"SORT",         u"SORTBY",     u"SWITCH",      u"TEXTJOIN",
-      u"UNICHAR",      u"UNICODE",    u"UNIQUE",      u"XLOOKUP",
-      u"XMATCH",       u"XOR",
-  };
-  return std::find(std::begin(kUndotted), std::end(kUndotted), name) !=
-         std::end(kUndotted);
-}
-
 }  // namespace numira::xlsx

@@ -1,8 +1,7 @@
 // What the XLSX reader and writer share: the package vocabulary (namespaces,
 // relationship and content types), cell references, numbers in the
-// invariant form, the text escapes of SpreadsheetML strings, colours and the
-// functions that travel with the "_xlfn." prefix. Internal to
-// src/formats/xlsx.
+// invariant form, the text escapes of SpreadsheetML strings and colours.
+// Internal to src/formats/xlsx.
 #ifndef NUMIRA_FORMATS_XLSX_XLSX_COMMON_H_
 #define NUMIRA_FORMATS_XLSX_XLSX_COMMON_H_
 
@@ -155,15 +154,6 @@ uint32_t ApplyLuminance(uint32_t color, double mod, double off);
 uint32_t ApplyShade(uint32_t color, double shade);
 // The 56 colours of the default BIFF8 palette (indexes 8..63), 0x00BBGGRR.
 uint32_t DefaultPaletteColor(int index);  // 0..55
-
-// --- Formulas --------------------------------------------------------------
-
-// Functions added to the file format after its first edition are written
-// with the "_xlfn." prefix, or older programs would take them for unknown
-// names: every dotted name (STDEV.S, NORM.S.INV, WORKDAY.INTL...) and the
-// undotted names added since (IFNA, XOR, DAYS, AGGREGATE...). The upper-case
-// English name is asked.
-bool IsFutureFunction(std::u16string_view english_name);
 
 }  // namespace numira::xlsx
 

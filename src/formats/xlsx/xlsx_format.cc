@@ -2,20 +2,21 @@
 
 #include "formats/xlsx/xlsx_common.h"
 #include "formats/xlsx/xlsx_writer.h"
+#include "functions/function_table.h"
 #include "model/format_settings.h"
 
 namespace numira {
 namespace {
 
 // The file syntax, printing the functions added after the format's first
-// edition with their "_xlfn." prefix (the parser takes names with or
-// without it).
+// edition with their "_xlfn." prefix, as the function table marks them (the
+// parser takes names with or without it).
 class XLSXFormatSettings : public SpreadSheetFormatSettings {
  public:
   std::u16string FunctionNameOf(ResourceId name_resource) const override {
     std::u16string name =
         SpreadSheetFormatSettings::FunctionNameOf(name_resource);
-    if (xlsx::IsFutureFunction(name)) name.insert(0, u"_xlfn.");
+    if (IsLaterEditionFunction(name)) name.insert(0, u"_xlfn.");
     return name;
   }
 };
