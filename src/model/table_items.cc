@@ -1,6 +1,7 @@
 #include "model/table_items.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/cell_style.h"
 #include "model/handles.h"
@@ -19,6 +20,15 @@ std::u16string ColumnName(int32_t column) {
     n = n / 26 - 1;
   }
   return name;
+}
+
+int32_t RowPointsToPixels(double points) {
+  points = std::clamp(points, 0.0, 409.5);
+  return static_cast<int32_t>(std::lround(points * 4 / 3)) + 1;
+}
+
+double RowPixelsToPoints(int32_t pixels) {
+  return std::max(1, pixels - 1) * 0.75;
 }
 
 SpreadSheetTableItem::SpreadSheetTableItem(SpreadSheetTableItems* owner,
@@ -75,6 +85,14 @@ void SpreadSheetTableItem::Restore(int32_t size, bool uses_default_size,
   custom_size_ = custom_size;
   visible_ = visible;
   sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+}
+
+float SpreadSheetTableItem::FilePoints() const {
+  if (file_points_ <= 0 || uses_default_size_ ||
+      size_ != RowPointsToPixels(file_points_)) {
+    return 0;
+  }
+  return file_points_;
 }
 
 void SpreadSheetTableItem::ApplyBestFit() {

@@ -41,6 +41,11 @@ class SpreadSheetTableItem {
   // Sets the stored state directly (readers, undo).
   void Restore(int32_t size, bool uses_default_size, bool custom_size,
                bool visible);
+  // A row's height in points as a file gave it, so that a save writes back
+  // what it read rather than the pixels' rounding; 0 when there is none or
+  // the row's size changed since.
+  float FilePoints() const;
+  void SetFilePoints(float points) { file_points_ = points; }
   // Fits the size to the cells' contents (through the view's measurer).
   void ApplyBestFit();
 
@@ -60,6 +65,8 @@ class SpreadSheetTableItem {
   bool custom_size_ = false;
   bool visible_ = true;
   bool needs_best_fit_ = false;
+  // Valid while size_ is its conversion (no size change forgets it).
+  float file_points_ = 0;
 };
 
 class SpreadSheetTableRow : public SpreadSheetTableItem {
@@ -122,6 +129,11 @@ class SpreadSheetTableItems {
   bool is_rows_;
   SparseList<SpreadSheetTableItem> list_;
 };
+
+// Row heights in points (files) and pixels (the grid, at 96 dpi, with the
+// grid line): 4/3 pixel a point, plus one.
+int32_t RowPointsToPixels(double points);
+double RowPixelsToPoints(int32_t pixels);
 
 // Column letters of a 0-based index: 0 A, 25 Z, 26 AA, 16383 XFD.
 std::u16string ColumnName(int32_t column);

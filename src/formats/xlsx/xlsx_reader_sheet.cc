@@ -62,13 +62,6 @@ bool Is(std::string_view qualified, std::string_view local) {
   return EqualsIgnoreCase(LocalName(qualified), local);
 }
 
-// Row heights: points to pixels as the screen shows them (96 dpi), plus the
-// grid line.
-int32_t PointsToRowPixels(double points) {
-  points = std::clamp(points, 0.0, 409.5);
-  return static_cast<int32_t>(std::lround(points * 4 / 3)) + 1;
-}
-
 ErrorCode ErrorCodeOf(std::string_view text) {
   static constexpr std::pair<const char*, ErrorCode> kErrors[] = {
       {"#NULL!", ErrorCode::kNull},   {"#DIV/0!", ErrorCode::kDiv0},
@@ -368,7 +361,7 @@ void WorksheetHandler::StartElement(std::string_view name,
       if (a.Has("defaultRowHeight") &&
           !(a.Has("customHeight") && !a.Bool("customHeight", true))) {
         options.default_row_height =
-            PointsToRowPixels(a.Number("defaultRowHeight", 15));
+            RowPointsToPixels(a.Number("defaultRowHeight", 15));
       }
     } else if (EqualsIgnoreCase(local, "mergeCells") ||
                EqualsIgnoreCase(local, "hyperlinks") ||
@@ -515,8 +508,10 @@ void WorksheetHandler::StartRow(const Attrs& a) {
   SpreadSheetTableItem* item = sheet_->Rows().GetOrCreateItem(row_);
   if (has_height || hidden) {
     bool own = has_height;
-    item->Restore(own ? PointsToRowPixels(a.Number("ht", 15)) : 0, !own,
+    double points = own ? std::clamp(a.Number("ht", 15), 0.0, 409.5) : 0;
+    item->Restore(own ? RowPointsToPixels(points) : 0, !own,
                   own && a.Bool("customHeight", false), !hidden);
+    item->SetFilePoints(static_cast<float>(points));
   }
   if (custom_format) {
     CellStyleHandle* style = reader_.CellFormat(a.Int("s", 0));

@@ -4,6 +4,7 @@
 #include "formats/xlsx/xlsx_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "formats/xlsx/xlsx_common.h"
@@ -34,9 +35,12 @@ constexpr size_t kFlushSize = 128 << 10;
 
 std::u16string_view ErrorName(ErrorCode code) { return EnglishErrorText(code); }
 
-// Row heights in points from pixels (less the grid line).
-double RowPixelsToPoints(int32_t pixels) {
-  return std::max(1, pixels - 1) * 0.75;
+// A height in points as the file gave it: the shortest text that reads
+// back as the same float.
+std::string PointsText(float points) {
+  char text[32];
+  auto [end, error] = std::to_chars(text, text + sizeof text, points);
+  return error == std::errc() ? std::string(text, end) : NumberText(points);
 }
 
 // A sheet name as formulas and defined names write it: quoted unless it is
@@ -441,9 +445,16 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
       }
       if (!row->UsesDefaultSize()) {
         int32_t size = row->stored_size();
-        if (size != options.default_row_height || row->IsCustomSize()) {
+        // A height the file gave stays, also when it is the default one.
+        float points = row->FilePoints();
+        if (size != options.default_row_height || row->IsCustomSize() ||
+            points > 0) {
           if (row->IsCustomSize()) x.Attr("customHeight", "1");
-          x.Number("ht", RowPixelsToPoints(size));
+          if (points > 0) {
+            x.Attr("ht", PointsText(points));
+          } else {
+            x.Number("ht", RowPixelsToPoints(size));
+          }
           row_has_attributes = true;
         }
       }
