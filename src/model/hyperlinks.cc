@@ -115,6 +115,7 @@ std::u16string SpreadSheetHyperlink::Value() const {
       return out;
     }
     default:
+      if (!data_.location.empty()) return data_.value + u"#" + data_.location;
       return data_.value;
   }
 }
@@ -185,6 +186,7 @@ void SpreadSheetHyperlink::SetValue(std::u16string_view text) {
   }
   data_.kind = kind;
   data_.subject.clear();
+  data_.location.clear();
   switch (kind) {
     case HyperlinkKind::kEmail: {
       std::u16string t(Trim(text));
@@ -206,6 +208,17 @@ void SpreadSheetHyperlink::SetValue(std::u16string_view text) {
   }
   data_.flags |= HyperlinkData::kValueSet;
   RefreshCells();
+}
+
+void SpreadSheetHyperlink::SetAddress(std::u16string_view address,
+                                      std::u16string_view location) {
+  ActionScope action(owner_->sheet()->workbook(),
+                     HistoryActionKind::kChangeHyperlink);
+  SetValue(address);
+  if (data_.kind != HyperlinkKind::kAddress || data_.location == location)
+    return;
+  owner_->sheet()->workbook()->RecordHyperlink(owner_, Index(), false);
+  data_.location = location;
 }
 
 std::u16string SpreadSheetHyperlink::DisplayText() const {

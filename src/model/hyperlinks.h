@@ -33,6 +33,9 @@ struct HyperlinkData {
   std::u16string display_text;
   std::u16string screen_tip;
   std::u16string value;  // as stored (document targets without the "=")
+  // Address: a place inside the addressed document ("Foglio2!A1" in
+  // another workbook, a web page's anchor), kept apart as files write it.
+  std::u16string location;
   enum Flags : uint8_t {
     kDisplayTextSet = 1,
     kScreenTipSet = 2,
@@ -59,9 +62,14 @@ class SpreadSheetHyperlink {
   bool IsAreaValid() const;
 
   HyperlinkKind Kind() const { return data_.kind; }
-  // "mailto:address?subject=...", "=Sheet!A1", or the address as stored.
+  // "mailto:address?subject=...", "=Sheet!A1", or the address as stored
+  // (with "#" and its location when it has one).
   std::u16string Value() const;
+  // Drops the location.
   void SetValue(std::u16string_view text);
+  // An address and a place inside the document it addresses, as a file
+  // gives them apart (an empty location: SetValue).
+  void SetAddress(std::u16string_view address, std::u16string_view location);
   std::u16string DisplayText() const;
   void SetDisplayText(std::u16string_view text);
   std::u16string ScreenTip() const;

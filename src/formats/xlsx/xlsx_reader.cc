@@ -368,7 +368,8 @@ void Reader::ReadDefinedNames(pugi::xml_node root) {
 }
 
 void Reader::ApplyPendingHyperlinks() {
-  for (PendingHyperlink& p : hyperlinks_) p.link->SetValue(p.target);
+  for (PendingHyperlink& p : hyperlinks_)
+    p.link->SetAddress(p.target, p.location);
   hyperlinks_.clear();
 }
 

@@ -115,6 +115,7 @@ struct SharedFollower {
 struct PendingHyperlink {
   SpreadSheetHyperlink* link;
   std::u16string target;
+  std::u16string location;  // inside the target document, when it has one
 };
 
 // The parts of a package by name.

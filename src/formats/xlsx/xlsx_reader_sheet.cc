@@ -809,11 +809,10 @@ void WorksheetHandler::ReadHyperlink(const Attrs& a) {
     link->SetDisplayText(reader_.CutText(FromUtf8(display)));
   if (const char* tip = a.Get("tooltip"))
     link->SetScreenTip(reader_.CutText(FromUtf8(tip)));
-  std::u16string target;
-  if (const char* location = a.Get("location"); location && *location) {
-    target = FromUtf8(location);
-    if (target.front() != u'=') target.insert(target.begin(), u'=');
-  } else if (const char* id = a.Prefixed("id")) {
+  // A relationship names another document, the location a place in it; a
+  // location alone is a place in this workbook.
+  std::u16string target, location;
+  if (const char* id = a.Prefixed("id")) {
     const Relationship* r = rels_.ById(id);
     if (r == nullptr) {
       reader_.Warning(
@@ -822,8 +821,18 @@ void WorksheetHandler::ReadHyperlink(const Attrs& a) {
       target = FromUtf8(r->target);
     }
   }
-  if (!target.empty())
-    reader_.pending_hyperlinks().push_back({link, reader_.CutText(target)});
+  if (const char* place = a.Get("location"); place && *place) {
+    location = FromUtf8(place);
+    if (target.empty()) {
+      target = std::move(location);
+      location.clear();
+      if (target.front() != u'=') target.insert(target.begin(), u'=');
+    }
+  }
+  if (!target.empty()) {
+    reader_.pending_hyperlinks().push_back(
+        {link, reader_.CutText(target), reader_.CutText(location)});
+  }
 }
 
 }  // namespace

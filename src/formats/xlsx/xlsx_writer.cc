@@ -252,7 +252,10 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
     SpreadSheetHyperlink* link = links.Items(i);
     if (!link->IsAreaValid() || link->Kind() == HyperlinkKind::kDocument)
       continue;
-    std::u16string target = link->Value();
+    // The location of an address goes beside its relationship.
+    std::u16string target = link->Kind() == HyperlinkKind::kAddress
+                                ? link->data().value
+                                : link->Value();
     if (target.empty()) continue;
     link_ids[static_cast<size_t>(i)] =
         rels.Add("hyperlink", ToUtf8(target), true);
@@ -621,6 +624,8 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
         h.Attr("location", location);
       } else {
         h.Attr("r:id", id);
+        if (link->Kind() == HyperlinkKind::kAddress && !data.location.empty())
+          h.Attr("location", data.location);
       }
       if (data.flags & HyperlinkData::kDisplayTextSet)
         h.Attr("display", data.display_text);
