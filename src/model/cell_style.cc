@@ -34,7 +34,7 @@ void SpreadSheetCellFont::SetSize(int32_t size) {
   Change([&](FontHandle& f) { f.size = size; });
 }
 void SpreadSheetCellFont::SetColor(uint32_t color) {
-  Change([&](FontHandle& f) { f.color = color; });
+  Change([&](FontHandle& f) { f.SetColor(color); });
 }
 void SpreadSheetCellFont::SetCharset(uint8_t charset) {
   Change([&](FontHandle& f) { f.charset = charset; });
@@ -58,6 +58,11 @@ void SpreadSheetCellFont::Assign(const FontHandle& font) {
     f.size = font.size;
     f.pitch = font.pitch;
     f.style = font.style;
+    f.theme_color = font.theme_color;
+    f.omitted = font.omitted;
+    f.family = font.family;
+    f.scheme = font.scheme;
+    f.vert_align = font.vert_align;
   });
 }
 
@@ -76,10 +81,16 @@ void SpreadSheetCellBrush::Change(F&& mutate) {
 }
 
 void SpreadSheetCellBrush::SetBackgroundColor(uint32_t color) {
-  Change([&](BrushHandle& b) { b.background_color = color; });
+  Change([&](BrushHandle& b) {
+    b.background_color = color;
+    b.background_theme = {};
+  });
 }
 void SpreadSheetCellBrush::SetForegroundColor(uint32_t color) {
-  Change([&](BrushHandle& b) { b.foreground_color = color; });
+  Change([&](BrushHandle& b) {
+    b.foreground_color = color;
+    b.foreground_theme = {};
+  });
 }
 void SpreadSheetCellBrush::SetStyle(uint8_t style) {
   Change([&](BrushHandle& b) { b.style = style; });
@@ -89,6 +100,8 @@ void SpreadSheetCellBrush::Assign(const BrushHandle& brush) {
     b.background_color = brush.background_color;
     b.foreground_color = brush.foreground_color;
     b.style = brush.style;
+    b.background_theme = brush.background_theme;
+    b.foreground_theme = brush.foreground_theme;
   });
 }
 
@@ -108,6 +121,7 @@ void SpreadSheetCellBorder::Assign(const BorderLine& line) {
 void SpreadSheetCellBorder::SetColor(uint32_t color) {
   BorderLine l = line();
   l.color = color;
+  l.theme = {};
   Assign(l);
 }
 
@@ -277,6 +291,7 @@ void SpreadSheetCellStyle::Assign(const CellStyleHandle& source) {
   h->indent = source.indent;
   h->align_vert = source.align_vert;
   h->flags = source.flags;
+  h->style_format = source.style_format;
   h->SetBrush(source.brush());
   h->SetFormat(source.format());
   h->SetFont(source.font());
@@ -395,26 +410,47 @@ std::unique_ptr<CellStyleHandle> ApplyStyleDifferences(
   if (from.indent != to.indent) h->indent = to.indent;
   if (from.align_vert != to.align_vert) h->align_vert = to.align_vert;
   if (from.flags != to.flags) h->flags = to.flags;
+  if (from.style_format != to.style_format) h->style_format = to.style_format;
   if (from.format() != to.format()) h->SetFormat(to.format());
 
   const BrushHandle &bf = *from.brush(), &bt = *to.brush();
   if (!bf.Equals(bt)) {
     auto b = h->brush()->Clone();
-    if (bf.background_color != bt.background_color)
+    // A colour travels with the theme colour it resolves.
+    if (bf.background_color != bt.background_color ||
+        bf.background_theme != bt.background_theme) {
       b->background_color = bt.background_color;
-    if (bf.foreground_color != bt.foreground_color)
+      b->background_theme = bt.background_theme;
+    }
+    if (bf.foreground_color != bt.foreground_color ||
+        bf.foreground_theme != bt.foreground_theme) {
       b->foreground_color = bt.foreground_color;
+      b->foreground_theme = bt.foreground_theme;
+    }
     if (bf.style != bt.style) b->style = bt.style;
     h->SetBrush(pool.brushes().Intern(std::move(b)));
   }
   const FontHandle &ff = *from.font(), &ft = *to.font();
   if (!ff.Equals(ft)) {
     auto f = h->font()->Clone();
-    if (ff.name != ft.name) f->name = ft.name;
-    if (ff.charset != ft.charset) f->charset = ft.charset;
-    if (ff.color != ft.color) f->color = ft.color;
-    if (ff.size != ft.size) f->size = ft.size;
+    // A field and whether the file left it out travel together.
+    auto omitted = [&](uint8_t bit, bool changed) {
+      if (changed || ((ff.omitted ^ ft.omitted) & bit))
+        f->omitted = (f->omitted & ~bit) | (ft.omitted & bit);
+      return changed || ((ff.omitted ^ ft.omitted) & bit);
+    };
+    if (omitted(kFontNameOmitted, ff.name != ft.name)) f->name = ft.name;
+    if (omitted(kFontCharsetOmitted, ff.charset != ft.charset))
+      f->charset = ft.charset;
+    if (ff.color != ft.color || ff.theme_color != ft.theme_color) {
+      f->color = ft.color;
+      f->theme_color = ft.theme_color;
+    }
+    if (omitted(kFontSizeOmitted, ff.size != ft.size)) f->size = ft.size;
     if (ff.pitch != ft.pitch) f->pitch = ft.pitch;
+    if (ff.family != ft.family) f->family = ft.family;
+    if (ff.scheme != ft.scheme) f->scheme = ft.scheme;
+    if (ff.vert_align != ft.vert_align) f->vert_align = ft.vert_align;
     for (uint8_t bit :
          {kFontBold, kFontItalic, kFontUnderline, kFontStrikeOut}) {
       if ((ff.style & bit) != (ft.style & bit))
@@ -426,8 +462,10 @@ std::unique_ptr<CellStyleHandle> ApplyStyleDifferences(
   if (!of.Equals(ot)) {
     auto b = h->borders()->Clone();
     for (int side = 0; side < 4; ++side) {
-      if (of.sides[side].color != ot.sides[side].color) {
+      if (of.sides[side].color != ot.sides[side].color ||
+          of.sides[side].theme != ot.sides[side].theme) {
         b->sides[side].color = ot.sides[side].color;
+        b->sides[side].theme = ot.sides[side].theme;
       }
       if (of.sides[side].style != ot.sides[side].style) {
         b->sides[side].style = ot.sides[side].style;

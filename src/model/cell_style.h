@@ -118,8 +118,8 @@ class SpreadSheetCellStyle {
 
   void BeginUpdate();
   void EndUpdate();
-  // Copies alignment, indent, flags, brush, format, font and borders (not
-  // the rotation) from another handle, in one edit.
+  // Copies alignment, indent, flags, brush, format, font, borders and the
+  // named style (not the rotation) from another handle, in one edit.
   void Assign(const CellStyleHandle& source);
 
   uint8_t AlignHorz() const { return Handle()->align_horz; }

@@ -20,6 +20,11 @@ class Hasher {
   Hasher& Add(std::u16string_view s) {
     return Bytes(s.data(), s.size() * sizeof(char16_t));
   }
+  Hasher& Add(const ThemeColor& t) {
+    if (!t.IsSet()) return Add(t.index);
+    double tint = t.tint == 0 ? 0.0 : t.tint;  // -0 equals 0
+    return Add(t.index).Add(tint);
+  }
   Hasher& Bytes(const void* p, size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i) {
@@ -48,6 +53,11 @@ size_t FontHandle::ComputeHash() const {
       .Add(size)
       .Add(pitch)
       .Add(style)
+      .Add(theme_color)
+      .Add(omitted)
+      .Add(family)
+      .Add(scheme)
+      .Add(vert_align)
       .value();
 }
 
@@ -59,6 +69,11 @@ std::unique_ptr<FontHandle> FontHandle::Clone() const {
   c->size = size;
   c->pitch = pitch;
   c->style = style;
+  c->theme_color = theme_color;
+  c->omitted = omitted;
+  c->family = family;
+  c->scheme = scheme;
+  c->vert_align = vert_align;
   return c;
 }
 
@@ -67,6 +82,8 @@ size_t BrushHandle::ComputeHash() const {
       .Add(foreground_color)
       .Add(background_color)
       .Add(style)
+      .Add(foreground_theme)
+      .Add(background_theme)
       .value();
 }
 
@@ -75,12 +92,15 @@ std::unique_ptr<BrushHandle> BrushHandle::Clone() const {
   c->foreground_color = foreground_color;
   c->background_color = background_color;
   c->style = style;
+  c->foreground_theme = foreground_theme;
+  c->background_theme = background_theme;
   return c;
 }
 
 size_t BordersHandle::ComputeHash() const {
   Hasher h;
-  for (const BorderLine& line : sides) h.Add(line.color).Add(line.style);
+  for (const BorderLine& line : sides)
+    h.Add(line.color).Add(line.style).Add(line.theme);
   return h.value();
 }
 
@@ -130,7 +150,15 @@ size_t CellStyleHandle::ComputeHash() const {
       .Add(borders_)
       .Add(rotation)
       .Add(flags)
+      .Add(style_format)
       .value();
+}
+
+bool CellStyleHandle::SameAlignment(const CellStyleHandle& o) const {
+  constexpr uint8_t kLayout = kStyleShrinkToFit | kStyleWordWrap;
+  return align_horz == o.align_horz && align_vert == o.align_vert &&
+         indent == o.indent && rotation == o.rotation &&
+         ((flags ^ o.flags) & kLayout) == 0;
 }
 
 std::unique_ptr<CellStyleHandle> CellStyleHandle::Clone() const {
@@ -145,6 +173,7 @@ void CellStyleHandle::CopyFrom(const CellStyleHandle& o) {
   align_vert = o.align_vert;
   rotation = o.rotation;
   flags = o.flags;
+  style_format = o.style_format;
   SetFont(o.font_);
   SetFormat(o.format_);
   SetBrush(o.brush_);
@@ -223,6 +252,60 @@ FormatHandle* FormatPool::PredefinedByCode(std::u16string_view code) const {
   return nullptr;
 }
 
+// --- Named styles and the theme ---------------------------------------------
+
+const StyleFormat* NamedCellStyles::FormatOf(
+    const CellStyleHandle& handle) const {
+  if (formats_.empty()) return nullptr;
+  return handle.style_format < formats_.size() ? &formats_[handle.style_format]
+                                               : &formats_.front();
+}
+
+uint32_t NamedCellStyles::AddFormat(CellStyleHandle* handle, uint8_t applies,
+                                    uint8_t said) {
+  handle->AddRef();
+  formats_.push_back({handle, applies, said});
+  return static_cast<uint32_t>(formats_.size() - 1);
+}
+
+void NamedCellStyles::Clear() {
+  styles_.clear();
+  std::vector<StyleFormat> formats = std::move(formats_);
+  formats_.clear();
+  for (const StyleFormat& f : formats) f.handle->Release();
+}
+
+WorkbookTheme::WorkbookTheme()
+    : name(u"Office Theme"),
+      color_scheme_name(u"Office"),
+      major_font(u"Cambria"),
+      minor_font(u"Calibri") {
+  colors = {{
+      {RgbColor(0xFF, 0xFF, 0xFF), "window"},
+      {RgbColor(0x00, 0x00, 0x00), "windowText"},
+      {RgbColor(0xEE, 0xEC, 0xE1), {}},
+      {RgbColor(0x1F, 0x49, 0x7D), {}},
+      {RgbColor(0x4F, 0x81, 0xBD), {}},
+      {RgbColor(0xC0, 0x50, 0x4D), {}},
+      {RgbColor(0x9B, 0xBB, 0x59), {}},
+      {RgbColor(0x80, 0x64, 0xA2), {}},
+      {RgbColor(0x4B, 0xAC, 0xC6), {}},
+      {RgbColor(0xF7, 0x96, 0x46), {}},
+      {RgbColor(0x00, 0x00, 0xFF), {}},
+      {RgbColor(0x80, 0x00, 0x80), {}},
+  }};
+}
+
+const char* WorkbookTheme::SlotName(int index) {
+  static constexpr const char* kNames[12] = {
+      "lt1",     "dk1",     "lt2",     "dk2",     "accent1", "accent2",
+      "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink",
+  };
+  return index >= 0 && index < 12 ? kNames[index] : "";
+}
+
+// --- The cell style pool -----------------------------------------------------
+
 CellStylePool::CellStylePool(const RegionalSettings& settings)
     : formats_(settings) {
   auto def = CreateHandle();
@@ -233,9 +316,21 @@ CellStylePool::CellStylePool(const RegionalSettings& settings)
   default_ = def.release();
   default_->AddRef();
   by_id_.push_back(default_);
+  ResetNamedStyles();
+}
+
+void CellStylePool::ResetNamedStyles() {
+  named_styles_.Clear();
+  theme_ = WorkbookTheme();
+  // The "Normal" style gives what a plain cell shows.
+  CellStyleHandle* normal = Intern(CreateHandle());
+  uint32_t format = named_styles_.AddFormat(normal, kStyleGroupAll, 0);
+  named_styles_.AddStyle(
+      {.name = u"Normal", .format = format, .builtin_id = 0});
 }
 
 CellStylePool::~CellStylePool() {
+  named_styles_.Clear();
   // Style handles reference the sub-pools' handles: free them first.
   Clear();
   delete by_id_[0];

@@ -45,12 +45,50 @@ class Handle {
   HandlePoolBase* pool_ = nullptr;
 };
 
+// A colour as a file named it through the workbook's theme: one of the
+// theme's twelve colour slots, lightened or darkened by a tint. Handles keep
+// the colour it resolves to beside it (what cells show); a colour set by
+// value drops the theme reference.
+struct ThemeColor {
+  // Slots in the order files number them: lt1, dk1, lt2, dk2, accent1 to
+  // accent6, hlink, folHlink. -1: the colour is not a theme colour.
+  int8_t index = -1;
+  double tint = 0;  // -1 (black) .. 1 (white)
+
+  bool IsSet() const { return index >= 0; }
+  friend bool operator==(const ThemeColor&, const ThemeColor&) = default;
+};
+
 // Bits of FontHandle::style.
 enum FontStyle : uint8_t {
   kFontBold = 1,
   kFontItalic = 2,
   kFontUnderline = 4,
   kFontStrikeOut = 8,
+};
+
+// Bits of FontHandle::omitted: what a file's font left out. The field keeps
+// its default for display; a file written back leaves it out again.
+enum FontOmitted : uint8_t {
+  kFontNameOmitted = 1,
+  kFontSizeOmitted = 2,
+  kFontCharsetOmitted = 4,
+};
+
+// Which of the theme's fonts a font's name follows (FontHandle::scheme).
+enum FontScheme : uint8_t {
+  kFontSchemeUnset = 0,  // nothing said
+  kFontSchemeNone = 1,
+  kFontSchemeMajor = 2,
+  kFontSchemeMinor = 3,
+};
+
+// FontHandle::vert_align.
+enum FontVertAlign : uint8_t {
+  kFontVertAlignUnset = 0,  // nothing said
+  kFontBaseline = 1,
+  kFontSuperscript = 2,
+  kFontSubscript = 3,
 };
 
 class FontHandle : public Handle {
@@ -60,12 +98,25 @@ class FontHandle : public Handle {
   uint32_t color = kDefaultColor;
   int32_t size = 11;  // points
   uint8_t pitch = 0;
-  uint8_t style = 0;  // FontStyle bits
+  uint8_t style = 0;       // FontStyle bits
+  ThemeColor theme_color;  // what `color` resolves, when the file named one
+  uint8_t omitted = 0;     // FontOmitted bits
+  int8_t family = -1;      // the file's font family class (0..14), or -1
+  uint8_t scheme = kFontSchemeUnset;
+  uint8_t vert_align = kFontVertAlignUnset;
 
   size_t ComputeHash() const;
   bool Equals(const FontHandle& o) const {
     return charset == o.charset && color == o.color && size == o.size &&
-           pitch == o.pitch && style == o.style && name == o.name;
+           pitch == o.pitch && style == o.style && name == o.name &&
+           theme_color == o.theme_color && omitted == o.omitted &&
+           family == o.family && scheme == o.scheme &&
+           vert_align == o.vert_align;
+  }
+  // Sets the colour by value (dropping a theme reference).
+  void SetColor(uint32_t value) {
+    color = value;
+    theme_color = {};
   }
   std::unique_ptr<FontHandle> Clone() const;
 };
@@ -97,16 +148,22 @@ class BrushHandle : public Handle {
   uint32_t foreground_color = kDefaultColor;  // the pattern colour
   uint32_t background_color = kDefaultColor;  // the fill colour
   uint8_t style = kFillSolid;
+  // What the colours resolve, when the file named theme colours.
+  ThemeColor foreground_theme;
+  ThemeColor background_theme;
 
   // A solid brush with neither colour set paints nothing.
   bool IsEmpty() const {
     return style == kFillSolid && foreground_color == kDefaultColor &&
-           background_color == kDefaultColor;
+           background_color == kDefaultColor && !foreground_theme.IsSet() &&
+           !background_theme.IsSet();
   }
   size_t ComputeHash() const;
   bool Equals(const BrushHandle& o) const {
     return foreground_color == o.foreground_color &&
-           background_color == o.background_color && style == o.style;
+           background_color == o.background_color && style == o.style &&
+           foreground_theme == o.foreground_theme &&
+           background_theme == o.background_theme;
   }
   std::unique_ptr<BrushHandle> Clone() const;
 };
@@ -137,6 +194,7 @@ inline BorderSide OppositeSide(BorderSide side) {
 struct BorderLine {
   uint32_t color = kDefaultColor;
   SpreadSheetCellBorderStyle style = sscbsDefault;
+  ThemeColor theme = {};  // what `color` resolves, when a file named one
   friend bool operator==(const BorderLine&, const BorderLine&) = default;
 };
 
@@ -210,6 +268,9 @@ class CellStyleHandle : public Handle {
   uint8_t align_vert = ssavBottom;
   int32_t rotation = 0;
   uint8_t flags = kStyleLocked;
+  // The named cell style the handle derives from: an index into the pool's
+  // style formats (0, the "Normal" style's, by default).
+  uint32_t style_format = 0;
 
   FontHandle* font() const { return font_; }
   FormatHandle* format() const { return format_; }
@@ -231,7 +292,14 @@ class CellStyleHandle : public Handle {
     return align_horz == o.align_horz && indent == o.indent &&
            align_vert == o.align_vert && rotation == o.rotation &&
            flags == o.flags && font_ == o.font_ && format_ == o.format_ &&
-           brush_ == o.brush_ && borders_ == o.borders_;
+           brush_ == o.brush_ && borders_ == o.borders_ &&
+           style_format == o.style_format;
+  }
+  // Alignment, indent, rotation, wrapping and shrinking are the same.
+  bool SameAlignment(const CellStyleHandle& o) const;
+  // Locked and hidden are the same.
+  bool SameProtection(const CellStyleHandle& o) const {
+    return ((flags ^ o.flags) & (kStyleLocked | kStyleHidden)) == 0;
   }
   // A private copy: same fields, each sub-handle referenced once more.
   std::unique_ptr<CellStyleHandle> Clone() const;
@@ -329,6 +397,86 @@ class FormatPool : public HandlePool<FormatHandle> {
   std::vector<FormatHandle*> predefined_;
 };
 
+// The parts of a cell's formatting a named style may give or leave to the
+// cell (StyleFormat::applies).
+enum StyleGroup : uint8_t {
+  kStyleGroupFont = 1,
+  kStyleGroupFill = 2,
+  kStyleGroupBorder = 4,
+  kStyleGroupNumberFormat = 8,
+  kStyleGroupAlignment = 16,
+  kStyleGroupProtection = 32,
+  kStyleGroupAll = 63,
+};
+
+// The formatting a named cell style gives: a handle with the style's
+// attributes, and which parts of it the style applies. `said` tells the
+// groups whose applying the file stated; the others apply by default.
+struct StyleFormat {
+  CellStyleHandle* handle = nullptr;  // interned, one reference of the list
+  uint8_t applies = kStyleGroupAll;   // StyleGroup bits
+  uint8_t said = 0;                   // StyleGroup bits
+  bool Applies(StyleGroup group) const { return applies & group; }
+};
+
+// A named cell style ("Normal", "Hyperlink", "Titolo 1"...).
+struct NamedCellStyle {
+  std::u16string name;
+  uint32_t format = 0;         // index into the style formats
+  int32_t builtin_id = -1;     // the predefined style it is, or -1
+  int32_t outline_level = -1;  // of the row and column level styles, or -1
+  bool hidden = false;
+  bool custom_builtin = false;  // a predefined style the user changed
+};
+
+// The named cell styles of a workbook and the formats they give. Cell style
+// handles name their style format by index, so the formats are only added
+// or replaced as a whole.
+class NamedCellStyles {
+ public:
+  NamedCellStyles() = default;
+  NamedCellStyles(const NamedCellStyles&) = delete;
+  NamedCellStyles& operator=(const NamedCellStyles&) = delete;
+  ~NamedCellStyles() { Clear(); }
+
+  const std::vector<StyleFormat>& formats() const { return formats_; }
+  const std::vector<NamedCellStyle>& styles() const { return styles_; }
+  // The style format of a cell style handle (the first for an index out of
+  // range); nullptr when there is none.
+  const StyleFormat* FormatOf(const CellStyleHandle& handle) const;
+  // Takes a reference on the handle.
+  uint32_t AddFormat(CellStyleHandle* handle, uint8_t applies, uint8_t said);
+  void AddStyle(NamedCellStyle style) { styles_.push_back(std::move(style)); }
+  // Gives back every format's reference.
+  void Clear();
+
+ private:
+  std::vector<StyleFormat> formats_;
+  std::vector<NamedCellStyle> styles_;
+};
+
+// The workbook's theme as far as cells use it: the twelve colours files
+// name by slot and the fonts that names follow.
+struct ThemeColorSlot {
+  uint32_t rgb = 0;    // 0x00BBGGRR
+  std::string system;  // a system colour's name ("windowText"), or empty
+  friend bool operator==(const ThemeColorSlot&,
+                         const ThemeColorSlot&) = default;
+};
+struct WorkbookTheme {
+  WorkbookTheme();  // the default palette and fonts
+  std::u16string name;
+  std::u16string color_scheme_name;
+  std::array<ThemeColorSlot, 12> colors;  // in ThemeColor slot order
+  std::u16string major_font;              // headings
+  std::u16string minor_font;              // body
+  // Whether a file brought the theme (else it is the default one).
+  bool from_file = false;
+
+  // The slot's name in files ("lt1", "accent1"...); index 0..11.
+  static const char* SlotName(int index);
+};
+
 // The pool of cell style handles with its four sub-pools. Handles get small
 // ids so that a cell stores 32 bits instead of a pointer.
 class CellStylePool : public HandlePool<CellStyleHandle> {
@@ -340,6 +488,13 @@ class CellStylePool : public HandlePool<CellStyleHandle> {
   BrushPool& brushes() { return brushes_; }
   BorderPool& borders() { return borders_; }
   FormatPool& formats() { return formats_; }
+  NamedCellStyles& named_styles() { return named_styles_; }
+  const NamedCellStyles& named_styles() const { return named_styles_; }
+  WorkbookTheme& theme() { return theme_; }
+  const WorkbookTheme& theme() const { return theme_; }
+  // Back to the default theme and the one "Normal" style with the default
+  // handle's formatting.
+  void ResetNamedStyles();
 
   CellStyleHandle* Intern(std::unique_ptr<CellStyleHandle> item);
   CellStyleHandle* ById(uint32_t id) const { return by_id_[id]; }
@@ -358,6 +513,8 @@ class CellStylePool : public HandlePool<CellStyleHandle> {
   FormatPool formats_;
   std::vector<CellStyleHandle*> by_id_;
   std::vector<uint32_t> free_ids_;
+  NamedCellStyles named_styles_;
+  WorkbookTheme theme_;
 };
 
 }  // namespace numira

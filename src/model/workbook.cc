@@ -234,6 +234,7 @@ void SpreadSheet::ResetContent() {
   visible_sheets_.clear();
   auto fresh = cell_styles_->CreateHandle();
   cell_styles_->default_handle()->CopyFrom(*fresh);
+  cell_styles_->ResetNamedStyles();
   current_sheet_index_ = 0;
   Changed(SpreadSheetTableView::kChangedData |
           SpreadSheetTableView::kChangedLayout);

@@ -58,6 +58,8 @@ inline constexpr std::string_view kWorksheetContentType =
 inline constexpr std::string_view kSharedStringsContentType =
     "application/"
     "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+inline constexpr std::string_view kThemeContentType =
+    "application/vnd.openxmlformats-officedocument.theme+xml";
 inline constexpr std::string_view kStylesContentType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 inline constexpr std::string_view kCommentsContentType =

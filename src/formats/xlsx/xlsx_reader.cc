@@ -193,9 +193,7 @@ Relationships Package::ReadRelationships(std::string_view part_name) const {
 
 Reader::Reader(SpreadSheet& workbook, std::span<const uint8_t> data,
                const XLSXReaderLimits& limits)
-    : book_(workbook), data_(data), limits_(limits), package_(data, limits) {
-  theme_colors_.fill(kDefaultColor);
-}
+    : book_(workbook), data_(data), limits_(limits), package_(data, limits) {}
 
 Reader::~Reader() {
   for (SharedString* s : held_strings_) s->Release();

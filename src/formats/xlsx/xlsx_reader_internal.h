@@ -87,6 +87,14 @@ class HeldList {
   std::vector<T*> items_;
 };
 
+// A colour as a file gives it: the colour it shows, and the theme colour
+// it names when it names one.
+struct ColorRef {
+  uint32_t color = kDefaultColor;
+  ThemeColor theme = {};
+  bool IsSet() const { return color != kDefaultColor || theme.IsSet(); }
+};
+
 // A cell format as the file gives it, before the fallbacks apply.
 struct XfRecord {
   std::optional<int64_t> font_id, fill_id, border_id, format_id;
@@ -192,8 +200,9 @@ class Reader {
   void ReadTheme(std::string_view part_name);
   void ReadStyles(std::string_view part_name);
   // A colour element (color, fgColor, bgColor...); kDefaultColor for
-  // automatic and none.
-  uint32_t ReadColor(pugi::xml_node node);
+  // automatic and none. For text, the theme's system text colour is the
+  // automatic one.
+  ColorRef ReadColor(pugi::xml_node node, bool text = false);
   // A font element (font, rPr) applied to a copy of base.
   std::unique_ptr<FontHandle> ReadFont(pugi::xml_node node,
                                        const FontHandle& base);
@@ -238,6 +247,11 @@ class Reader {
   XfRecord ReadXf(pugi::xml_node xf) const;
   CellStyleHandle* BuildCellFormat(const XfRecord& xf,
                                    const std::vector<XfRecord>& style_xfs);
+  // The style formats (cellStyleXfs) and the named styles (cellStyles).
+  void ReadNamedStyles(pugi::xml_node root,
+                       const std::vector<XfRecord>& style_xfs);
+  void ApplyAlignment(CellStyleHandle& h, pugi::xml_node alignment);
+  static void ApplyProtection(CellStyleHandle& h, pugi::xml_node protection);
   FormatHandle* NumberFormat(int64_t id);
 
   SpreadSheet& book_;
@@ -249,8 +263,6 @@ class Reader {
 
   // Styles.
   std::vector<uint32_t> palette_;
-  std::array<uint32_t, 12> theme_colors_;
-  std::unordered_map<std::string, uint32_t> scheme_colors_;
   HeldList<FontHandle> fonts_;
   HeldList<BrushHandle> fills_;
   HeldList<BordersHandle> borders_;

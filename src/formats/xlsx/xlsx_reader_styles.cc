@@ -1,6 +1,8 @@
 // The theme's colours and the styles part: palette, number formats, fonts,
-// fills, borders, cell formats with their cell-style fallbacks and the
-// differential formats, each made unique in the workbook's pools.
+// fills, borders, the named cell styles, cell formats with their named
+// styles' fallbacks and the differential formats, each made unique in the
+// workbook's pools. Theme colours stay theme colours (with the colour they
+// show), so that a save names them again.
 #include <algorithm>
 #include <cmath>
 
@@ -11,17 +13,6 @@
 
 namespace numira::xlsx {
 namespace {
-
-// The colours of the default theme, for packages that bring none (RGB; the
-// dark text colour is the automatic one).
-constexpr uint32_t kDefaultThemeRgb[12] = {
-    0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
-    0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080,
-};
-constexpr const char* kThemeNames[12] = {
-    "lt1",     "dk1",     "lt2",     "dk2",     "accent1", "accent2",
-    "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink",
-};
 
 uint8_t FillStyleOf(std::string_view name) {
   static constexpr std::pair<const char*, FillStyle> kNames[] = {
@@ -123,13 +114,19 @@ void Reader::ReadTheme(std::string_view part_name) {
   if (!PartExists(part_name)) return;
   XMLDocument doc;
   LoadTree(part_name, doc);
-  pugi::xml_node scheme =
-      Child(Child(doc.root(), "themeElements"), "clrScheme");
+  pugi::xml_node elements = Child(doc.root(), "themeElements");
+  pugi::xml_node scheme = Child(elements, "clrScheme");
   if (!scheme) return;
+  WorkbookTheme& theme = book_.CellStyles().theme();
+  theme.from_file = true;
+  theme.name = FromUtf8(StringAttribute(doc.root(), "name"));
+  theme.color_scheme_name = FromUtf8(StringAttribute(scheme, "name"));
   for (int i = 0; i < 12; ++i) {
-    pugi::xml_node entry = Child(scheme, kThemeNames[i]);
+    pugi::xml_node entry = Child(scheme, WorkbookTheme::SlotName(i));
     pugi::xml_node srgb = Child(entry, "srgbClr");
     pugi::xml_node sys = Child(entry, "sysClr");
+    ThemeColorSlot& slot = theme.colors[static_cast<size_t>(i)];
+    slot.system.clear();
     std::optional<uint32_t> rgb;
     if (srgb) {
       rgb = ParseHexColor(StringAttribute(srgb, "val"));
@@ -139,6 +136,7 @@ void Reader::ReadTheme(std::string_view part_name) {
       }
     } else if (sys) {
       std::string_view val = StringAttribute(sys, "val");
+      slot.system = std::string(val);
       rgb = ParseHexColor(StringAttribute(sys, "lastClr"));
       if (!rgb) {
         if (EqualsIgnoreCase(val, "window")) {
@@ -150,19 +148,20 @@ void Reader::ReadTheme(std::string_view part_name) {
                              FromUtf8(val)));
         }
       }
-      // The system's text colour is what cells show as automatic.
-      if (EqualsIgnoreCase(val, "windowText")) {
-        scheme_colors_[kThemeNames[i]] = ColorFromRgb(rgb.value_or(0));
-        theme_colors_[i] = kDefaultColor;
-        continue;
-      }
     } else {
       Warning(u"Color value is not specified");
     }
-    uint32_t color = rgb ? ColorFromRgb(*rgb) : kDefaultColor;
-    theme_colors_[i] = color;
-    scheme_colors_[kThemeNames[i]] = color;
+    slot.rgb = rgb ? ColorFromRgb(*rgb) : kDefaultColor;
   }
+  pugi::xml_node fonts = Child(elements, "fontScheme");
+  auto typeface = [&](std::string_view which, std::u16string& name) {
+    if (const char* face =
+            Attribute(Child(Child(fonts, which), "latin"), "typeface")) {
+      name = FromUtf8(face);
+    }
+  };
+  typeface("majorFont", theme.major_font);
+  typeface("minorFont", theme.minor_font);
 }
 
 uint32_t Reader::SchemeColor(std::string_view name) const {
@@ -170,61 +169,63 @@ uint32_t Reader::SchemeColor(std::string_view name) const {
       {"tx1", "dk1"}, {"tx2", "dk2"},       {"bg1", "lt1"},
       {"bg2", "lt2"}, {"phClr", "accent1"},
   };
-  std::string key(name);
+  std::string_view key = name;
   for (const auto& [alias, target] : kAliases) {
     if (EqualsIgnoreCase(name, alias)) key = target;
   }
-  auto it = scheme_colors_.find(key);
-  if (it != scheme_colors_.end()) return it->second;
+  const WorkbookTheme& theme = book_.CellStyles().theme();
   for (int i = 0; i < 12; ++i) {
-    if (EqualsIgnoreCase(key, kThemeNames[i]))
-      return ColorFromRgb(kDefaultThemeRgb[i]);
+    if (EqualsIgnoreCase(key, WorkbookTheme::SlotName(i)))
+      return theme.colors[static_cast<size_t>(i)].rgb;
   }
   return kDefaultColor;
 }
 
 // --- Colours -----------------------------------------------------------------
 
-uint32_t Reader::ReadColor(pugi::xml_node node) {
-  if (!node) return kDefaultColor;
+ColorRef Reader::ReadColor(pugi::xml_node node, bool text) {
+  if (!node) return {};
   if (const char* rgb = Attribute(node, "rgb")) {
-    std::string_view text = TrimSpaces(rgb);
-    if (text == "00000000") return kDefaultColor;  // no colour
-    if (std::optional<uint32_t> v = ParseHexColor(text))
-      return ColorFromRgb(*v);
-    Warning(
-        FormatText(u"The \"%s\" color value is not supported", FromUtf8(text)));
-    return kDefaultColor;
+    std::string_view value = TrimSpaces(rgb);
+    if (value == "00000000") return {};  // no colour
+    if (std::optional<uint32_t> v = ParseHexColor(value))
+      return {ColorFromRgb(*v)};
+    Warning(FormatText(u"The \"%s\" color value is not supported",
+                       FromUtf8(value)));
+    return {};
   }
   if (Attribute(node, "theme") != nullptr) {
     int64_t index = IntAttribute(node, "theme", -1);
     if (index < 0 || index >= 12) {
       Warning(FormatText(u"The \"%d\" color index is invalid", index));
-      return kDefaultColor;
+      return {};
     }
-    uint32_t color = theme_colors_[static_cast<size_t>(index)];
-    if (color == kDefaultColor && !scheme_colors_.count(kThemeNames[index]))
-      color =
-          index == 1 ? kDefaultColor : ColorFromRgb(kDefaultThemeRgb[index]);
-    double tint = NumberAttribute(node, "tint", 0);
-    if (color != kDefaultColor && tint != 0) color = ApplyTint(color, tint);
-    return color;
+    double tint = std::clamp(NumberAttribute(node, "tint", 0), -1.0, 1.0);
+    if (!std::isfinite(tint)) tint = 0;
+    const ThemeColorSlot& slot =
+        book_.CellStyles().theme().colors[static_cast<size_t>(index)];
+    ColorRef ref{slot.rgb, {static_cast<int8_t>(index), tint}};
+    // Text in the system's text colour shows as automatic.
+    if (text && tint == 0 && EqualsIgnoreCase(slot.system, "windowText"))
+      ref.color = kDefaultColor;
+    if (ref.color != kDefaultColor) ref.color = ApplyTint(ref.color, tint);
+    return ref;
   }
   if (Attribute(node, "indexed") != nullptr) {
     int64_t index = IntAttribute(node, "indexed", -1);
     if (!palette_.empty()) {
-      return index >= 0 && static_cast<uint64_t>(index) < palette_.size()
-                 ? palette_[static_cast<size_t>(index)]
-                 : kDefaultColor;
+      return {index >= 0 && static_cast<uint64_t>(index) < palette_.size()
+                  ? palette_[static_cast<size_t>(index)]
+                  : kDefaultColor};
     }
     int64_t reduced = index >= 8 ? index - 8 : index;
     if (reduced >= 0 && reduced < 56)
-      return DefaultPaletteColor(static_cast<int>(reduced));
-    if (reduced == 56 || reduced == 57) return kDefaultColor;  // system
+      return {DefaultPaletteColor(static_cast<int>(reduced))};
+    if (reduced == 56 || reduced == 57) return {};  // system
     Warning(FormatText(u"The \"%d\" color index is invalid", index));
-    return kDefaultColor;
+    return {};
   }
-  return kDefaultColor;  // automatic, or nothing said
+  return {};  // automatic, or nothing said
 }
 
 void Reader::ReadPalette(pugi::xml_node root) {
@@ -241,6 +242,8 @@ void Reader::ReadPalette(pugi::xml_node root) {
 std::unique_ptr<FontHandle> Reader::ReadFont(pugi::xml_node node,
                                              const FontHandle& base) {
   auto font = base.Clone();
+  // What the element leaves out stays out when the font is written again.
+  font->omitted |= kFontNameOmitted | kFontSizeOmitted | kFontCharsetOmitted;
   ForEachChild(node, "", [&](pugi::xml_node c) {
     std::string_view name = LocalName(c.name());
     if (EqualsIgnoreCase(name, "sz")) {
@@ -248,15 +251,34 @@ std::unique_ptr<FontHandle> Reader::ReadFont(pugi::xml_node node,
       // Whole points; halves to the even neighbour.
       font->size =
           static_cast<int32_t>(std::clamp(std::nearbyint(size), 1.0, 409.0));
+      font->omitted &= ~kFontSizeOmitted;
     } else if (EqualsIgnoreCase(name, "name") ||
                EqualsIgnoreCase(name, "rFont")) {
-      if (const char* v = Attribute(c, "val"))
+      if (const char* v = Attribute(c, "val")) {
         font->name = CutText(FromUtf8(v)).substr(0, 255);
+        font->omitted &= ~kFontNameOmitted;
+      }
     } else if (EqualsIgnoreCase(name, "charset")) {
       font->charset = static_cast<uint8_t>(
           std::clamp<int64_t>(IntAttribute(c, "val", 1), 0, 255));
+      font->omitted &= ~kFontCharsetOmitted;
     } else if (EqualsIgnoreCase(name, "color")) {
-      font->color = ReadColor(c);
+      ColorRef color = ReadColor(c, true);
+      font->color = color.color;
+      font->theme_color = color.theme;
+    } else if (EqualsIgnoreCase(name, "family")) {
+      font->family = static_cast<int8_t>(
+          std::clamp<int64_t>(IntAttribute(c, "val", 0), 0, 14));
+    } else if (EqualsIgnoreCase(name, "scheme")) {
+      std::string_view v = StringAttribute(c, "val");
+      font->scheme = EqualsIgnoreCase(v, "major")   ? kFontSchemeMajor
+                     : EqualsIgnoreCase(v, "minor") ? kFontSchemeMinor
+                                                    : kFontSchemeNone;
+    } else if (EqualsIgnoreCase(name, "vertAlign")) {
+      std::string_view v = StringAttribute(c, "val");
+      font->vert_align = EqualsIgnoreCase(v, "superscript") ? kFontSuperscript
+                         : EqualsIgnoreCase(v, "subscript") ? kFontSubscript
+                                                            : kFontBaseline;
     } else {
       uint8_t bit = 0;
       if (EqualsIgnoreCase(name, "b")) bit = kFontBold;
@@ -282,22 +304,28 @@ BrushHandle* Reader::ReadFill(pugi::xml_node fill) {
     std::string_view type = StringAttribute(pattern, "patternType");
     if (!type.empty() && !EqualsIgnoreCase(type, "none")) {
       brush->style = FillStyleOf(type);
-      uint32_t fg = ReadColor(Child(pattern, "fgColor"));
-      uint32_t bg = ReadColor(Child(pattern, "bgColor"));
+      ColorRef fg = ReadColor(Child(pattern, "fgColor"));
+      ColorRef bg = ReadColor(Child(pattern, "bgColor"));
       if (brush->style == kFillSolid) {
         // A solid fill paints its pattern colour; the model keeps the
         // painted colour as the background and has no use for a pattern
         // colour then.
-        brush->background_color = fg != kDefaultColor ? fg : bg;
+        const ColorRef& painted = fg.IsSet() ? fg : bg;
+        brush->background_color = painted.color;
+        brush->background_theme = painted.theme;
       } else {
-        brush->foreground_color = fg;
-        brush->background_color = bg;
+        brush->foreground_color = fg.color;
+        brush->foreground_theme = fg.theme;
+        brush->background_color = bg.color;
+        brush->background_theme = bg.theme;
       }
     }
   } else if (pugi::xml_node gradient = Child(fill, "gradientFill")) {
     // No gradients in the model: the first stop's colour stands in.
     pugi::xml_node stop = Child(gradient, "stop");
-    brush->background_color = ReadColor(Child(stop, "color"));
+    ColorRef color = ReadColor(Child(stop, "color"));
+    brush->background_color = color.color;
+    brush->background_theme = color.theme;
   }
   return book_.CellStyles().brushes().Intern(std::move(brush));
 }
@@ -309,7 +337,9 @@ BordersHandle* Reader::ReadBorder(pugi::xml_node border) {
     if (!n && !alt.empty()) n = Child(border, alt);
     if (!n) return;
     borders->sides[s].style = BorderStyleOf(StringAttribute(n, "style"));
-    borders->sides[s].color = ReadColor(Child(n, "color"));
+    ColorRef color = ReadColor(Child(n, "color"));
+    borders->sides[s].color = color.color;
+    borders->sides[s].theme = color.theme;
   };
   side(bsLeft, "left", "start");
   side(bsTop, "top", "");
@@ -358,64 +388,122 @@ XfRecord Reader::ReadXf(pugi::xml_node xf) const {
   return r;
 }
 
+void Reader::ApplyAlignment(CellStyleHandle& h, pugi::xml_node alignment) {
+  if (!alignment) return;
+  h.align_horz = HorzAlignOf(StringAttribute(alignment, "horizontal"));
+  h.align_vert = VertAlignOf(StringAttribute(alignment, "vertical"));
+  int64_t indent = IntAttribute(alignment, "indent", 0);
+  if (indent > 0) {
+    h.indent = std::clamp(widths_.IndentLevelsToPixels(static_cast<int32_t>(
+                              std::min<int64_t>(indent, 250))),
+                          0, 250);
+  }
+  h.rotation = static_cast<int32_t>(
+      std::clamp<int64_t>(IntAttribute(alignment, "textRotation", 0), 0, 255));
+  if (BoolAttribute(alignment, "shrinkToFit", false))
+    h.flags |= kStyleShrinkToFit;
+  if (BoolAttribute(alignment, "wrapText", false)) h.flags |= kStyleWordWrap;
+}
+
+void Reader::ApplyProtection(CellStyleHandle& h, pugi::xml_node protection) {
+  if (!protection) return;
+  if (!BoolAttribute(protection, "locked", true))
+    h.flags &= static_cast<uint8_t>(~kStyleLocked);
+  if (BoolAttribute(protection, "hidden", false)) h.flags |= kStyleHidden;
+}
+
 CellStyleHandle* Reader::BuildCellFormat(
     const XfRecord& xf, const std::vector<XfRecord>& style_xfs) {
-  static const XfRecord kNoStyle;
-  const XfRecord& style =
+  // The named style the format derives from gives what the format itself
+  // does not say, for the parts the style applies. What the format says
+  // wins, also when it asks for the defaults (applyAlignment="1" without an
+  // alignment): a cell unlocked or aligned only by its style is not.
+  const XfRecord* style =
       xf.style_xf >= 0 && static_cast<uint64_t>(xf.style_xf) < style_xfs.size()
-          ? style_xfs[static_cast<size_t>(xf.style_xf)]
-          : kNoStyle;
-  // What the format leaves out, or does not apply, its cell style gives.
+          ? &style_xfs[static_cast<size_t>(xf.style_xf)]
+          : nullptr;
   auto pick = [&](const std::optional<int64_t>& own,
-                  const std::optional<bool>& apply,
-                  const std::optional<int64_t>& inherited) -> int64_t {
-    if (own && apply.value_or(true)) return *own;
-    if (inherited) return *inherited;
-    return own.value_or(0);
+                  std::optional<int64_t> XfRecord::*inherited,
+                  std::optional<bool> XfRecord::*applies) -> int64_t {
+    if (own) return *own;
+    if (style && (style->*inherited) && (style->*applies).value_or(true))
+      return *(style->*inherited);
+    return 0;
+  };
+  auto from_style = [&](pugi::xml_node own, const std::optional<bool>& apply,
+                        pugi::xml_node XfRecord::*inherited,
+                        std::optional<bool> XfRecord::*applies) {
+    if (own || apply.value_or(false) || !style ||
+        !(style->*applies).value_or(true)) {
+      return own;
+    }
+    return style->*inherited;
   };
   CellStylePool& pool = book_.CellStyles();
+  FontHandle* font =
+      fonts_.At(pick(xf.font_id, &XfRecord::font_id, &XfRecord::apply_font));
+  if (font == nullptr && !fonts_.empty()) font = fonts_.At(0);
   auto h = pool.CreateHandle(
-      fonts_.At(pick(xf.font_id, xf.apply_font, style.font_id)),
-      NumberFormat(pick(xf.format_id, xf.apply_format, style.format_id)),
-      borders_.At(pick(xf.border_id, xf.apply_border, style.border_id)),
-      fills_.At(pick(xf.fill_id, xf.apply_fill, style.fill_id)));
-  if (fonts_.At(pick(xf.font_id, xf.apply_font, style.font_id)) == nullptr &&
-      !fonts_.empty()) {
-    h->SetFont(fonts_.At(0));
-  }
-  pugi::xml_node alignment = xf.alignment && xf.apply_alignment.value_or(true)
-                                 ? xf.alignment
-                                 : style.alignment;
-  if (alignment) {
-    h->align_horz = HorzAlignOf(StringAttribute(alignment, "horizontal"));
-    h->align_vert = VertAlignOf(StringAttribute(alignment, "vertical"));
-    int64_t indent = IntAttribute(alignment, "indent", 0);
-    if (indent > 0) {
-      h->indent = std::clamp(widths_.IndentLevelsToPixels(static_cast<int32_t>(
-                                 std::min<int64_t>(indent, 250))),
-                             0, 250);
-    }
-    h->rotation = static_cast<int32_t>(std::clamp<int64_t>(
-        IntAttribute(alignment, "textRotation", 0), 0, 255));
-    if (BoolAttribute(alignment, "shrinkToFit", false))
-      h->flags |= kStyleShrinkToFit;
-    if (BoolAttribute(alignment, "wrapText", false)) h->flags |= kStyleWordWrap;
-  }
-  // The format's own protection counts unless it says not to apply it (some
-  // producers never write applyProtection); its cell style's only when it
-  // asks for it.
-  pugi::xml_node protection;
-  if (xf.protection && xf.apply_protection.value_or(true)) {
-    protection = xf.protection;
-  } else if (!xf.protection && xf.apply_protection.value_or(false)) {
-    protection = style.protection;
-  }
-  if (protection) {
-    if (!BoolAttribute(protection, "locked", true))
-      h->flags &= static_cast<uint8_t>(~kStyleLocked);
-    if (BoolAttribute(protection, "hidden", false)) h->flags |= kStyleHidden;
-  }
+      font,
+      NumberFormat(
+          pick(xf.format_id, &XfRecord::format_id, &XfRecord::apply_format)),
+      borders_.At(
+          pick(xf.border_id, &XfRecord::border_id, &XfRecord::apply_border)),
+      fills_.At(pick(xf.fill_id, &XfRecord::fill_id, &XfRecord::apply_fill)));
+  ApplyAlignment(
+      *h, from_style(xf.alignment, xf.apply_alignment, &XfRecord::alignment,
+                     &XfRecord::apply_alignment));
+  ApplyProtection(
+      *h, from_style(xf.protection, xf.apply_protection, &XfRecord::protection,
+                     &XfRecord::apply_protection));
+  if (style) h->style_format = static_cast<uint32_t>(xf.style_xf);
   return pool.Intern(std::move(h));
+}
+
+void Reader::ReadNamedStyles(pugi::xml_node root,
+                             const std::vector<XfRecord>& style_xfs) {
+  if (style_xfs.empty()) return;  // the one "Normal" style stays
+  CellStylePool& pool = book_.CellStyles();
+  NamedCellStyles& named = pool.named_styles();
+  named.Clear();
+  for (const XfRecord& xf : style_xfs) {
+    // A style format holds its own attributes, and which parts it applies.
+    FontHandle* font = fonts_.At(xf.font_id.value_or(0));
+    if (font == nullptr && !fonts_.empty()) font = fonts_.At(0);
+    auto h = pool.CreateHandle(font, NumberFormat(xf.format_id.value_or(0)),
+                               borders_.At(xf.border_id.value_or(0)),
+                               fills_.At(xf.fill_id.value_or(0)));
+    ApplyAlignment(*h, xf.alignment);
+    ApplyProtection(*h, xf.protection);
+    uint8_t applies = 0, said = 0;
+    auto group = [&](const std::optional<bool>& apply, StyleGroup bit) {
+      if (apply.value_or(true)) applies |= bit;
+      if (apply) said |= bit;
+    };
+    group(xf.apply_font, kStyleGroupFont);
+    group(xf.apply_fill, kStyleGroupFill);
+    group(xf.apply_border, kStyleGroupBorder);
+    group(xf.apply_format, kStyleGroupNumberFormat);
+    group(xf.apply_alignment, kStyleGroupAlignment);
+    group(xf.apply_protection, kStyleGroupProtection);
+    named.AddFormat(pool.Intern(std::move(h)), applies, said);
+  }
+  ForEachChild(Child(root, "cellStyles"), "cellStyle", [&](pugi::xml_node n) {
+    NamedCellStyle style;
+    style.name = CutText(FromUtf8(StringAttribute(n, "name"))).substr(0, 255);
+    int64_t format = IntAttribute(n, "xfId", 0);
+    style.format =
+        format >= 0 && static_cast<uint64_t>(format) < named.formats().size()
+            ? static_cast<uint32_t>(format)
+            : 0;
+    style.builtin_id = static_cast<int32_t>(
+        std::clamp<int64_t>(IntAttribute(n, "builtinId", -1), -1, 255));
+    style.outline_level = static_cast<int32_t>(
+        std::clamp<int64_t>(IntAttribute(n, "iLevel", -1), -1, 7));
+    style.hidden = BoolAttribute(n, "hidden", false);
+    style.custom_builtin = BoolAttribute(n, "customBuiltin", false);
+    named.AddStyle(std::move(style));
+  });
 }
 
 CellStyleHandle* Reader::CellFormat(int64_t index) const {
@@ -481,6 +569,8 @@ void Reader::ReadStyles(std::string_view part_name) {
   } else if (!fonts_.empty()) {
     SpreadSheetCellStyle(&book_).Font().Assign(*fonts_.At(0));
   }
+  // After the default style: a style format equal to it is its handle.
+  ReadNamedStyles(root, style_xfs);
   for (const XfRecord& xf : xfs)
     cell_formats_.Add(BuildCellFormat(xf, style_xfs));
   if (cell_formats_.empty()) cell_formats_.Add(pool.default_handle());

@@ -215,6 +215,8 @@ void Writer::Write() {
   workbook_rels.Add("sharedStrings", "xl/sharedStrings.xml");
   AddPart("xl/sharedStrings.xml", SharedStringsXml(),
           kSharedStringsContentType);
+  workbook_rels.Add("theme", "xl/theme/theme1.xml");
+  AddPart("xl/theme/theme1.xml", ThemeXml(), kThemeContentType);
   workbook_rels.Add("styles", "xl/styles.xml");
   AddPart("xl/styles.xml", StylesXml(), kStylesContentType);
   AddRelationships("xl/workbook.xml", workbook_rels);

@@ -17,6 +17,7 @@
 #include "formats/zip/zip_output.h"
 #include "formats/zip/zip_writer.h"
 #include "model/column_width.h"
+#include "model/handles.h"
 
 namespace numira {
 
@@ -67,11 +68,16 @@ class Writer {
   int32_t FormatIndex(uint32_t style_id);
   int32_t FormatIndex(CellStyleHandle* handle);
   std::string StylesXml();
+  // The theme part: the workbook's theme colours and fonts (the file's, or
+  // the default ones) with a plain format scheme.
+  std::string ThemeXml() const;
   // A font as the children of font (name_element "name") or rPr ("rFont").
   static void AppendFont(XMLBuilder& x, const FontHandle& font,
                          std::string_view name_element);
+  // A colour element: the theme colour it names, else its value; nothing
+  // for an automatic colour.
   static void AppendColor(XMLBuilder& x, std::string_view element,
-                          uint32_t color);
+                          uint32_t color, const ThemeColor& theme = {});
 
   // --- Drawings (xlsx_writer_drawing.cc) ---
   // Writes the drawing part of a sheet (and its images); returns its part

@@ -1,5 +1,9 @@
-// The styles part: the cell formats met in the sheets, with the fonts,
-// fills, borders and number formats they use, each listed once.
+// The styles part: the cell formats met in the sheets and the named cell
+// styles, with the fonts, fills, borders and number formats they use, each
+// listed once. Theme colours are written as theme colours, and what a font
+// left out stays out.
+#include <algorithm>
+#include <charconv>
 #include <unordered_map>
 
 #include "formats/xlsx/xlsx_common.h"
@@ -79,7 +83,19 @@ int32_t Writer::FormatIndex(CellStyleHandle* handle) {
 }
 
 void Writer::AppendColor(XMLBuilder& x, std::string_view element,
-                         uint32_t color) {
+                         uint32_t color, const ThemeColor& theme) {
+  if (theme.IsSet()) {
+    x.Open(element).Attr("theme", static_cast<int32_t>(theme.index));
+    if (theme.tint != 0) {
+      // The shortest text that reads back as the same tint.
+      char text[32];
+      auto [end, error] = std::to_chars(text, text + sizeof text, theme.tint);
+      if (error == std::errc())
+        x.Attr("tint", std::string_view(text, static_cast<size_t>(end - text)));
+    }
+    x.CloseEmpty();
+    return;
+  }
   if (color == kDefaultColor) return;
   char rgb[9];
   std::snprintf(rgb, sizeof rgb, "FF%06X", RgbFromColor(color) & 0xFFFFFF);
@@ -88,17 +104,75 @@ void Writer::AppendColor(XMLBuilder& x, std::string_view element,
 
 void Writer::AppendFont(XMLBuilder& x, const FontHandle& font,
                         std::string_view name_element) {
-  AppendColor(x, "color", font.color);
-  x.Open("sz").Attr("val", font.size).CloseEmpty();
-  x.Open(name_element).Attr("val", font.name).CloseEmpty();
-  x.Open("charset")
-      .Attr("val", static_cast<int32_t>(font.charset))
-      .CloseEmpty();
   if (font.style & kFontBold) x.Raw("<b/>");
   if (font.style & kFontItalic) x.Raw("<i/>");
-  if (font.style & kFontUnderline) x.Raw("<u/>");
   if (font.style & kFontStrikeOut) x.Raw("<strike/>");
+  if (font.style & kFontUnderline) x.Raw("<u/>");
+  if (font.vert_align != kFontVertAlignUnset) {
+    static const char* kVertAlign[] = {"baseline", "baseline", "superscript",
+                                       "subscript"};
+    x.Open("vertAlign")
+        .Attr("val", kVertAlign[std::min<uint8_t>(font.vert_align, 3)])
+        .CloseEmpty();
+  }
+  if (!(font.omitted & kFontSizeOmitted))
+    x.Open("sz").Attr("val", font.size).CloseEmpty();
+  AppendColor(x, "color", font.color, font.theme_color);
+  if (!(font.omitted & kFontNameOmitted))
+    x.Open(name_element).Attr("val", font.name).CloseEmpty();
+  if (font.family >= 0)
+    x.Open("family")
+        .Attr("val", static_cast<int32_t>(font.family))
+        .CloseEmpty();
+  if (!(font.omitted & kFontCharsetOmitted)) {
+    x.Open("charset")
+        .Attr("val", static_cast<int32_t>(font.charset))
+        .CloseEmpty();
+  }
+  if (font.scheme != kFontSchemeUnset) {
+    static const char* kSchemes[] = {"none", "none", "major", "minor"};
+    x.Open("scheme")
+        .Attr("val", kSchemes[std::min<uint8_t>(font.scheme, 3)])
+        .CloseEmpty();
+  }
 }
+
+namespace {
+
+// Whether a cell format's part is what its named style gives: then the
+// format need not apply its own.
+bool SameGroup(const CellStyleHandle& a, const CellStyleHandle& b,
+               StyleGroup group) {
+  switch (group) {
+    case kStyleGroupFont:
+      return a.font() == b.font();
+    case kStyleGroupFill:
+      return a.brush() == b.brush() ||
+             (a.brush()->IsEmpty() && b.brush()->IsEmpty());
+    case kStyleGroupBorder:
+      return a.borders() == b.borders();
+    case kStyleGroupNumberFormat:
+      return a.format() == b.format();
+    case kStyleGroupAlignment:
+      return a.SameAlignment(b);
+    case kStyleGroupProtection:
+      return a.SameProtection(b);
+    default:
+      return true;
+  }
+}
+
+// The apply flags in the order Excel writes them.
+constexpr std::pair<StyleGroup, const char*> kApplyFlags[] = {
+    {kStyleGroupNumberFormat, "applyNumberFormat"},
+    {kStyleGroupFont, "applyFont"},
+    {kStyleGroupFill, "applyFill"},
+    {kStyleGroupBorder, "applyBorder"},
+    {kStyleGroupAlignment, "applyAlignment"},
+    {kStyleGroupProtection, "applyProtection"},
+};
+
+}  // namespace
 
 std::string Writer::StylesXml() {
   Listing<FontHandle> fonts;
@@ -108,9 +182,7 @@ std::string Writer::StylesXml() {
   struct Xf {
     int32_t font, fill, border, format;
   };
-  std::vector<Xf> xfs;
-  xfs.reserve(formats_.size());
-  for (const CellStyleHandle* h : formats_) {
+  auto xf_of = [&](const CellStyleHandle* h) {
     Xf xf;
     xf.font = fonts.Index(h->font());
     const BrushHandle* brush = h->brush();
@@ -122,8 +194,16 @@ std::string Writer::StylesXml() {
     } else {
       xf.format = 164 + custom.Index(format);
     }
-    xfs.push_back(xf);
-  }
+    return xf;
+  };
+  // The cell formats first: the first one's font is the default font.
+  std::vector<Xf> xfs;
+  xfs.reserve(formats_.size());
+  for (const CellStyleHandle* h : formats_) xfs.push_back(xf_of(h));
+  const NamedCellStyles& named = book_.CellStyles().named_styles();
+  std::vector<Xf> style_xfs;
+  for (const StyleFormat& f : named.formats())
+    style_xfs.push_back(xf_of(f.handle));
 
   std::string out;
   XMLBuilder x(out);
@@ -163,9 +243,14 @@ std::string Writer::StylesXml() {
     x.Open("patternFill").Attr("patternType", FillName(brush->style));
     x.CloseStart();
     // A solid fill paints its pattern colour.
-    AppendColor(x, "fgColor",
-                solid ? brush->background_color : brush->foreground_color);
-    AppendColor(x, "bgColor", brush->background_color);
+    if (solid) {
+      AppendColor(x, "fgColor", brush->background_color,
+                  brush->background_theme);
+    } else {
+      AppendColor(x, "fgColor", brush->foreground_color,
+                  brush->foreground_theme);
+    }
+    AppendColor(x, "bgColor", brush->background_color, brush->background_theme);
     x.End("patternFill");
     x.Raw("</fill>");
   }
@@ -185,11 +270,11 @@ std::string Writer::StylesXml() {
       const BorderLine& line = b->sides[side];
       x.Open(name);
       if (const char* style = BorderName(line.style)) x.Attr("style", style);
-      if (line.color == kDefaultColor) {
+      if (line.color == kDefaultColor && !line.theme.IsSet()) {
         x.CloseEmpty();
       } else {
         x.CloseStart();
-        AppendColor(x, "color", line.color);
+        AppendColor(x, "color", line.color, line.theme);
         x.End(name);
       }
     }
@@ -197,27 +282,8 @@ std::string Writer::StylesXml() {
   }
   x.End("borders");
 
-  x.Raw(
-      "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
-      "fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
-  x.Open("cellXfs")
-      .Attr("count", static_cast<int64_t>(formats_.size()))
-      .CloseStart();
-  for (size_t i = 0; i < formats_.size(); ++i) {
-    const CellStyleHandle* h = formats_[i];
-    const Xf& xf = xfs[i];
-    x.Open("xf")
-        .Attr("numFmtId", xf.format)
-        .Attr("fontId", xf.font)
-        .Attr("fillId", xf.fill)
-        .Attr("borderId", xf.border)
-        .Attr("xfId", "0")
-        .Attr("applyNumberFormat", "1")
-        .Attr("applyFont", "1")
-        .Attr("applyFill", "1")
-        .Attr("applyBorder", "1")
-        .Attr("applyAlignment", "1")
-        .Attr("applyProtection", "1");
+  // The alignment and protection children of an xf.
+  auto xf_children = [&](const CellStyleHandle* h) {
     std::string inner;
     XMLBuilder c(inner);
     bool aligned = h->align_horz != ssahGeneral ||
@@ -252,12 +318,135 @@ std::string Writer::StylesXml() {
       x.Raw(inner);
       x.End("xf");
     }
+  };
+  auto xf_ids = [&](const Xf& xf) {
+    x.Open("xf")
+        .Attr("numFmtId", xf.format)
+        .Attr("fontId", xf.font)
+        .Attr("fillId", xf.fill)
+        .Attr("borderId", xf.border);
+  };
+
+  // The named styles' formats, applying what they said they apply.
+  if (style_xfs.empty()) {
+    x.Raw(
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
+        "fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
+  } else {
+    x.Open("cellStyleXfs")
+        .Attr("count", static_cast<int64_t>(style_xfs.size()))
+        .CloseStart();
+    for (size_t i = 0; i < style_xfs.size(); ++i) {
+      const StyleFormat& f = named.formats()[i];
+      xf_ids(style_xfs[i]);
+      for (const auto& [group, name] : kApplyFlags) {
+        if (f.said & group) x.Bool(name, f.applies & group);
+      }
+      xf_children(f.handle);
+    }
+    x.End("cellStyleXfs");
+  }
+
+  // The cell formats apply each part in which they differ from their
+  // named style, or which the style does not give.
+  x.Open("cellXfs")
+      .Attr("count", static_cast<int64_t>(formats_.size()))
+      .CloseStart();
+  for (size_t i = 0; i < formats_.size(); ++i) {
+    const CellStyleHandle* h = formats_[i];
+    const StyleFormat* style = named.FormatOf(*h);
+    xf_ids(xfs[i]);
+    uint32_t style_index =
+        style ? static_cast<uint32_t>(style - named.formats().data()) : 0;
+    x.Attr("xfId", static_cast<int64_t>(style_index));
+    for (const auto& [group, name] : kApplyFlags) {
+      if (!style || !style->Applies(group) ||
+          !SameGroup(*h, *style->handle, group)) {
+        x.Attr(name, "1");
+      }
+    }
+    xf_children(h);
   }
   x.End("cellXfs");
-  x.Raw(
-      "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
-      "builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/>");
+
+  if (style_xfs.empty()) {
+    x.Raw(
+        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+        "builtinId=\"0\"/></cellStyles>");
+  } else if (!named.styles().empty()) {
+    x.Open("cellStyles")
+        .Attr("count", static_cast<int64_t>(named.styles().size()))
+        .CloseStart();
+    for (const NamedCellStyle& style : named.styles()) {
+      x.Open("cellStyle").Attr("name", style.name);
+      x.Attr("xfId", static_cast<int64_t>(style.format));
+      if (style.builtin_id >= 0) x.Attr("builtinId", style.builtin_id);
+      if (style.outline_level >= 0) x.Attr("iLevel", style.outline_level);
+      if (style.hidden) x.Attr("hidden", "1");
+      if (style.custom_builtin) x.Attr("customBuiltin", "1");
+      x.CloseEmpty();
+    }
+    x.End("cellStyles");
+  }
+  x.Raw("<dxfs count=\"0\"/>");
   x.End("styleSheet");
+  return out;
+}
+
+std::string Writer::ThemeXml() const {
+  const WorkbookTheme& theme = book_.CellStyles().theme();
+  std::string out;
+  XMLBuilder x(out);
+  x.Declaration();
+  x.Open("a:theme").Attr("xmlns:a", kDrawingMainNamespace);
+  if (!theme.name.empty()) x.Attr("name", theme.name);
+  x.CloseStart();
+  x.Raw("<a:themeElements>");
+  x.Open("a:clrScheme").Attr("name", theme.color_scheme_name).CloseStart();
+  // The scheme lists dark before light; slots number light first.
+  static constexpr int kSchemeOrder[12] = {1, 0, 3, 2, 4,  5,
+                                           6, 7, 8, 9, 10, 11};
+  for (int slot : kSchemeOrder) {
+    const ThemeColorSlot& color = theme.colors[static_cast<size_t>(slot)];
+    std::string element = std::string("a:") + WorkbookTheme::SlotName(slot);
+    char rgb[7];
+    std::snprintf(rgb, sizeof rgb, "%06X",
+                  color.rgb == kDefaultColor ? 0 : RgbFromColor(color.rgb));
+    x.Open(element).CloseStart();
+    if (!color.system.empty()) {
+      x.Open("a:sysClr")
+          .Attr("val", color.system)
+          .Attr("lastClr", std::string_view(rgb));
+    } else {
+      x.Open("a:srgbClr").Attr("val", std::string_view(rgb));
+    }
+    x.CloseEmpty();
+    x.End(element);
+  }
+  x.End("a:clrScheme");
+  x.Open("a:fontScheme").Attr("name", theme.color_scheme_name).CloseStart();
+  for (const auto& [element, face] :
+       {std::pair{"a:majorFont", &theme.major_font},
+        std::pair{"a:minorFont", &theme.minor_font}}) {
+    x.Open(element).CloseStart();
+    x.Open("a:latin").Attr("typeface", *face).CloseEmpty();
+    x.Raw("<a:ea typeface=\"\"/><a:cs typeface=\"\"/>");
+    x.End(element);
+  }
+  x.End("a:fontScheme");
+  // A plain format scheme: cells do not use it, drawings fall back on it.
+  std::string fill = "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
+  std::string line = "<a:ln w=\"9525\">" + fill + "</a:ln>";
+  std::string effect = "<a:effectStyle><a:effectLst/></a:effectStyle>";
+  x.Open("a:fmtScheme").Attr("name", theme.color_scheme_name).CloseStart();
+  x.Raw("<a:fillStyleLst>" + fill + fill + fill + "</a:fillStyleLst>");
+  x.Raw("<a:lnStyleLst>" + line + line + line + "</a:lnStyleLst>");
+  x.Raw("<a:effectStyleLst>" + effect + effect + effect +
+        "</a:effectStyleLst>");
+  x.Raw("<a:bgFillStyleLst>" + fill + fill + fill + "</a:bgFillStyleLst>");
+  x.End("a:fmtScheme");
+  x.Raw("</a:themeElements><a:objectDefaults/><a:extraClrSchemeLst/>");
+  x.End("a:theme");
   return out;
 }
 
