@@ -49,17 +49,42 @@ std::string Describe(const SpreadSheetCell* cell) {
          ToUtf8(c->GetText()) + "\"";
 }
 
-std::string StyleKey(const CellStyleHandle* h) {
+std::string ThemeKey(const ThemeColor& t) {
+  if (!t.IsSet()) return "";
+  std::ostringstream o;
+  o << "~theme" << int(t.index) << "/" << t.tint;
+  return o.str();
+}
+
+// The named style a handle derives from, by name (its position may differ).
+std::string NamedStyleKey(const CellStylePool& pool, const CellStyleHandle* h) {
+  const NamedCellStyles& named = pool.named_styles();
+  const StyleFormat* format = named.FormatOf(*h);
+  if (format == nullptr) return "none";
+  uint32_t index = static_cast<uint32_t>(format - named.formats().data());
+  for (const NamedCellStyle& style : named.styles()) {
+    if (style.format == index)
+      return ToUtf8(style.name) + "/" + std::to_string(style.builtin_id);
+  }
+  return "#" + std::to_string(index);
+}
+
+std::string StyleKey(const CellStylePool& pool, const CellStyleHandle* h) {
   std::ostringstream o;
   const FontHandle* f = h->font();
   const BrushHandle* b = h->brush();
   o << int(h->align_horz) << "/" << h->indent << "/" << int(h->align_vert)
     << "/" << h->rotation << "/" << int(h->flags) << " font " << ToUtf8(f->name)
-    << " " << f->size << " " << f->color << " " << int(f->style) << " brush "
-    << b->background_color << " " << b->foreground_color << " " << int(b->style)
-    << " format \"" << ToUtf8(h->format()->code) << "\" borders";
+    << " " << f->size << " " << f->color << ThemeKey(f->theme_color) << " "
+    << int(f->style) << " omits " << int(f->omitted) << " family "
+    << int(f->family) << " scheme " << int(f->scheme) << " "
+    << int(f->vert_align) << " brush " << b->background_color
+    << ThemeKey(b->background_theme) << " " << b->foreground_color
+    << ThemeKey(b->foreground_theme) << " " << int(b->style) << " format \""
+    << ToUtf8(h->format()->code) << "\" borders";
   for (const BorderLine& l : h->borders()->sides)
-    o << " " << l.color << ":" << int(l.style);
+    o << " " << l.color << ThemeKey(l.theme) << ":" << int(l.style);
+  o << " style " << NamedStyleKey(pool, h);
   return o.str();
 }
 
@@ -144,6 +169,17 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
       d.Add(ToUtf8(a->Caption()), " row ", r + 1, ": height ",
             a->Rows().GetItemSize(r), " vs ", b->Rows().GetItemSize(r));
     }
+    // The height in points a save writes: the file's, else the pixels'.
+    auto points = [](const SpreadSheetTableRow* row) -> double {
+      if (row == nullptr || row->UsesDefaultSize()) return 0;
+      float file = row->FilePoints();
+      return file > 0 ? file : RowPixelsToPoints(row->stored_size());
+    };
+    double pa = points(ra), pb = points(rb);
+    if (o.sizes && pa != pb) {
+      d.Add(ToUtf8(a->Caption()), " row ", r + 1, ": height in points ", pa,
+            " vs ", pb);
+    }
     int32_t right = area.right;
     for (int32_t c = area.left; c <= right; ++c) {
       SpreadSheetCell* ca = ra ? ra->Cells(c) : nullptr;
@@ -167,8 +203,10 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
         }
       }
       if (o.styles) {
-        std::string sa = StyleKey(a->GetCellStyle(r, c)),
-                    sb = StyleKey(b->GetCellStyle(r, c));
+        std::string sa = StyleKey(a->workbook()->CellStyles(),
+                                  a->GetCellStyle(r, c)),
+                    sb = StyleKey(b->workbook()->CellStyles(),
+                                  b->GetCellStyle(r, c));
         if (sa != sb) d.Add(Where(a, r, c), ": style ", sa, " vs ", sb);
       }
     }
@@ -265,6 +303,32 @@ std::string CompareWorkbooks(SpreadSheet& a, SpreadSheet& b,
       continue;
     }
     CompareSheets(sa, sb, o, d);
+  }
+  if (o.styles) {
+    // The named styles with what they give, and the theme cells name.
+    auto named = [](SpreadSheet& book) {
+      std::ostringstream out;
+      const CellStylePool& pool = book.CellStyles();
+      for (const NamedCellStyle& style : pool.named_styles().styles()) {
+        out << ToUtf8(style.name) << "/" << style.builtin_id << "/"
+            << style.outline_level << "/" << style.hidden
+            << style.custom_builtin << ": ";
+        if (style.format < pool.named_styles().formats().size()) {
+          const StyleFormat& f = pool.named_styles().formats()[style.format];
+          out << int(f.applies) << "/" << int(f.said) << " "
+              << StyleKey(pool, f.handle);
+        }
+        out << "\n";
+      }
+      const WorkbookTheme& theme = pool.theme();
+      out << "theme " << ToUtf8(theme.major_font) << "/"
+          << ToUtf8(theme.minor_font);
+      for (const ThemeColorSlot& slot : theme.colors)
+        out << " " << slot.rgb << slot.system;
+      return out.str();
+    };
+    std::string sa = named(a), sb = named(b);
+    if (sa != sb) d.Add("named styles and theme:\n", sa, "\nvs\n", sb);
   }
   SpreadSheetDefinedNames* na = a.DefinedNames();
   SpreadSheetDefinedNames* nb = b.DefinedNames();

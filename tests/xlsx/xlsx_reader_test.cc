@@ -505,7 +505,7 @@ TEST_F(XLSXReaderTest, FillsBordersAlignmentAndProtection) {
       "<xf fillId=\"3\" borderId=\"1\" numFmtId=\"165\"/>"
       "<xf applyAlignment=\"1\"><alignment horizontal=\"center\" "
       "wrapText=\"1\" indent=\"2\" textRotation=\"45\"/></xf>"
-      "<xf xfId=\"1\" applyProtection=\"1\"/>"
+      "<xf xfId=\"1\"/>"
       "<xf><protection locked=\"0\" hidden=\"1\"/></xf></cellXfs>");
   auto book = Sheet(
       "<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/><c r=\"C1\" "
@@ -533,13 +533,66 @@ TEST_F(XLSXReaderTest, FillsBordersAlignmentAndProtection) {
   EXPECT_TRUE(aligned->flags & kStyleWordWrap);
   EXPECT_GT(aligned->indent, 0);
   EXPECT_EQ(aligned->rotation, 45);
-  // The cell style supplies what the format leaves out.
+  // The named style supplies what the format does not say.
   const CellStyleHandle* inherited = s->Cells(0, 3)->StyleHandle();
   EXPECT_EQ(inherited->align_vert, ssavTop);
   EXPECT_FALSE(inherited->flags & kStyleLocked);
   const CellStyleHandle* hidden = s->Cells(0, 4)->StyleHandle();
   EXPECT_FALSE(hidden->flags & kStyleLocked);
   EXPECT_TRUE(hidden->flags & kStyleHidden);
+}
+
+// What a cell format says wins over its named style: its own alignment and
+// protection, also when it applies them without saying more (the defaults,
+// as other programs read them); the named style gives only what the format
+// leaves unsaid, and only the parts the style applies.
+struct NamedStyleCase {
+  const char* name;
+  const char* style_xf;  // the named style's xf, without its end tag
+  const char* cell_xf;   // the cell's xf (xfId 1)
+  uint8_t vertical;
+  bool locked;
+};
+
+TEST_F(XLSXReaderTest, ACellsOwnFormatWinsOverItsNamedStyle) {
+  const char* kTopUnlocked =
+      "><alignment vertical=\"top\"/><protection locked=\"0\"/>";
+  const NamedStyleCase cases[] = {
+      {"silent cell: the style's", "<xf", "<xf xfId=\"1\"/>", ssavTop, false},
+      {"applied defaults win", "<xf",
+       "<xf xfId=\"1\" applyAlignment=\"1\" applyProtection=\"1\"/>",
+       ssavBottom, true},
+      // The shape of libxlsxwriter's "Hyperlink" style and its cells.
+      {"style applying neither, cell applying both",
+       "<xf applyAlignment=\"0\" applyProtection=\"0\"",
+       "<xf xfId=\"1\" applyAlignment=\"1\" applyProtection=\"1\"/>",
+       ssavBottom, true},
+      {"style applying neither, silent cell",
+       "<xf applyAlignment=\"0\" applyProtection=\"0\"", "<xf xfId=\"1\"/>",
+       ssavBottom, true},
+      {"own children win", "<xf",
+       "<xf xfId=\"1\"><alignment vertical=\"center\"/><protection "
+       "locked=\"1\"/></xf>",
+       ssavCenter, true},
+      {"own children win unapplied", "<xf",
+       "<xf xfId=\"1\" applyAlignment=\"0\" applyProtection=\"0\"><alignment "
+       "vertical=\"center\"/><protection locked=\"1\"/></xf>",
+       ssavCenter, true},
+  };
+  for (const NamedStyleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string styles = Styles(
+        std::string("<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+                    "</font></fonts><cellStyleXfs><xf/>") +
+        c.style_xf + kTopUnlocked + "</xf></cellStyleXfs><cellXfs><xf/>" +
+        c.cell_xf + "</cellXfs>");
+    auto book =
+        Sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
+    const CellStyleHandle* h = book->Sheets(0)->Cells(0, 0)->StyleHandle();
+    EXPECT_EQ(h->align_vert, c.vertical);
+    EXPECT_EQ((h->flags & kStyleLocked) != 0, c.locked);
+    EXPECT_EQ(h->style_format, 1u);  // the cell keeps its named style
+  }
 }
 
 TEST_F(XLSXReaderTest, TheFirstFontIsTheWorkbooks) {

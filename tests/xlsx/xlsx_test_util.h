@@ -36,7 +36,8 @@ inline std::string SheetXml(const std::string& sheet_data,
 }
 
 // A workbook of the given sheets (names; parts xl/worksheets/sheetN.xml),
-// styles and shared strings when given, and whatever else parts holds.
+// styles, theme and shared strings when given, and whatever else parts
+// holds.
 inline std::string MakePackage(
     Parts parts, std::vector<std::string> sheet_names = {"Foglio1"},
     const std::string& workbook_extra = "") {
@@ -56,6 +57,10 @@ inline std::string MakePackage(
   if (parts.count("xl/styles.xml")) {
     rels += std::string("<Relationship Id=\"rIdS\" Type=\"") + kRel +
             "/styles\" Target=\"styles.xml\"/>";
+  }
+  if (parts.count("xl/theme/theme1.xml")) {
+    rels += std::string("<Relationship Id=\"rIdH\" Type=\"") + kRel +
+            "/theme\" Target=\"theme/theme1.xml\"/>";
   }
   if (parts.count("xl/sharedStrings.xml")) {
     rels += std::string("<Relationship Id=\"rIdT\" Type=\"") + kRel +
