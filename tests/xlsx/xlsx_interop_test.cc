@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "formula/controller.h"
 #include "formula/formula.h"
 #include "formula/parser.h"
+#include "functions/function_table.h"
 #include "model/cell.h"
 #include "model/cell_style.h"
 #include "model/format_settings.h"
@@ -34,6 +36,7 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "workbook_compare.h"
+#include "xlsx_test_util.h"
 
 namespace numira {
 namespace {
@@ -378,6 +381,573 @@ for ws in wb.worksheets:
         << key << ": ours " << v.text << ", openpyxl " << it->second;
   }
   EXPECT_EQ(theirs.size(), ours.size());
+}
+
+// --- Corpus round trips ------------------------------------------------------
+
+// Every cell's format as openpyxl reads it (kAttributesScript).
+constexpr char kAttributesScript[] =
+    R"py(# Prints what openpyxl reads of every cell's format, the named styles, the
+# row heights and the hyperlinks of a workbook: one "key<TAB>what<TAB>value"
+# line each. Colours print as the file names them: a theme slot with its
+# tint, or the value (indexed colours through the palette).
+import sys
+import warnings
+try:
+    import openpyxl
+    from openpyxl.comments import comment_sheet
+    from openpyxl.styles.colors import COLOR_INDEX
+except ImportError:
+    print('NO-OPENPYXL')
+    sys.exit(0)
+
+warnings.simplefilter('ignore')
+
+# Comments are not compared; one naming a missing author must not stop
+# the reading.
+_comments = comment_sheet.CommentSheet.comments
+def _safe_comments(self):
+    try:
+        yield from _comments.fget(self)
+    except IndexError:
+        return
+comment_sheet.CommentSheet.comments = property(_safe_comments)
+
+wb = openpyxl.load_workbook(sys.argv[1])
+palette = list(wb._colors) if getattr(wb, '_colors', None) else list(COLOR_INDEX)
+
+def color(c):
+    if c is None or c.type == 'auto':
+        return '-'
+    if c.type == 'theme':
+        return 'theme%d' % c.theme + ('~%r' % c.tint if c.tint else '')
+    if c.type == 'indexed':
+        if c.indexed >= len(palette) or c.indexed >= 64:
+            return '-'  # the system colours
+        return 'rgb' + palette[c.indexed][-6:].upper()
+    v = c.rgb
+    if not isinstance(v, str) or v == '00000000':
+        return '-'
+    return 'rgb' + v[-6:].upper()
+
+def font(f):
+    return '%s|%s|b%s|i%s|u%s|s%s|%s|cs%s|fam%s|sch%s|va%s' % (
+        f.name, f.sz, bool(f.b), bool(f.i),
+        '' if f.u in (None, 'none') else f.u, bool(f.strike), color(f.color),
+        f.charset, f.family, f.scheme, f.vertAlign)
+
+def fill(fl):
+    pt = getattr(fl, 'patternType', None)
+    if pt is None or pt == 'none':
+        return 'none'
+    if pt == 'solid':  # paints its pattern colour
+        return 'solid|' + color(fl.fgColor)
+    return '%s|%s|%s' % (pt, color(fl.fgColor), color(fl.bgColor))
+
+def border(b):
+    sides = []
+    for name in ('left', 'right', 'top', 'bottom'):
+        side = getattr(b, name)
+        style = side.style if side is not None else None
+        sides.append('%s:%s:%s' % (name, style or '',
+                                   color(side.color) if style else ''))
+    return ' '.join(sides)
+
+def alignment(a):
+    return 'h%s|v%s|w%s|s%s|i%s|r%s' % (
+        a.horizontal or 'general', a.vertical or 'bottom', bool(a.wrap_text),
+        bool(a.shrink_to_fit), int(a.indent or 0), int(a.textRotation or 0))
+
+def protection(p):
+    return 'locked%s|hidden%s' % (p.locked is None or bool(p.locked),
+                                  bool(p.hidden))
+
+def out(key, what, value):
+    print('%s\t%s\t%s' % (key, what, value))
+
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for c in row:
+            if not c.has_style and c.value is None:
+                continue
+            key = '%s!%s' % (ws.title, c.coordinate)
+            out(key, 'font', font(c.font))
+            out(key, 'fill', fill(c.fill))
+            out(key, 'border', border(c.border))
+            out(key, 'numfmt', c.number_format)
+            out(key, 'alignment', alignment(c.alignment))
+            out(key, 'protection', protection(c.protection))
+            try:
+                style = c.style
+            except IndexError:  # a style format without a name
+                style = 'xf%d' % c._style.xfId
+            out(key, 'style', style)
+            h = c.hyperlink
+            if h is not None:
+                out(key, 'hyperlink', '%s|%s|%s|%s' % (
+                    h.target, h.location, h.display, h.tooltip))
+    for r, d in sorted(ws.row_dimensions.items()):
+        if d.ht is not None or d.hidden:
+            out('%s!%d' % (ws.title, r), 'row',
+                '%r|hidden%s' % (d.ht, bool(d.hidden)))
+for s in wb._named_styles:
+    out('style:' + s.name, 'named', 'builtin%s|hidden%s|%s|%s|%s|%s|%s|%s' % (
+        s.builtinId, bool(s.hidden), font(s.font), fill(s.fill),
+        border(s.border), s.number_format, alignment(s.alignment),
+        protection(s.protection)))
+)py";
+
+// "key\tattribute" to value.
+using Attributes = std::map<std::string, std::string>;
+
+// What still differs, and why: not a loss of ours.
+struct KnownDifference {
+  const char* peer;
+  const char* file;
+  const char* key;  // "Sheet!A1\tattribute"
+  const char* reason;
+};
+constexpr KnownDifference kKnownDifferences[] = {
+    {"openpyxl", "gnm_values.xlsx", "Dati!G6\tborder",
+     "Gnumeric names the left and right borders start and end, which "
+     "openpyxl does not read; ours names them left and right (LibreOffice "
+     "reads both the same)"},
+    {"LibreOffice", "opx_values.xlsx", "Dati!7\trow",
+     "LibreOffice snaps row heights to whole pixels in packages whose "
+     "properties name Microsoft Excel as their producer (40 pt shows as "
+     "39.75); both files say 40, ours names no producer"},
+};
+
+class CorpusInteropTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/numira-corpus-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    script_ = dir_ + "/attributes.py";
+    std::ofstream(script_) << kAttributesScript;
+    for (const auto& entry :
+         fs::directory_iterator(std::string(NUMIRA_SHARED_DIR) + "/corpus")) {
+      std::string name = entry.path().filename().string();
+      // Encrypted workbooks are not read yet.
+      if (entry.path().extension() == ".xlsx" && name.rfind("enc_", 0) != 0)
+        files_.push_back(name);
+    }
+    std::sort(files_.begin(), files_.end());
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  static std::string Corpus(const std::string& name) {
+    return std::string(NUMIRA_SHARED_DIR) + "/corpus/" + name;
+  }
+  // Our round trip of a corpus workbook, through the command line.
+  std::string Converted(const std::string& name) {
+    fs::create_directories(dir_ + "/ours");
+    std::string out = dir_ + "/ours/" + name;
+    int rc = RunProgram({NUMIRA_CLI, "convert", Corpus(name), out},
+                        dir_ + "/convert.log");
+    EXPECT_EQ(rc, 0) << name << ": " << ReadFile(dir_ + "/convert.log");
+    return out;
+  }
+  // What openpyxl reads; false when it is not installed.
+  bool Read(const std::string& file, Attributes* attributes) {
+    std::string output = dir_ + "/attributes.txt";
+    int rc = RunProgram({kPython, script_, file}, output);
+    std::string text = ReadFile(output);
+    EXPECT_EQ(rc, 0) << file << ": " << text;
+    if (text.rfind("NO-OPENPYXL", 0) == 0) return false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      size_t tab = line.find('\t');
+      size_t second = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+      if (second == std::string::npos) continue;
+      (*attributes)[line.substr(0, second)] = line.substr(second + 1);
+    }
+    EXPECT_FALSE(attributes->empty()) << file << ": " << text;
+    return true;
+  }
+  // Compares what a peer read of the original and of our round trip.
+  void Compare(const std::string& peer, const std::string& file,
+               const Attributes& original, const Attributes& ours) {
+    int compared = 0, known = 0;
+    for (const auto& [key, value] : original) {
+      auto it = ours.find(key);
+      std::string theirs = it == ours.end() ? "<missing>" : it->second;
+      if (theirs == value) {
+        ++compared;
+        continue;
+      }
+      const KnownDifference* reason = nullptr;
+      for (const KnownDifference& k : kKnownDifferences) {
+        if (peer == k.peer && file == k.file && key == k.key) reason = &k;
+      }
+      if (reason) {
+        ++known;
+        std::printf("%s %s %s: %s vs %s, known: %s\n", peer.c_str(),
+                    file.c_str(), key.c_str(), value.c_str(), theirs.c_str(),
+                    reason->reason);
+        continue;
+      }
+      ADD_FAILURE() << peer << " reads " << file << " " << key
+                    << " differently: original " << value << ", ours "
+                    << theirs;
+    }
+    for (const auto& [key, value] : ours) {
+      if (!original.count(key)) {
+        ADD_FAILURE() << peer << " reads " << file << " " << key
+                      << " only in ours: " << value;
+      }
+    }
+    EXPECT_GT(compared, 0) << peer << " " << file;
+    std::printf("%s: %s, %d attributes the same, %d known differences\n",
+                peer.c_str(), file.c_str(), compared, known);
+  }
+
+  std::string dir_, script_;
+  std::vector<std::string> files_;
+};
+
+// openpyxl reads every cell's fonts, colours (theme slots and tints),
+// fills, borders, number formats, alignment, protection and named style,
+// the named styles, the row heights and the hyperlinks of our round trip
+// as of the original.
+TEST_F(CorpusInteropTest, OpenpyxlReadsOurRoundTripAsTheOriginal) {
+  if (access(kPython, X_OK) != 0) GTEST_SKIP() << "no python3";
+  ASSERT_FALSE(files_.empty());
+  for (const std::string& file : files_) {
+    Attributes original, ours;
+    if (!Read(Corpus(file), &original)) GTEST_SKIP() << "no openpyxl";
+    ASSERT_TRUE(Read(Converted(file), &ours));
+    Compare("openpyxl", file, original, ours);
+  }
+}
+
+// LibreOffice opens the original and our round trip alike: both saved by it
+// as its own XLSX read the same (the same attributes as above).
+TEST_F(CorpusInteropTest, LibreOfficeReadsOurRoundTripAsTheOriginal) {
+  if (access(kSoffice, X_OK) != 0) GTEST_SKIP() << "no LibreOffice";
+  if (access(kPython, X_OK) != 0) GTEST_SKIP() << "no python3";
+  ASSERT_FALSE(files_.empty());
+  // Both from the same folder, so that relative link targets read alike.
+  std::string in = dir_ + "/in";
+  fs::create_directories(in);
+  auto convert = [&](const std::string& outdir) {
+    std::vector<std::string> args = {
+        kSoffice,     "-env:UserInstallation=file://" + dir_ + "/profile",
+        "--headless", "--convert-to",
+        "xlsx",       "--outdir",
+        outdir};
+    for (const std::string& file : files_) args.push_back(in + "/" + file);
+    int rc = RunProgram(args, dir_ + "/soffice.log");
+    ASSERT_EQ(rc, 0) << ReadFile(dir_ + "/soffice.log");
+  };
+  for (const std::string& file : files_)
+    fs::copy_file(Corpus(file), in + "/" + file);
+  convert(dir_ + "/lo_original");
+  for (const std::string& file : files_) {
+    fs::copy_file(Converted(file), in + "/" + file,
+                  fs::copy_options::overwrite_existing);
+  }
+  convert(dir_ + "/lo_ours");
+  for (const std::string& file : files_) {
+    Attributes original, ours;
+    if (!Read(dir_ + "/lo_original/" + file, &original))
+      GTEST_SKIP() << "no openpyxl";
+    ASSERT_TRUE(Read(dir_ + "/lo_ours/" + file, &ours));
+    Compare("LibreOffice", file, original, ours);
+  }
+}
+
+// --- Function names ----------------------------------------------------------
+
+// Arguments each function computes with; an error other than #NAME? is
+// fine, only whether LibreOffice knows the name as written matters. Every
+// function files name with "_xlfn." is here, and functions that do not take
+// it although dotted or once an add-in's.
+struct FunctionCall {
+  const char16_t* name;
+  const char16_t* arguments;
+};
+constexpr FunctionCall kFunctionCalls[] = {
+    // Taking the prefix.
+    {u"ACOT", u"1"},
+    {u"ACOTH", u"2"},
+    {u"AGGREGATE", u"9,4,C1:C5"},
+    {u"ARABIC", u"\"XIV\""},
+    {u"BASE", u"10,2"},
+    {u"BETA.DIST", u"0.5,2,3,TRUE"},
+    {u"BETA.INV", u"0.5,2,3"},
+    {u"BINOM.DIST", u"3,10,0.5,FALSE"},
+    {u"BINOM.DIST.RANGE", u"10,0.5,3"},
+    {u"BINOM.INV", u"10,0.5,0.5"},
+    {u"BITAND", u"6,3"},
+    {u"BITLSHIFT", u"1,2"},
+    {u"BITOR", u"6,3"},
+    {u"BITRSHIFT", u"8,2"},
+    {u"BITXOR", u"6,3"},
+    {u"CEILING.MATH", u"1.5"},
+    {u"CEILING.PRECISE", u"1.5"},
+    {u"CHISQ.DIST", u"1,2,TRUE"},
+    {u"CHISQ.DIST.RT", u"1,2"},
+    {u"CHISQ.INV", u"0.5,2"},
+    {u"CHISQ.INV.RT", u"0.5,2"},
+    {u"CHISQ.TEST", u"C1:C5,D1:D5"},
+    {u"COMBINA", u"4,2"},
+    {u"CONFIDENCE.NORM", u"0.05,1,10"},
+    {u"CONFIDENCE.T", u"0.05,1,10"},
+    {u"COT", u"1"},
+    {u"COTH", u"1"},
+    {u"COVARIANCE.P", u"C1:C5,D1:D5"},
+    {u"COVARIANCE.S", u"C1:C5,D1:D5"},
+    {u"CSC", u"1"},
+    {u"CSCH", u"1"},
+    {u"DAYS", u"45010,45000"},
+    {u"DECIMAL", u"\"FF\",16"},
+    {u"ERF.PRECISE", u"1"},
+    {u"ERFC.PRECISE", u"1"},
+    {u"EXPON.DIST", u"1,1,TRUE"},
+    {u"F.DIST", u"1,2,3,TRUE"},
+    {u"F.DIST.RT", u"1,2,3"},
+    {u"F.INV", u"0.5,2,3"},
+    {u"F.INV.RT", u"0.5,2,3"},
+    {u"F.TEST", u"C1:C5,D1:D5"},
+    {u"FLOOR.MATH", u"1.5"},
+    {u"FLOOR.PRECISE", u"1.5"},
+    {u"FORMULATEXT", u"B1"},
+    {u"GAMMA", u"2.5"},
+    {u"GAMMA.DIST", u"1,2,3,TRUE"},
+    {u"GAMMA.INV", u"0.5,2,3"},
+    {u"GAMMALN.PRECISE", u"2"},
+    {u"GAUSS", u"1"},
+    {u"HYPGEOM.DIST", u"1,4,8,20,TRUE"},
+    {u"IFNA", u"1,2"},
+    {u"IMCOSH", u"\"1+i\""},
+    {u"IMCOT", u"\"1+i\""},
+    {u"IMCSC", u"\"1+i\""},
+    {u"IMCSCH", u"\"1+i\""},
+    {u"IMSEC", u"\"1+i\""},
+    {u"IMSECH", u"\"1+i\""},
+    {u"IMSINH", u"\"1+i\""},
+    {u"IMTAN", u"\"1+i\""},
+    {u"ISFORMULA", u"B1"},
+    {u"ISOWEEKNUM", u"45000"},
+    {u"LOGNORM.DIST", u"1,0,1,TRUE"},
+    {u"LOGNORM.INV", u"0.5,0,1"},
+    {u"MODE.MULT", u"C1:C5"},
+    {u"MODE.SNGL", u"D1:D5"},
+    {u"MUNIT", u"1"},
+    {u"NEGBINOM.DIST", u"1,2,0.5,TRUE"},
+    {u"NETWORKDAYS.INTL", u"45000,45010"},
+    {u"NORM.DIST", u"1,0,1,TRUE"},
+    {u"NORM.INV", u"0.5,0,1"},
+    {u"NORM.S.DIST", u"1,TRUE"},
+    {u"NORM.S.INV", u"0.5"},
+    {u"NUMBERVALUE", u"\"1.5\""},
+    {u"PDURATION", u"0.1,1,2"},
+    {u"PERCENTILE.EXC", u"C1:C5,0.5"},
+    {u"PERCENTILE.INC", u"C1:C5,0.5"},
+    {u"PERCENTRANK.EXC", u"C1:C5,2"},
+    {u"PERCENTRANK.INC", u"C1:C5,2"},
+    {u"PERMUTATIONA", u"3,2"},
+    {u"PHI", u"1"},
+    {u"POISSON.DIST", u"1,2,TRUE"},
+    {u"QUARTILE.EXC", u"C1:C5,1"},
+    {u"QUARTILE.INC", u"C1:C5,1"},
+    {u"RANK.AVG", u"2,C1:C5"},
+    {u"RANK.EQ", u"2,C1:C5"},
+    {u"RRI", u"2,1,2"},
+    {u"SEC", u"1"},
+    {u"SECH", u"1"},
+    {u"SHEET", u"C1"},
+    {u"SHEETS", u"C1"},
+    {u"SKEW.P", u"D1:D5"},
+    {u"STDEV.P", u"C1:C5"},
+    {u"STDEV.S", u"C1:C5"},
+    {u"T.DIST", u"1,2,TRUE"},
+    {u"T.DIST.2T", u"1,2"},
+    {u"T.DIST.RT", u"1,2"},
+    {u"T.INV", u"0.5,2"},
+    {u"T.INV.2T", u"0.5,2"},
+    {u"T.TEST", u"C1:C5,D1:D5,2,1"},
+    {u"UNICHAR", u"65"},
+    {u"UNICODE", u"\"A\""},
+    {u"VAR.P", u"C1:C5"},
+    {u"VAR.S", u"C1:C5"},
+    {u"WEIBULL.DIST", u"1,2,3,TRUE"},
+    {u"WORKDAY.INTL", u"45000,5"},
+    {u"XOR", u"TRUE,FALSE"},
+    {u"Z.TEST", u"C1:C5,2"},
+    // Not taking it.
+    {u"ISO.CEILING", u"1.5"},
+    {u"ERROR.TYPE", u"#N/A"},
+    {u"EDATE", u"45000,1"},
+    {u"EOMONTH", u"45000,1"},
+    {u"NETWORKDAYS", u"45000,45010"},
+    {u"WORKDAY", u"45000,5"},
+    {u"YEARFRAC", u"45000,45100"},
+    {u"WEEKNUM", u"45000"},
+    {u"IFERROR", u"1,2"},
+    {u"SUMIFS", u"C1:C5,D1:D5,\">2\""},
+    {u"COUNTIFS", u"C1:C5,\">2\""},
+    {u"AVERAGEIF", u"C1:C5,\">2\""},
+    {u"BIN2DEC", u"\"101\""},
+    {u"ERF", u"1"},
+    {u"MROUND", u"7,2"},
+    {u"QUOTIENT", u"7,2"},
+    {u"CEILING", u"1.5,1"},
+    {u"STDEV", u"C1:C5"},
+    {u"PERCENTILE", u"C1:C5,0.5"},
+};
+
+// Where LibreOffice (7.4) parts from the format's list of prefixed names:
+// Excel names these with the prefix, LibreOffice knows them only without it
+// (and writes them so), or not at all.
+struct NameException {
+  const char* name;
+  const char* reason;
+};
+constexpr NameException kLibreOfficeNameExceptions[] = {
+    {"IMCOSH", "known only unprefixed"},
+    {"IMCOT", "known only unprefixed"},
+    {"IMCSC", "known only unprefixed"},
+    {"IMCSCH", "known only unprefixed"},
+    {"IMSEC", "known only unprefixed"},
+    {"IMSECH", "known only unprefixed"},
+    {"IMSINH", "known only unprefixed"},
+    {"IMTAN", "known only unprefixed"},
+    {"NETWORKDAYS.INTL", "known only unprefixed"},
+    {"WORKDAY.INTL", "known only unprefixed"},
+    {"BINOM.DIST.RANGE", "unknown with or without the prefix"},
+};
+
+// The formula text and value of a cell in a worksheet part (empty when
+// absent).
+struct CellXml {
+  std::string type, formula, value;
+};
+CellXml FindCell(const std::string& xml, const std::string& reference) {
+  CellXml cell;
+  size_t start = xml.find("<c r=\"" + reference + "\"");
+  if (start == std::string::npos) return cell;
+  size_t end = xml.find("</c>", start);
+  size_t close = xml.find('>', start);
+  if (end == std::string::npos || close == std::string::npos) return cell;
+  std::string head = xml.substr(start, close - start);
+  if (size_t t = head.find(" t=\""); t != std::string::npos)
+    cell.type = head.substr(t + 4, head.find('"', t + 4) - t - 4);
+  std::string body = xml.substr(close, end - close);
+  auto element = [&](const std::string& name) {
+    size_t open = body.find("<" + name);
+    if (open == std::string::npos) return std::string();
+    size_t from = body.find('>', open) + 1;
+    return body.substr(from, body.find("</" + name + ">", from) - from);
+  };
+  cell.formula = element("f");
+  cell.value = element("v");
+  return cell;
+}
+
+// The name a formula text calls first ("_xlfn.SEC" of "_xlfn.SEC(1)").
+std::string CalledName(const std::string& formula) {
+  return formula.substr(0, formula.find('('));
+}
+
+// We write each function's name with the prefix exactly when LibreOffice
+// does, and LibreOffice, recalculating, knows every name as we write it:
+// no #NAME?.
+TEST(FunctionNameInteropTest, LibreOfficeKnowsEveryFunctionAsWeNameIt) {
+  if (access(kSoffice, X_OK) != 0) GTEST_SKIP() << "no LibreOffice";
+  TranslateCoreTexts();
+  RegisterStandardFileFormats();
+  // Every function the table prefixes is called.
+  for (const FunctionTableEntry& e : FunctionTable()) {
+    if (!e.later_edition) continue;
+    bool called = false;
+    for (const FunctionCall& c : kFunctionCalls)
+      called = called || std::u16string_view(c.name) == e.english;
+    EXPECT_TRUE(called) << "no call of " << ToUtf8(e.english);
+  }
+  char pattern[] = "/tmp/numira-functions-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  SpreadSheet book;
+  SpreadSheetTableView* sheet = book.Sheets(0);
+  const double kFirst[] = {1, 2, 3, 4, 5}, kSecond[] = {2, 4, 7, 8, 10};
+  for (int i = 0; i < 5; ++i) {
+    sheet->CreateCell(i, 2)->SetFloat(kFirst[i]);
+    sheet->CreateCell(i, 3)->SetFloat(kSecond[i]);
+  }
+  int32_t row = 0;
+  for (const FunctionCall& c : kFunctionCalls) {
+    sheet->CreateCell(row, 0)->SetString(c.name);
+    SpreadSheetCell* cell = sheet->CreateCell(row, 1);
+    auto f = std::make_unique<SpreadSheetFormula>(&book, cell);
+    SpreadSheetFormatSettings file;
+    std::u16string text =
+        std::u16string(u"=") + c.name + u"(" + c.arguments + u")";
+    ParseFormulaText(text, f.get(), file);
+    ASSERT_FALSE(f->HasSyntaxError()) << ToUtf8(text);
+    cell->SetFormula(f.release());
+    ++row;
+  }
+  book.Recalculate();
+  std::string ours = dir + "/funzioni.xlsx";
+  book.SaveToFile(ours);
+
+  // A profile that recalculates every formula of an XLSX file it opens.
+  fs::create_directories(dir + "/profile/user");
+  std::ofstream(dir + "/profile/user/registrymodifications.xcu")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+         "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop "
+         "oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value>"
+         "</prop></item></oor:items>\n";
+  int rc = RunProgram(
+      {kSoffice, "-env:UserInstallation=file://" + dir + "/profile",
+       "--headless", "--convert-to", "xlsx", "--outdir", dir + "/lo", ours},
+      dir + "/soffice.log");
+  ASSERT_EQ(rc, 0) << ReadFile(dir + "/soffice.log");
+  std::string our_xml =
+      xlsx_test::PartOf(ReadFile(ours), "xl/worksheets/sheet1.xml");
+  std::string their_xml = xlsx_test::PartOf(ReadFile(dir + "/lo/funzioni.xlsx"),
+                                            "xl/worksheets/sheet1.xml");
+  int prefixed = 0, exceptions = 0;
+  for (int32_t r = 0; r < row; ++r) {
+    std::string reference = "B" + std::to_string(r + 1);
+    CellXml mine = FindCell(our_xml, reference);
+    CellXml theirs = FindCell(their_xml, reference);
+    std::string name = ToUtf8(kFunctionCalls[r].name);
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(mine.formula.empty()) << our_xml;
+    if (mine.formula.rfind("_xlfn.", 0) == 0) ++prefixed;
+    bool same = CalledName(mine.formula) == CalledName(theirs.formula);
+    bool known = !(theirs.type == "e" && theirs.value == "#NAME?");
+    const NameException* exception = nullptr;
+    for (const NameException& e : kLibreOfficeNameExceptions) {
+      if (name == e.name) exception = &e;
+    }
+    if (exception) {
+      std::printf("%s: %s, LibreOffice's %s (%s): %s\n", name.c_str(),
+                  mine.formula.c_str(), theirs.formula.c_str(),
+                  known ? "known" : "#NAME?", exception->reason);
+      ++exceptions;
+      continue;
+    }
+    EXPECT_TRUE(same) << "ours " << mine.formula << ", LibreOffice's "
+                      << theirs.formula;
+    EXPECT_TRUE(known) << "LibreOffice does not know " << mine.formula;
+  }
+  std::printf(
+      "%d functions called, %d with the prefix; LibreOffice names all but %d "
+      "as we do\n",
+      row, prefixed, exceptions);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
 
 }  // namespace
