@@ -133,6 +133,54 @@ TEST_F(StyleTest, TheDefaultStyleChangesEveryUnstyledCell) {
             u"Calibri");
 }
 
+// A theme colour is a colour the theme names: it travels with the colour it
+// shows, and a colour set by value drops it.
+TEST_F(StyleTest, ThemeColoursTravelWithTheirColours) {
+  CellStylePool& pool = book->CellStyles();
+  auto font = pool.fonts().default_handle()->Clone();
+  font->color = RgbColor(0x05, 0x63, 0xC1);
+  font->theme_color = {10, 0};
+  auto brush = pool.brushes().default_handle()->Clone();
+  brush->background_color = RgbColor(0xDA, 0xE3, 0xF3);
+  brush->background_theme = {4, 0.8};
+  auto themed =
+      pool.CreateHandle(pool.fonts().Intern(std::move(font)), nullptr, nullptr,
+                        pool.brushes().Intern(std::move(brush)));
+  themed->style_format = 0;
+  CellStyleHandle* handle = pool.Intern(std::move(themed));
+  SpreadSheetCell* a = Cell(0, 0);
+  a->Style().SetAlignHorz(ssahCenter);
+  // A row given the themed style passes it on whole to its cells.
+  auto* row = sheet->Rows().GetOrCreateItem(0);
+  row->Style().SetHandle(handle);
+  EXPECT_EQ(a->Style().Font().handle().theme_color, (ThemeColor{10, 0}));
+  EXPECT_EQ(a->Style().Brush().handle().background_theme, (ThemeColor{4, 0.8}));
+  EXPECT_EQ(a->Style().Brush().BackgroundColor(), RgbColor(0xDA, 0xE3, 0xF3));
+  EXPECT_EQ(a->Style().AlignHorz(), ssahCenter);
+  a->Style().Font().SetColor(RgbColor(255, 0, 0));
+  a->Style().Brush().SetBackgroundColor(RgbColor(0, 255, 0));
+  EXPECT_FALSE(a->Style().Font().handle().theme_color.IsSet());
+  EXPECT_FALSE(a->Style().Brush().handle().background_theme.IsSet());
+  // The same colour by value is another font: a save names it by value.
+  auto by_value = handle->font()->Clone();
+  by_value->SetColor(handle->font()->color);
+  EXPECT_FALSE(by_value->Equals(*handle->font()));
+}
+
+// A new workbook has the default theme and the one "Normal" style, also
+// after its content was reset.
+TEST_F(StyleTest, ResettingBringsBackTheDefaultThemeAndNormalStyle) {
+  CellStylePool& pool = book->CellStyles();
+  pool.theme().colors[4].rgb = RgbColor(1, 2, 3);
+  pool.named_styles().AddStyle({.name = u"Titolo", .format = 0});
+  book->ResetContent();
+  EXPECT_EQ(pool.theme().colors[4].rgb, RgbColor(0x4F, 0x81, 0xBD));
+  ASSERT_EQ(pool.named_styles().styles().size(), 1u);
+  EXPECT_EQ(pool.named_styles().styles()[0].name, u"Normal");
+  EXPECT_EQ(pool.named_styles().styles()[0].builtin_id, 0);
+  EXPECT_EQ(pool.named_styles().formats().size(), 1u);
+}
+
 TEST_F(StyleTest, IndentIsClamped) {
   SpreadSheetCell* a = Cell(0, 0);
   a->Style().SetAlignHorzIndent(400);
