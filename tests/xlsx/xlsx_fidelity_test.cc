@@ -272,18 +272,31 @@ TEST_F(XLSXFidelityTest, FontsWithoutNameOrSizeStayWithout) {
       "<font><name val=\"Arial\"/><vertAlign val=\"superscript\"/></font>"
       "</fonts><cellXfs><xf/><xf fontId=\"1\"/><xf fontId=\"2\"/><xf "
       "fontId=\"3\"/></cellXfs>");
+  // Rich text: a run in the cell's font, a bold run, a run in Arial.
+  std::string strings =
+      std::string("<sst xmlns=\"") + xlsx_test::kMain +
+      "\"><si><r><t>piano </t></r><r><rPr><b/></rPr><t>grassetto </t></r>"
+      "<r><rPr><rFont val=\"Arial\"/></rPr><t>Arial</t></r></si></sst>";
   std::unique_ptr<SpreadSheet> book = Loaded(MakePackage(
       {{"xl/worksheets/sheet1.xml",
         SheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/><c "
-                 "r=\"C1\" s=\"3\"/></row>")},
-       {"xl/styles.xml", styles}}));
+                 "r=\"C1\" s=\"3\"/><c r=\"D1\" t=\"s\"><v>0</v></c></row>")},
+       {"xl/styles.xml", styles},
+       {"xl/sharedStrings.xml", strings}}));
   const FontHandle* bold = book->Sheets(0)->Cells(0, 0)->StyleHandle()->font();
   // Shown in the default face and size, but not said.
   EXPECT_EQ(bold->name, u"Calibri");
   EXPECT_EQ(bold->size, 11);
   EXPECT_EQ(bold->omitted,
             kFontNameOmitted | kFontSizeOmitted | kFontCharsetOmitted);
-  std::string saved = PartOf(SaveChecked(*book), "xl/styles.xml");
+  std::string package = SaveChecked(*book);
+  std::string runs = PartOf(package, "xl/sharedStrings.xml");
+  EXPECT_TRUE(Has(runs,
+                  "<si><r><t xml:space=\"preserve\">piano </t></r><r><rPr><b/>"
+                  "</rPr><t xml:space=\"preserve\">grassetto </t></r><r><rPr>"
+                  "<rFont val=\"Arial\"/></rPr><t>Arial</t></r></si>"))
+      << runs;
+  std::string saved = PartOf(package, "xl/styles.xml");
   for (const char* piece :
        {"<font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/>"
         "<family val=\"2\"/><scheme val=\"minor\"/></font>",

@@ -809,11 +809,7 @@ std::string Writer::SharedStringsXml() {
       auto piece = [&](size_t from, size_t to, const FontHandle* font) {
         if (from >= to) return;
         x.Raw("<r>");
-        if (font) {
-          x.Raw("<rPr>");
-          AppendFont(x, *font, "rFont");
-          x.Raw("</rPr>");
-        }
+        if (font) AppendRunFont(x, *font);
         x.Element("t", std::u16string_view(text).substr(from, to - from), true);
         x.Raw("</r>");
       };

@@ -456,16 +456,14 @@ std::pair<std::string, std::string> Writer::WriteComments(
                         ? std::min<size_t>(runs[i + 1].start, text.size())
                         : text.size();
         if (from >= to) continue;
-        l.Raw("<r><rPr>");
-        AppendFont(l, *runs[i].font, "rFont");
-        l.Raw("</rPr>");
+        l.Raw("<r>");
+        AppendRunFont(l, *runs[i].font);
         l.Element("t", std::u16string_view(text).substr(from, to - from), true);
         l.Raw("</r>");
       }
     } else if (c->font()) {
-      l.Raw("<r><rPr>");
-      AppendFont(l, *c->font(), "rFont");
-      l.Raw("</rPr>");
+      l.Raw("<r>");
+      AppendRunFont(l, *c->font());
       l.Element("t", text, true);
       l.Raw("</r>");
     } else {

@@ -74,6 +74,8 @@ class Writer {
   // A font as the children of font (name_element "name") or rPr ("rFont").
   static void AppendFont(XMLBuilder& x, const FontHandle& font,
                          std::string_view name_element);
+  // A rich-text run's rPr with its font, when the font says anything.
+  static void AppendRunFont(XMLBuilder& x, const FontHandle& font);
   // A colour element: the theme colour it names, else its value; nothing
   // for an automatic colour.
   static void AppendColor(XMLBuilder& x, std::string_view element,

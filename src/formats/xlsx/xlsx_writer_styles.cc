@@ -393,6 +393,17 @@ std::string Writer::StylesXml() {
   return out;
 }
 
+void Writer::AppendRunFont(XMLBuilder& x, const FontHandle& font) {
+  // A run whose font says nothing has no rPr (which may not be empty).
+  std::string properties;
+  XMLBuilder p(properties);
+  AppendFont(p, font, "rFont");
+  if (properties.empty()) return;
+  x.Raw("<rPr>");
+  x.Raw(properties);
+  x.Raw("</rPr>");
+}
+
 std::string Writer::ThemeXml() const {
   const WorkbookTheme& theme = book_.CellStyles().theme();
   std::string out;
