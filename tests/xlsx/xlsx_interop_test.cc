@@ -873,6 +873,13 @@ TEST(FunctionNameInteropTest, LibreOfficeKnowsEveryFunctionAsWeNameIt) {
   char pattern[] = "/tmp/numira-functions-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   std::string dir = pattern;
+  struct RemovedAtEnd {
+    std::string dir;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } removed{dir};
   SpreadSheet book;
   SpreadSheetTableView* sheet = book.Sheets(0);
   const double kFirst[] = {1, 2, 3, 4, 5}, kSecond[] = {2, 4, 7, 8, 10};
@@ -946,8 +953,6 @@ TEST(FunctionNameInteropTest, LibreOfficeKnowsEveryFunctionAsWeNameIt) {
       "%d functions called, %d with the prefix; LibreOffice names all but %d "
       "as we do\n",
       row, prefixed, exceptions);
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
 }
 
 }  // namespace
