@@ -1,4 +1,4 @@
-// The peer-computed worksheet-function cases (../shared/fcases): loading the
+// The peer-computed worksheet-function cases (tests/data/peers/fcases): loading the
 // expected values and the differences we keep on purpose, and comparing.
 #ifndef NUMIRA_TESTS_FCASES_HARNESS_H_
 #define NUMIRA_TESTS_FCASES_HARNESS_H_

@@ -1,4 +1,4 @@
-// The peer's data sheet "Dati" of ../shared/fcases/cases_A.xlsx, cell by
+// The peer's data sheet "Dati" of tests/data/peers/fcases/cases_A.xlsx, cell by
 // cell, and a runner for the function cases that read it: until the
 // workbook reader loads the peer's file, the date and lookup families check
 // their cases on the data sheet here.

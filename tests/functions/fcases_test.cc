@@ -1,4 +1,4 @@
-// Every case of ../shared/fcases whose function is implemented agrees with
+// Every case of tests/data/peers/fcases whose function is implemented agrees with
 // the peer's value, or with the value tests/data/fcases/*.tsv records for it
 // together with the reason it differs. Cases that read the data sheet run
 // where the workbook reader loads cases_A.xlsx; here run those that need no

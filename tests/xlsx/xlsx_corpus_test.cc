@@ -1,4 +1,4 @@
-// Every workbook of ../shared/corpus that is no encrypted one loads, and its
+// Every workbook of tests/data/peers/corpus that is no encrypted one loads, and its
 // cells agree with what the peer computed (the .expected.tsv beside it):
 // kinds, values (numbers to 1e-9 relative) and formulas, except the
 // differences listed below with their reasons.
