@@ -1081,8 +1081,14 @@ const FormulaToken* FormulaResult::ArgumentToken(int i) const {
   return &formula_->tokens()[args_[i].container + 1];
 }
 
-uint32_t FormulaResult::ArgumentTokenIndex(int i) const {
-  return args_[i].container + 1;
+uint32_t FormulaResult::ArgumentSpan(int i) const {
+  if (!ArgumentExists(i)) return 0;
+  return formula_->tokens()[args_[i].container].span - 1;
+}
+
+bool FormulaResult::ArgumentStandsAlone(int i) const {
+  const FormulaToken* first = ArgumentToken(i);
+  return first != nullptr && ArgumentSpan(i) == first->span;
 }
 
 void FormulaResult::CalculateFunction(uint32_t index) {
@@ -1651,7 +1657,7 @@ void FormulaResult::ForEachValue(
   }
   const FormulaToken* first = ArgumentToken(i);
   if (!args_[i].replaced && first->kind == TokenKind::kList) {
-    visit_list(ArgumentTokenIndex(i), formula_);
+    visit_list(args_[i].container + 1, formula_);
     return;
   }
   FormulaResult sub(formula_);

@@ -187,9 +187,15 @@ class FormulaResult {
   void ForEachValue(int i, FunctionRef<bool(const Variant&, ValueSource)> f,
                     bool offer_empty_cells = false,
                     bool errors_to_callback = false);
-  // The argument's first token, for functions that look at the form.
+  // The argument's first token, for functions that look at the form;
+  // nullptr when the call has no argument i.
   const FormulaToken* ArgumentToken(int i) const;
-  uint32_t ArgumentTokenIndex(int i) const;
+  // How many tokens argument i has (an omitted one has its null token); 0
+  // when the call has no argument i.
+  uint32_t ArgumentSpan(int i) const;
+  // Whether argument i is its first token alone (a bare reference, a
+  // constant, one call), not an expression; false when it does not exist.
+  bool ArgumentStandsAlone(int i) const;
 
   // --- Cell values (with formula cells evaluated on demand) ----------------
   // The value of a cell that exists (outside any array formula's area).

@@ -13,8 +13,7 @@ bool RejectBadAggregateCall(FormulaResult& r) {
     r.SetError(ErrorCode::kNA);
     return true;
   }
-  uint32_t first = r.ArgumentTokenIndex(0) - 1;  // its container
-  if (r.formula()->tokens()[first].span > 256) {
+  if (r.ArgumentSpan(0) > 255) {
     r.SetError(ErrorCode::kNA);
     return true;
   }

@@ -135,8 +135,7 @@ bool GetAreas(FormulaResult& r, int i, bool computed_arrays,
     return false;
   }
   const FormulaToken* first = r.ArgumentToken(i);
-  uint32_t container = r.ArgumentTokenIndex(i) - 1;
-  bool alone = r.formula()->tokens()[container].span == first->span + 1;
+  bool alone = r.ArgumentStandsAlone(i);
   bool array_constant = first->kind == TokenKind::kArray;
   if (array_constant && !alone) {
     r.SetError(ErrorCode::kNA);
@@ -995,8 +994,7 @@ void RowsOrColumns(FormulaResult& r, bool rows) {
     return;
   }
   const FormulaToken* first = r.ArgumentToken(0);
-  uint32_t container = r.ArgumentTokenIndex(0) - 1;
-  bool alone = r.formula()->tokens()[container].span == first->span + 1;
+  bool alone = r.ArgumentStandsAlone(0);
   if (alone && (first->kind == TokenKind::kInteger ||
                 first->kind == TokenKind::kFloat)) {
     PushInteger(r, 1);

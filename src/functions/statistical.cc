@@ -41,15 +41,14 @@ int64_t UsedCells(const RefValue& ref) {
 // their form alone: the used cells of each area an argument that is a bare
 // reference names; nothing for any other argument.
 size_t ListCapacityHint(FormulaResult& r, int first, int last) {
-  const std::vector<FormulaToken>& tokens = r.formula()->tokens();
   int64_t hint = 0;
   for (int i = first; i <= last; ++i) {
-    uint32_t index = r.ArgumentTokenIndex(i);
-    const FormulaToken& t = tokens[index];
-    if (t.kind != TokenKind::kReference || tokens[index - 1].span != 2) {
+    const FormulaToken* t = r.ArgumentToken(i);
+    if (t == nullptr || t->kind != TokenKind::kReference ||
+        !r.ArgumentStandsAlone(i)) {
       continue;  // not one reference alone in its argument
     }
-    hint += UsedCells(r.ResolveReference(r.formula()->refs()[t.index]));
+    hint += UsedCells(r.ResolveReference(r.formula()->refs()[t->index]));
   }
   return static_cast<size_t>(std::min(hint, kMaxListReserve));
 }
