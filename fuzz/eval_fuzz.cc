@@ -7,8 +7,11 @@
 // into a cell in the workbook's syntax and evaluated as an ordinary formula
 // and, when the options byte says so, as an array formula. Any call must end in
 // a value or an error value: no crash, no undefined behaviour, no leak.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,9 +53,8 @@ constexpr const char16_t* kTexts[] = {
     u"\"12:30\"", u"\"VERO\"",  u"\"<>a\"", u"\">=2\"",        u"\"*\"",
     u"\"?a~*\"",  u"\"a*b?\"",  u"\"A1\"",  u"\"Dati!A1:B2\"", u"\"1E+400\"",
     u"\"  x  \"", u"\"àèìòù\"", u"\"=1\"",  u"\"#N/D\"",       u"\"A1:B\""};
-constexpr const char16_t* kErrors[] = {u"#NULLO!", u"#DIV/0!", u"#VALORE!",
-                                       u"#RIF!",   u"#NOME?",  u"#NUM!",
-                                       u"#N/D"};
+constexpr const char16_t* kErrors[] = {
+    u"#NULL!", u"#DIV/0!", u"#VALORE!", u"#RIF!", u"#NOME?", u"#NUM!", u"#N/D"};
 
 // One cell of the sheet, from one byte.
 void FillCell(SpreadSheetCell* cell, uint8_t b) {
@@ -140,8 +142,13 @@ class CallWriter {
             text += in_.Byte() & 1 ? u"VERO" : u"FALSO";
             break;
           case 2:
-            text += kErrors[in_.Below(std::size(kErrors))];
-            break;
+            // The parser takes an error before the row separator for part
+            // of a range: keep errors off the ends of inner rows.
+            if (c + 1 < columns || r + 1 == rows) {
+              text += kErrors[in_.Below(std::size(kErrors))];
+              break;
+            }
+            [[fallthrough]];
           default:
             text += kNumbers[in_.Below(std::size(kNumbers))];
         }
@@ -151,7 +158,7 @@ class CallWriter {
   }
 
   std::u16string Argument(int depth) {
-    switch (in_.Below(19)) {
+    switch (in_.Below(21)) {
       case 0:
       case 1:
         return kNumbers[in_.Below(std::size(kNumbers))];
@@ -189,6 +196,14 @@ class CallWriter {
         return u"-" + CellName(in_.Below(8), in_.Below(5));
       case 17:
         return u"Dati!" + CellName(in_.Below(3), in_.Below(2));
+      case 18:
+        // The formula's own cell (F10), alone or in an area: circular.
+        return in_.Byte() & 1 ? u"F10" : u"E9:F11";
+      case 19:
+        // A computed reference; its texts can name whole rows ("12:30").
+        if (!whole_lines_) return Area();
+        return u"INDIRETTO(" +
+               std::u16string(kTexts[in_.Below(std::size(kTexts))]) + u")";
       default:
         if (depth < 3) return Call(depth + 1);
         return u"MATR.TRASPOSTA(" + Area() + u")";
@@ -199,6 +214,28 @@ class CallWriter {
   const std::vector<const FunctionInfo*>& functions_;
   bool whole_lines_;
 };
+
+// A value or an error value: a known error code, a finite number. Anything
+// else stops the run.
+void CheckValue(const Variant& v, ErrorCode e) {
+  bool ok = static_cast<int>(e) < kErrorCodeCount;
+  if (v.IsError()) {
+    ok = ok && v.AsError() != ErrorCode::kNone &&
+         static_cast<int>(v.AsError()) < kErrorCodeCount;
+  }
+  if (v.type() == Variant::Type::kFloat) ok = ok && std::isfinite(v.ToDouble());
+  if (!ok) __builtin_trap();
+}
+
+void CheckResult(const FormulaValue& r) {
+  CheckValue(r.value, r.error);
+  if (!r.array) return;
+  for (int32_t row = 0; row < r.array->rows(); ++row) {
+    for (int32_t column = 0; column < r.array->columns(); ++column) {
+      CheckValue(r.array->At(row, column), ErrorCode::kNone);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace numira
@@ -247,18 +284,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (b % 9 != 0) FillCell(sheet->CreateCell(r, c), b);
     }
   }
+  // EVAL_FUZZ_PRINT=1 shows the formula of each input (to replay a finding).
+  static const bool print = std::getenv("EVAL_FUZZ_PRINT") != nullptr;
+  if (print) std::fprintf(stderr, "%s\n", ToUtf8(text).c_str());
   SpreadSheetCell* cell = sheet->CreateCell(9, 5);  // F10
   cell->EnterText(text);
   cell->GetText();
-  if (SpreadSheetFormula* f = cell->GetFormula(); f && as_array) {
+  SpreadSheetFormula* f = cell->GetFormula();
+  if (f == nullptr) return 0;
+  if (f->HasSyntaxError()) __builtin_trap();  // the writer's fault
+  CheckResult(f->Result());
+  if (as_array) {
     int columns = 1 + (options >> 5 & 3), rows = 1 + (options >> 7);
     f->SetArrayArea(columns, rows);
-    f->Result();
+    book.Recalculate();
+    CheckResult(f->Result());
     Variant v;
     ErrorCode e;
     f->ValueAt(f->AnchorRow() + rows - 1, f->AnchorColumn() + columns - 1, &v,
                &e);
+    CheckValue(v, e);
   }
-  book.Recalculate();
   return 0;
 }

@@ -43,6 +43,8 @@ constexpr Shape kShapes[] = {
     {"array constant", u"{1;\"a\":VERO;#N/D}"},
     {"nested array formula", u"MATR.TRASPOSTA(A1:B3)"},
     {"list of areas", u"(A1:A2;B1:B3)"},
+    {"computed reference", u"INDIRETTO(\"A1:B3\")"},
+    {"own cell", u"K41"},  // the formula's cell: a circular reference
 };
 constexpr int kShapeCount = static_cast<int>(std::size(kShapes));
 
