@@ -307,6 +307,71 @@ TEST_F(XLSXReaderTest, SharedFormulasReachOnlyTheirOwnCells) {
   EXPECT_EQ(s->Cells(2, 1)->GetFloat(), 99);
 }
 
+// Every program numbers the shared formulas of each sheet from 0: a
+// follower takes the master of its own sheet, never the one another sheet
+// gives the same index.
+TEST_F(XLSXReaderTest, SharedFormulaIndexesBelongToTheirSheet) {
+  std::string package = MakePackage(
+      {{"xl/worksheets/sheet1.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f "
+                 "t=\"shared\" ref=\"B1:B4\" si=\"0\">POWER(2,A1)</f><v>0</v>"
+                 "</c><c r=\"C1\"><f t=\"shared\" ref=\"C1:C2\" si=\"1\">A1*10"
+                 "</f><v>0</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f "
+                 "t=\"shared\" si=\"0\"/><v>0</v></c><c r=\"C2\"><f "
+                 "t=\"shared\" si=\"1\"/><v>0</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f "
+                 "t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                 "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f "
+                 "t=\"shared\" si=\"0\"/><v>0</v></c></row>")},
+       {"xl/worksheets/sheet2.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><v>8</v></c><c r=\"B1\"><f "
+                 "t=\"shared\" ref=\"B1:B3\" si=\"1\">MOD(A1,7)</f><v>0</v>"
+                 "</c><c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" si=\"0\">"
+                 "A1+100</f><v>0</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>9</v></c><c r=\"B2\"><f "
+                 "t=\"shared\" si=\"1\"/><v>0</v></c><c r=\"C2\"><f "
+                 "t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\"><v>10</v></c><c r=\"B3\"><f "
+                 "t=\"shared\" si=\"1\"/><v>0</v></c><c r=\"C3\"><f "
+                 "t=\"shared\" si=\"0\"/><v>0</v></c></row>")},
+       // The last sheet's group 0 would win everywhere if indexes were
+       // the workbook's; its follower of a group 1 it never defines keeps
+       // its cached value.
+       {"xl/worksheets/sheet3.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" "
+                 "si=\"0\">Foglio1!A1&amp;\"x\"</f><v>0</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>0</v>"
+                 "</c><c r=\"B2\"><f t=\"shared\" si=\"1\"/><v>77</v></c>"
+                 "</row>")}},
+      {"Foglio1", "Foglio2", "Foglio3"});
+  auto book = Loaded(package);
+  struct Follower {
+    int sheet;
+    int32_t row, column;
+    const char* text;  // in the file syntax
+    const char* value;
+  };
+  const Follower cases[] = {
+      {0, 1, 1, "=POWER(2,A2)", "4"},       {0, 2, 1, "=POWER(2,A3)", "8"},
+      {0, 3, 1, "=POWER(2,A4)", "16"},      {0, 1, 2, "=A2*10", "20"},
+      {1, 1, 1, "=MOD(A2,7)", "2"},         {1, 2, 1, "=MOD(A3,7)", "3"},
+      {1, 1, 2, "=A2+100", "109"},          {1, 2, 2, "=A3+100", "110"},
+      {2, 1, 0, "=Foglio1!A2&\"x\"", "2x"}, {2, 1, 1, "", "77"},
+  };
+  SpreadSheetFormatSettings file_syntax;
+  for (const Follower& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sheet) + ": " + std::to_string(c.row) + ", " +
+                 std::to_string(c.column));
+    SpreadSheetCell* cell = book->Sheets(c.sheet)->Cells(c.row, c.column);
+    ASSERT_NE(cell, nullptr);
+    SpreadSheetFormula* f = cell->GetFormula();
+    EXPECT_EQ(f ? ToUtf8(f->AsText(file_syntax)) : "", c.text);
+    Variant value = cell->GetVariant();
+    EXPECT_EQ(ToUtf8(VariantToText(value)), c.value);
+  }
+}
+
 TEST_F(XLSXReaderTest, ArrayFormulasSpanTheirArea) {
   auto book = Sheet(
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" "

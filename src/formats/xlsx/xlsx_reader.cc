@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "formats/xlsx/xlsx_reader_internal.h"
 #include "formats/zip/zip_path.h"
@@ -373,9 +375,11 @@ void Reader::ApplyPendingHyperlinks() {
 
 void Reader::ParseFormulas() {
   const SpreadSheetFormatSettings& settings = book_.FormatSettings();
-  // Shared formulas' masters by their cells: a damaged file may give a cell
-  // twice, and its later formula replaces (and frees) the earlier one.
-  std::unordered_map<int64_t, SpreadSheetCell*> masters;
+  // Shared formulas' masters by sheet and index (each sheet numbers its own
+  // groups from 0), found through their cells: a damaged file may give a
+  // cell twice, and its later formula replaces (and frees) the earlier one.
+  std::map<std::pair<const SpreadSheetTableView*, int64_t>, SpreadSheetCell*>
+      masters;
   // The last formula read in each column of the current sheet: a formula
   // below it whose text is its text moved is copied, not parsed again.
   struct ColumnModel {
@@ -439,12 +443,13 @@ void Reader::ParseFormulas() {
         if (other != cell) covered.push_back(other);
       });
     }
-    if (p.shared && p.shared_index >= 0) masters[p.shared_index] = cell;
+    if (p.shared && p.shared_index >= 0)
+      masters[{cell->sheet(), p.shared_index}] = cell;
   }
   // Cells of a shared formula take the master moved to their own place;
   // only the cells that say they belong to it, never the rest of its range.
   for (const SharedFollower& f : followers_) {
-    auto it = masters.find(f.shared_index);
+    auto it = masters.find({f.cell->sheet(), f.shared_index});
     if (it == masters.end()) continue;  // keeps its cached value
     const SpreadSheetFormula* master = it->second->GetFormula();
     if (master == nullptr || f.cell == it->second) continue;

@@ -114,7 +114,8 @@ struct PendingFormula {
   int64_t shared_index = -1;  // si of a shared formula's master
 };
 
-// A cell that takes a shared formula's master moved to its place.
+// A cell that takes a shared formula's master moved to its place: the
+// master of that index on the cell's own sheet.
 struct SharedFollower {
   SpreadSheetCell* cell;
   int64_t shared_index;
