@@ -356,11 +356,11 @@ std::u16string SpreadSheetCell::GetText() const {
     case cvkCurrency:
       return CurrencyToText(value_.currency, user);
     case cvkFloat:
-      if (StyleHandle()->format()->IsDateTime()) {
-        return DateTimeToText(value_.number, user);
-      }
-      return FloatToText(value_.number, user);
+      if (!StyleHandle()->format()->IsDateTime())
+        return FloatToText(value_.number, user);
+      [[fallthrough]];  // the date's text, as for a date-time
     case cvkDateTime: {
+      // Serials count from the workbook's epoch; the text names the day.
       double serial = value_.number;
       if (workbook()->date_system() == dts1904) serial += kDays1904Offset;
       return DateTimeToText(serial, user);

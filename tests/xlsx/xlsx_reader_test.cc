@@ -871,5 +871,91 @@ TEST_F(XLSXReaderTest, WorkbookProperties) {
   EXPECT_EQ(book->OptionsBehavior().iterative_calculation_max_count, 7);
 }
 
+// XML booleans read one way in every part, whether the part is read as a
+// tree (workbook, styles) or streamed (sheet data).
+TEST_F(XLSXReaderTest, BooleanAttributesReadAsXmlBooleansEverywhere) {
+  struct Spelling {
+    const char* text;
+    bool value;
+  };
+  const Spelling spellings[] = {{"1", true},  {"true", true},   {"TRUE", true},
+                                {"0", false}, {"false", false}, {"no", false}};
+  for (const Spelling& b : spellings) {
+    SCOPED_TRACE(b.text);
+    std::string v = b.text;
+    std::string styles =
+        Styles("<fonts><font/><font><b val=\"" + v +
+               "\"/></font></fonts><cellXfs><xf/><xf fontId=\"1\"><alignment "
+               "wrapText=\"" +
+               v + "\"/></xf></cellXfs>");
+    std::string package = MakePackage(
+        {{"xl/worksheets/sheet1.xml",
+          SheetXml("<row r=\"2\" hidden=\"" + v +
+                       "\"><c r=\"A2\" s=\"1\"><v>1</v></c></row>",
+                   "",
+                   "<sheetPr><pageSetUpPr fitToPage=\"" + v +
+                       "\"/></sheetPr><sheetViews><sheetView "
+                       "showGridLines=\"" +
+                       v + "\" workbookViewId=\"0\"/></sheetViews>")},
+         {"xl/styles.xml", styles}},
+        {"Foglio1"}, "<workbookPr date1904=\"" + v + "\"/>");
+    auto book = Loaded(package);
+    SpreadSheetTableView* s = book->Sheets(0);
+    EXPECT_EQ(book->date_system() == dts1904, b.value);
+    EXPECT_EQ(!s->Row(1)->Visible(), b.value);
+    const CellStyleHandle* style = s->Cells(1, 0)->StyleHandle();
+    EXPECT_EQ((style->font()->style & kFontBold) != 0, b.value);
+    EXPECT_EQ((style->flags & kStyleWordWrap) != 0, b.value);
+    EXPECT_EQ(s->Options().grid_lines,
+              b.value ? TriState::kTrue : TriState::kFalse);
+    EXPECT_EQ(s->OptionsPrint().page.scale_mode(),
+              b.value ? oppsmFitToPage : oppsmAdjustToScale);
+  }
+}
+
+// A workbook in the 1904 date system: serials count from 1 January 1904
+// wherever a date is shown or typed; the worksheet functions, TESTO
+// included, work on the day count of the 1900 system whatever the
+// workbook's (as they do in every workbook).
+TEST_F(XLSXReaderTest, The1904DateSystemShowsAndTakesDatesFromItsEpoch) {
+  std::string styles = Styles(
+      "<numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
+      "</numFmts><cellXfs><xf/><xf numFmtId=\"164\"/></cellXfs>");
+  std::string sheet = SheetXml(
+      "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c>"
+      "<c r=\"B1\"><f>TEXT(A1,\"YYYY-MM-DD\")</f></c>"
+      "<c r=\"C1\"><f>YEAR(A1+1462)</f></c>"
+      "<c r=\"D1\" s=\"1\"><f>A1+1</f></c></row>");
+  struct System {
+    const char* workbook_pr;
+    const char* shown;     // A1 through its format
+    const char* text;      // A1's plain text (US settings)
+    const char* shown_d1;  // A1+1 through the same format
+  };
+  const System systems[] = {
+      {"<workbookPr date1904=\"1\"/>", "1904-01-02", "1/2/1904", "1904-01-03"},
+      {"", "1900-01-01", "12/31/1899", "1900-01-02"},
+  };
+  for (const System& d : systems) {
+    SCOPED_TRACE(d.workbook_pr);
+    auto book = Loaded(MakePackage(
+        {{"xl/worksheets/sheet1.xml", sheet}, {"xl/styles.xml", styles}},
+        {"Foglio1"}, d.workbook_pr));
+    SpreadSheetTableView* s = book->Sheets(0);
+    EXPECT_EQ(ToUtf8(s->Cells(0, 0)->GetDisplayValue().text), d.shown);
+    EXPECT_EQ(ToUtf8(s->Cells(0, 0)->GetText()), d.text);
+    EXPECT_EQ(ToUtf8(s->Cells(0, 3)->GetDisplayValue().text), d.shown_d1);
+    // Functions: the same results in both systems.
+    EXPECT_EQ(ToUtf8(s->Cells(0, 1)->GetDisplayValue().text), "1900-01-01");
+    EXPECT_EQ(ToUtf8(s->Cells(0, 2)->GetDisplayValue().text), "1904");
+    // A date typed into the workbook is stored from its epoch.
+    SpreadSheetCell* typed = s->CreateCell(5, 0);
+    typed->EnterText(u"1/2/1904");
+    EXPECT_EQ(typed->ValueKind(), cvkDateTime);
+    EXPECT_EQ(typed->GetDateTime(), book->date_system() == dts1904 ? 1 : 1463);
+    EXPECT_EQ(ToUtf8(typed->GetText()), "1/2/1904");
+  }
+}
+
 }  // namespace
 }  // namespace numira

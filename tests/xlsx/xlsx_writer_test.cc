@@ -104,6 +104,32 @@ TEST_F(XLSXWriterTest, FormulasWithSyntaxErrorsTravelAsText) {
   EXPECT_EQ(ToUtf8(a1->GetText()), "=SOMMA(A1:A3");
 }
 
+// A workbook read in the 1904 date system saves in it, its serials as
+// they were; a date typed into it is stored from the same epoch.
+TEST_F(XLSXWriterTest, AWorkbookInThe1904DateSystemSavesInIt) {
+  std::string package = xlsx_test::MakePackage(
+      {{"xl/worksheets/sheet1.xml",
+        xlsx_test::SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                            "<c r=\"B1\"><v>1.5</v></c></row>")}},
+      {"Foglio1"}, "<workbookPr date1904=\"1\"/>");
+  std::unique_ptr<SpreadSheet> loaded = xlsx_test::Loaded(package);
+  loaded->Sheets(0)->CreateCell(0, 2)->EnterText(u"02/01/1904");
+  std::string saved = Save(*loaded);
+  EXPECT_TRUE(
+      Has(PartOf(saved, "xl/workbook.xml"), "<workbookPr date1904=\"1\"/>"))
+      << PartOf(saved, "xl/workbook.xml");
+  std::string xml = PartOf(saved, "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(Has(xml, "<c r=\"A1\"><v>1</v></c>")) << xml;
+  EXPECT_TRUE(Has(xml, "<v>1.5</v></c>")) << xml;
+  EXPECT_TRUE(Has(xml, "r=\"C1\" s=\"1\"><v>1</v></c>")) << xml;
+  std::unique_ptr<SpreadSheet> back = xlsx_test::Loaded(saved);
+  EXPECT_EQ(back->date_system(), dts1904);
+  EXPECT_EQ(back->Sheets(0)->Cells(0, 2)->GetFloat(), 1);
+  // And a workbook in the 1900 system says so.
+  EXPECT_TRUE(Has(PartOf(Save(book), "xl/workbook.xml"),
+                  "<workbookPr date1904=\"0\"/>"));
+}
+
 TEST_F(XLSXWriterTest, NumbersTravelInFull) {
   sheet->CreateCell(0, 0)->SetFloat(0.1 + 0.2);
   sheet->CreateCell(0, 1)->SetFloat(1e-300);

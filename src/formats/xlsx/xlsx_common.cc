@@ -88,9 +88,16 @@ std::optional<double> ParseNumber(std::string_view text) {
   return value;
 }
 
-bool ParseBoolean(std::string_view text) {
+std::optional<bool> BooleanValue(std::string_view text) {
   if (std::optional<int64_t> n = ParseInteger(text)) return *n != 0;
-  return EqualsIgnoreCase(TrimSpaces(text), "true");
+  text = TrimSpaces(text);
+  if (EqualsIgnoreCase(text, "true")) return true;
+  if (EqualsIgnoreCase(text, "false")) return false;
+  return std::nullopt;
+}
+
+bool ParseBoolean(std::string_view text) {
+  return BooleanValue(text).value_or(false);
 }
 
 size_t AppendNumber(std::string& out, double value) {

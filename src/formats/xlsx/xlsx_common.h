@@ -100,9 +100,12 @@ std::optional<int64_t> ParseInteger(std::string_view text);
 // A number in the invariant form ("." decimals, optional exponent); nullopt
 // for anything else, infinities and NaN included.
 std::optional<double> ParseNumber(std::string_view text);
-// Boolean attributes: an integer is true when not zero, otherwise only
-// "true" (any case) is true.
+// XML booleans ("1", "true", "0", "false"): the one reading of every
+// boolean attribute of every part. An integer is true when not zero,
+// otherwise only "true" (any case) is true.
 bool ParseBoolean(std::string_view text);
+// The same, telling a text that is no boolean at all (nullopt) from false.
+std::optional<bool> BooleanValue(std::string_view text);
 
 // The shortest text that reads back as the same double ("0.1", "1e+20").
 // Appends to out; returns the number of characters written.

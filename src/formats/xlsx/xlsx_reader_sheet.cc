@@ -76,6 +76,12 @@ ErrorCode ErrorCodeOf(std::string_view text) {
   return ErrorCode::kNone;
 }
 
+// A Boolean cell's value: a number, true when not zero, or an XML boolean.
+bool BooleanCellValue(std::string_view text) {
+  if (std::optional<double> n = ParseNumber(TrimSpaces(text))) return *n != 0;
+  return ParseBoolean(text);
+}
+
 DefaultBoolean ThreeState(const Attrs& a, std::string_view name) {
   if (!a.Has(name)) return bDefault;
   return a.Bool(name, false) ? bTrue : bFalse;
@@ -616,12 +622,7 @@ void WorksheetHandler::EndCell() {
     }
     cell->SetSharedString(s);
   } else if (EqualsIgnoreCase(type_, "b")) {
-    std::string_view text = TrimSpaces(v);
-    if (std::optional<double> n = ParseNumber(text)) {
-      cell->SetBoolean(*n != 0);
-    } else {
-      cell->SetBoolean(EqualsIgnoreCase(text, "true"));
-    }
+    cell->SetBoolean(BooleanCellValue(v));
   } else if (EqualsIgnoreCase(type_, "e")) {
     // An error constant stays an error (the text of an unknown one stays
     // as text).

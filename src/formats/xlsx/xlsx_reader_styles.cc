@@ -94,16 +94,14 @@ uint8_t VertAlignOf(std::string_view name) {
   return ssavBottom;
 }
 
-// An element whose "val" switches a flag on: absent means on, "none",
-// "false" and 0 mean off, any other value (underline styles included) on.
-bool FlagValue(pugi::xml_node node) {
+// An underline element: its "val" names the style, and every style
+// underlines but "none"; absent means single. A boolean written there is
+// read as one.
+bool UnderlineValue(pugi::xml_node node) {
   const char* v = Attribute(node, "val");
   if (v == nullptr) return true;
-  std::string_view text = TrimSpaces(v);
-  if (EqualsIgnoreCase(text, "none") || EqualsIgnoreCase(text, "false"))
-    return false;
-  if (std::optional<int64_t> n = ParseInteger(text)) return *n != 0;
-  return true;
+  if (EqualsIgnoreCase(TrimSpaces(v), "none")) return false;
+  return BooleanValue(v).value_or(true);
 }
 
 }  // namespace
@@ -286,8 +284,11 @@ std::unique_ptr<FontHandle> Reader::ReadFont(pugi::xml_node node,
       if (EqualsIgnoreCase(name, "u")) bit = kFontUnderline;
       if (EqualsIgnoreCase(name, "strike")) bit = kFontStrikeOut;
       if (bit != 0) {
-        font->style = FlagValue(c) ? (font->style | bit)
-                                   : static_cast<uint8_t>(font->style & ~bit);
+        // b, i and strike are booleans whose absent val means true.
+        bool on = bit == kFontUnderline ? UnderlineValue(c)
+                                        : BoolAttribute(c, "val", true);
+        font->style =
+            on ? (font->style | bit) : static_cast<uint8_t>(font->style & ~bit);
       }
     }
   });
