@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/locale.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 
 namespace numira {
 namespace {
@@ -22,6 +23,10 @@ class HeadlessHost : public CommandLineHost {
   SpreadSheet& Workbook() override { return workbook_; }
   void OpenTemplate(const std::string& path) override {
     workbook_.LoadFromFile(path);
+    for (const std::u16string& warning : workbook_.LoadWarnings()) {
+      std::fprintf(stderr, "numira-cli: %s: %s\n", path.c_str(),
+                   ToUtf8(warning).c_str());
+    }
   }
   void ShowVariablesTab() override {}
   void AddVariablesMenus(const VariablesRibbon&) override {}

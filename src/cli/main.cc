@@ -253,6 +253,10 @@ int main(int argc, char** argv) {
   try {
     numira::SpreadSheet book;
     book.LoadFromFile(args[1]);
+    for (const std::u16string& warning : book.LoadWarnings()) {
+      std::fprintf(stderr, "numira-cli: %s: %s\n", args[1].c_str(),
+                   numira::ToUtf8(warning).c_str());
+    }
     if (dump) {
       Dump(book);
     } else {

@@ -165,6 +165,14 @@ FormulaValue SpreadSheetFormulaController::Evaluate(
 const FormulaValue& SpreadSheetFormulaController::ObtainResult(
     SpreadSheetFormula* formula) {
   if (formula->has_cached_) return formula->cached_;
+  if (const FormulaAsWritten* kept = formula->as_written()) {
+    // Never computed: the value the file cached stands.
+    FormulaValue cached;
+    cached.value = kept->value;
+    cached.error = kept->error;
+    formula->SetCached(std::move(cached));
+    return formula->cached_;
+  }
   if (!calculating_) {
     FormulaValue zero;
     zero.value = Variant(int32_t{0});

@@ -81,12 +81,24 @@ void SpreadSheetFormula::SetParsed(std::u16string source, ErrorCode code,
   // The text is printed from the tokens; only a formula that did not parse
   // shows its source as typed.
   if (position != 0) {
-    source_text_ = std::make_unique<std::u16string>(std::move(source));
+    source_ = std::make_unique<Source>(Source{std::move(source), {}});
   } else {
-    source_text_.reset();
+    source_.reset();
   }
   error_code_ = code;
   error_position_ = position;
+  call_caches_.reset();
+  Invalidate();
+}
+
+void SpreadSheetFormula::KeepAsWritten(std::u16string text,
+                                       FormulaAsWritten as_written) {
+  chain_.reset();
+  source_ =
+      std::make_unique<Source>(Source{std::move(text), std::move(as_written)});
+  error_code_ = ErrorCode::kNone;
+  // The parser rejected it (or would, for its length) somewhere.
+  error_position_ = 1;
   call_caches_.reset();
   Invalidate();
 }
@@ -104,9 +116,8 @@ FormulaChain& SpreadSheetFormula::OwnChain() {
 
 void SpreadSheetFormula::CopyTokensFrom(const SpreadSheetFormula& other) {
   chain_ = other.chain_;
-  source_text_.reset();
-  if (other.source_text_)
-    source_text_ = std::make_unique<std::u16string>(*other.source_text_);
+  source_.reset();
+  if (other.source_) source_ = std::make_unique<Source>(*other.source_);
   error_code_ = other.error_code_;
   error_position_ = other.error_position_;
   call_caches_.reset();
@@ -471,7 +482,7 @@ std::u16string SheetNameText(const SpreadSheetTableView* sheet) {
 
 std::u16string SpreadSheetFormula::Text(
     const SpreadSheetFormatSettings& settings) const {
-  if (error_position_ != 0) return source_text_ ? *source_text_ : u"";
+  if (error_position_ != 0) return source_ ? source_->text : u"";
   return Printer(*this, settings)
       .Chain(0, static_cast<uint32_t>(tokens().size()));
 }

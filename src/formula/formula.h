@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,28 @@ struct FormulaChain {
   std::vector<FormulaReference> refs;
 };
 
+// A formula a file gave that the parser rejects (a syntax this program does
+// not read, a text beyond the length limit), kept as the file wrote it
+// until the user changes its cell. It refers to nothing and is never
+// computed: its value is the one the file cached, and saving writes its
+// text, that value and its grouping back unchanged. Its text cannot follow
+// structural edits or move with a copy; moving the cell keeps it as it is,
+// which still names the same cells.
+struct FormulaAsWritten {
+  // How the file grouped the formula: the master of a shared formula (which
+  // gives its text to the followers of the same index on its sheet), such
+  // a follower (whose own text the file never wrote: it shows its
+  // master's), or an array formula.
+  enum class Group : uint8_t { kNone, kSharedMaster, kSharedFollower, kArray };
+  Variant value;
+  ErrorCode error = ErrorCode::kNone;
+  Group group = Group::kNone;
+  int64_t shared_index = -1;
+  // The shared or array area (the file's ref) as offsets from the formula's
+  // cell.
+  CellArea area{0, 0, 0, 0};
+};
+
 // A sheet's name as formulas write it: between apostrophes (doubled
 // inside) unless it is a plain word.
 std::u16string SheetNameText(const SpreadSheetTableView* sheet);
@@ -205,6 +228,14 @@ class SpreadSheetFormula {
   // Used by the parser.
   void SetParsed(std::u16string source, ErrorCode code, uint32_t position);
 
+  // Keeps a file's formula as written: `text` in the file's syntax without
+  // the "=". It counts as a formula with a syntax error.
+  void KeepAsWritten(std::u16string text, FormulaAsWritten as_written);
+  // What a formula kept as written carries; nullptr for any other formula.
+  const FormulaAsWritten* as_written() const {
+    return source_ && source_->as_written ? &*source_->as_written : nullptr;
+  }
+
   // References to a sheet that is going away become invalid (#REF!).
   void SheetDeleted(SpreadSheetTableView* sheet);
   bool RefersToSheet(const SpreadSheetTableView* sheet) const;
@@ -218,8 +249,13 @@ class SpreadSheetFormula {
   static const FormulaChain kNoChain;
 
   std::shared_ptr<FormulaChain> chain_;  // null: no tokens
-  // The text as typed, kept only after a syntax error.
-  std::unique_ptr<std::u16string> source_text_;
+  // Only for a formula without a chain to print: the text as typed after a
+  // syntax error, or as a file wrote it (with what else it kept).
+  struct Source {
+    std::u16string text;
+    std::optional<FormulaAsWritten> as_written;
+  };
+  std::unique_ptr<Source> source_;
   // The cached result, kept in the formula (read for every cell that
   // refers to it).
   FormulaValue cached_;

@@ -1,6 +1,7 @@
 #include "model/history.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "formula/formula.h"
 #include "formula/parser.h"
@@ -24,6 +25,9 @@ class CellValueAccess {
   struct FormulaState {
     std::u16string text;  // in the workbook's own syntax
     int32_t array_columns = 0, array_rows = 0;
+    // A file's formula kept as written comes back as it was (its text, in
+    // the file's syntax, would not parse).
+    std::optional<FormulaAsWritten> as_written;
   };
   struct Snapshot {
     uint8_t kind = cvkBlank;
@@ -58,6 +62,12 @@ class CellValueAccess {
     } else if (cell->kind_ == cvkFormula) {
       SpreadSheetFormula* f = cell->value_.formula;
       s.formula = std::make_unique<FormulaState>();
+      if (const FormulaAsWritten* kept = f->as_written()) {
+        s.formula->text = f->Text(cell->workbook()->ControlFormatSettings());
+        s.formula->as_written = *kept;
+        s.bits = 0;
+        return s;
+      }
       s.formula->text = f->AsText(cell->workbook()->ControlFormatSettings());
       s.formula->array_columns = f->array_columns();
       s.formula->array_rows = f->array_rows();
@@ -79,6 +89,11 @@ class CellValueAccess {
       case cvkFormula: {
         SpreadSheet* book = cell->workbook();
         auto* f = new SpreadSheetFormula(book, cell);
+        if (s.formula->as_written) {
+          f->KeepAsWritten(s.formula->text, *s.formula->as_written);
+          cell->SetFormula(f);
+          return;
+        }
         ParseFormulaText(s.formula->text, f, book->ControlFormatSettings());
         cell->SetFormula(f);
         if (s.formula->array_columns > 0) {

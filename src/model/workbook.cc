@@ -232,6 +232,7 @@ void SpreadSheet::ResetContent() {
   defined_names_->Clear();
   while (!sheets_.empty()) sheets_.pop_back();
   visible_sheets_.clear();
+  load_warnings_.clear();
   auto fresh = cell_styles_->CreateHandle();
   cell_styles_->default_handle()->CopyFrom(*fresh);
   cell_styles_->ResetNamedStyles();
@@ -301,6 +302,7 @@ void SpreadSheet::SwapContent(SpreadSheet& other) {
   std::swap(images_, other.images_);
   std::swap(sheets_, other.sheets_);
   std::swap(visible_sheets_, other.visible_sheets_);
+  std::swap(load_warnings_, other.load_warnings_);
   std::swap(current_sheet_index_, other.current_sheet_index_);
   std::swap(options_view_.date_time_system,
             other.options_view_.date_time_system);

@@ -221,6 +221,17 @@ class SpreadSheet {
   void LoadFromStream(std::span<const uint8_t> data,
                       const SpreadSheetFileFormat& format);
   void SaveToStream(OutputStream& stream, const SpreadSheetFileFormat& format);
+  // What the last load had to tell without refusing the file (formulas
+  // kept as written, say), one line each, for the window or the command
+  // line to show. A failed load leaves the previous list with the previous
+  // content.
+  const std::vector<std::u16string>& LoadWarnings() const {
+    return load_warnings_;
+  }
+  // Used by readers.
+  void AddLoadWarning(std::u16string text) {
+    load_warnings_.push_back(std::move(text));
+  }
 
   // Undo recording.
   SpreadSheetHistory& History() { return *history_; }
@@ -307,6 +318,7 @@ class SpreadSheet {
   std::unique_ptr<SpreadSheetHistory> history_;
   std::vector<std::unique_ptr<SpreadSheetTableView>> sheets_;
   std::vector<SpreadSheetTableView*> visible_sheets_;
+  std::vector<std::u16string> load_warnings_;
   int current_sheet_index_ = -1;
   SpreadSheetOptionsBehavior options_behavior_;
   SpreadSheetOptionsView options_view_;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "xlsx_test_util.h"
+
 namespace {
 
 struct Result {
@@ -89,6 +91,50 @@ TEST(CliTest, ConvertWritesWhatDumpReadsBack) {
   EXPECT_EQ(a.out, b.out);
   EXPECT_FALSE(a.out.empty());
   std::remove(copy.c_str());
+  rmdir(dir);
+}
+
+// A workbook with a formula the parser rejects loads: dump shows the cell
+// with its cached value and its text, convert writes the same f back, and
+// both say on stderr which cells were kept as written.
+TEST(CliTest, FormulasKeptAsWrittenAreNamedOnStderr) {
+  char dir[] = "/tmp/numira-kept-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string in = std::string(dir) + "/tilde.xlsx";
+  std::string out = std::string(dir) + "/copia.xlsx";
+  {
+    std::ofstream file(in, std::ios::binary);
+    file << numira::xlsx_test::MakePackage(
+        {{"xl/worksheets/sheet1.xml",
+          numira::xlsx_test::SheetXml(
+              "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>A1*3</f>"
+              "<v>6</v></c></row><row r=\"3\"><c r=\"B3\"><f>SUM((A1</f>"
+              "<v>5</v></c></row>")}});
+  }
+  const std::string warning =
+      "numira-cli: " + in +
+      ": Formulas that cannot be read are kept as the file wrote them, with "
+      "their saved values: Foglio1!B3\n";
+  Result d = Cli({"dump", in});
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(d.err, warning);
+  EXPECT_NE(d.out.find("Foglio1\tB1\tn\t6.0\t=A1*3\t"), std::string::npos)
+      << d.out;
+  EXPECT_NE(d.out.find("Foglio1\tB3\tn\t5.0\t=SUM((A1\t"), std::string::npos)
+      << d.out;
+  Result c = Cli({"convert", in, out});
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.err, warning);
+  std::ifstream saved(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(saved)),
+                    std::istreambuf_iterator<char>());
+  std::string xml =
+      numira::xlsx_test::PartOf(bytes, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<c r=\"B3\"><f>SUM((A1</f><v>5</v></c>"),
+            std::string::npos)
+      << xml;
+  std::remove(in.c_str());
+  std::remove(out.c_str());
   rmdir(dir);
 }
 

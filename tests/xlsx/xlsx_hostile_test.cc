@@ -263,9 +263,6 @@ std::vector<HostileCase> Cases() {
                SheetXml(Repeated("<row/>", 400000))}});
        },
        "refers to its parts more often"},
-      {"a formula that does not parse",
-       [] { return Sheet("<row r=\"1\"><c r=\"A1\"><f>(((1</f></c></row>"); },
-       "formula is invalid"},
   };
   return cases;
 }

@@ -12,6 +12,7 @@
 #include "model/defined_names.h"
 #include "model/formula_link.h"
 #include "model/handles.h"
+#include "model/history.h"
 #include "model/hyperlinks.h"
 #include "model/merged_cells.h"
 #include "model/print_options.h"
@@ -433,11 +434,144 @@ TEST_F(XLSXReaderTest, ACellGivenTwiceKeepsItsLaterFormula) {
   EXPECT_EQ(FormulaText(s->Cells(1, 1)->GetFormula()), u"A2*3");
 }
 
-TEST_F(XLSXReaderTest, AFormulaThatDoesNotParseIsAnError) {
+// A formula the parser rejects does not refuse the workbook: the cell
+// keeps the formula's text and the value the file cached, with its type;
+// the other formulas compute, and the load says once which cells it kept.
+TEST_F(XLSXReaderTest, FormulasThatDoNotParseAreKeptAsWritten) {
+  std::string too_long = "1";  // 8193 characters
+  while (too_long.size() < 8193) too_long += "+1";
+  struct Kept {
+    int32_t column;
+    std::string text;  // as the file writes it
+    std::string cell;  // the rest of the c element after the f
+    Variant value;
+  };
+  const Kept cases[] = {
+      {0, "SUM(1,", "<v>6</v>", Variant(6.0)},
+      {1, "(((1", "<v>abc</v>", Variant(u"abc")},
+      {2, "1)", "<v>1</v>", Variant(true)},
+      {3, "IF(,", "<v>#N/A</v>", Variant(ErrorCode::kNA)},
+      {4, too_long, "<v>4097</v>", Variant(4097.0)},
+  };
+  const char* types[] = {"", " t=\"str\"", " t=\"b\"", " t=\"e\"", ""};
+  std::string row1 = "<row r=\"1\">";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    row1 += "<c r=\"" + std::string(1, static_cast<char>('A' + i)) + "1\"" +
+            types[i] + "><f>" + cases[i].text + "</f>" + cases[i].cell + "</c>";
+  }
+  row1 += "</row>";
   std::string package = MakePackage(
       {{"xl/worksheets/sheet1.xml",
-        SheetXml("<row r=\"1\"><c r=\"A1\"><f>SUM(1,</f></c></row>")}});
-  EXPECT_EQ(LoadError(package), "The \"SUM(1,\" formula is invalid");
+        SheetXml(row1 + "<row r=\"2\"><c r=\"A2\"><f>A1*2</f><v>0</v></c>"
+                        "<c r=\"B2\"><f>LEN(B1)+Foglio2!A1</f><v>0</v></c>"
+                        "</row>")},
+       {"xl/worksheets/sheet2.xml",
+        SheetXml("<row r=\"1\"><c r=\"A1\"><f>SUM(</f><v>10</v></c></row>")}},
+      {"Foglio1", "Foglio2"});
+  auto book = Loaded(package);
+  SpreadSheetTableView* s = book->Sheets(0);
+  SpreadSheetFormatSettings file_syntax;
+  for (const Kept& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12));
+    SpreadSheetCell* cell = s->Cells(0, c.column);
+    ASSERT_NE(cell, nullptr);
+    SpreadSheetFormula* f = cell->GetFormula();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->as_written(), nullptr);
+    EXPECT_EQ(ToUtf8(f->AsText(file_syntax)), "=" + c.text);
+    EXPECT_TRUE(cell->GetVariant().SameAs(c.value))
+        << ToUtf8(VariantToText(cell->GetVariant()));
+  }
+  EXPECT_EQ(ToUtf8(s->Cells(0, 0)->GetDisplayValue().text), "6");
+  // The formulas around them read the kept values.
+  EXPECT_EQ(s->Cells(1, 0)->GetVariant().ToDouble(), 12);
+  EXPECT_EQ(s->Cells(1, 1)->GetVariant().ToDouble(), 13);
+  // Recalculating computes nothing for them.
+  book->Recalculate();
+  EXPECT_EQ(s->Cells(0, 0)->GetVariant().ToDouble(), 6);
+  EXPECT_EQ(s->Cells(1, 0)->GetVariant().ToDouble(), 12);
+  ASSERT_EQ(book->LoadWarnings().size(), 1u);
+  EXPECT_EQ(ToUtf8(book->LoadWarnings()[0]),
+            "Formulas that cannot be read are kept as the file wrote them, "
+            "with their saved values: Foglio1!A1, Foglio1!B1, Foglio1!C1, "
+            "Foglio1!D1, Foglio1!E1, Foglio2!A1");
+}
+
+// The followers of a shared formula whose master cannot be read cannot be
+// read either: they stay as written, each with its cached value. The cells
+// of an array formula that cannot be read keep their cached values.
+TEST_F(XLSXReaderTest, GroupsOfFormulasThatDoNotParseStayTogether) {
+  auto book = Sheet(
+      "<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A3\" si=\"0\">(A1"
+      "</f><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:B2\">{1;2</f>"
+      "<v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>2</v></c>"
+      "<c r=\"B2\"><v>2</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><f t=\"shared\" si=\"0\"/><v>3</v></c></row>");
+  SpreadSheetTableView* s = book->Sheets(0);
+  for (int32_t row : {0, 1, 2}) {
+    SCOPED_TRACE(row);
+    SpreadSheetFormula* f = s->Cells(row, 0)->GetFormula();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->as_written(), nullptr);
+    EXPECT_EQ(f->as_written()->group,
+              row == 0 ? FormulaAsWritten::Group::kSharedMaster
+                       : FormulaAsWritten::Group::kSharedFollower);
+    EXPECT_EQ(s->Cells(row, 0)->GetVariant().ToDouble(), row + 1);
+  }
+  ASSERT_NE(s->Cells(0, 1)->GetFormula(), nullptr);
+  EXPECT_FALSE(s->Cells(0, 1)->GetFormula()->is_array());
+  ASSERT_NE(s->Cells(1, 1), nullptr);
+  EXPECT_EQ(s->Cells(1, 1)->GetFloat(), 2);
+  ASSERT_EQ(book->LoadWarnings().size(), 1u);
+  EXPECT_NE(ToUtf8(book->LoadWarnings()[0])
+                .find(": Foglio1!A1, Foglio1!B1, Foglio1!A2, Foglio1!A3"),
+            std::string::npos)
+      << ToUtf8(book->LoadWarnings()[0]);
+}
+
+// However many cells are kept, the warning is one line naming the first.
+TEST_F(XLSXReaderTest, TheWarningNamesTheFirstKeptCellsAndCountsTheRest) {
+  std::string data;
+  for (int row = 1; row <= 23; ++row) {
+    data += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" +
+            std::to_string(row) + "\"><f>SUM(</f><v>0</v></c></row>";
+  }
+  auto book = Sheet(data);
+  ASSERT_EQ(book->LoadWarnings().size(), 1u);
+  std::string warning = ToUtf8(book->LoadWarnings()[0]);
+  EXPECT_NE(warning.find(": Foglio1!A1, Foglio1!A2, "), std::string::npos);
+  EXPECT_TRUE(warning.ends_with(", Foglio1!A20 and 3 more")) << warning;
+}
+
+// A kept cell stays as written until the user changes it: moving it keeps
+// it, undoing an edit brings it back, a new entry replaces it.
+TEST_F(XLSXReaderTest, AKeptFormulaStaysUntilTheUserChangesIt) {
+  auto book =
+      Sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>SUM(</f><v>x</v></c></row>");
+  book->SetHistoryEnabled(true);
+  SpreadSheetTableView* s = book->Sheets(0);
+  s->MoveCellContent(s->Cells(0, 0), s->CreateCell(4, 4));
+  SpreadSheetCell* moved = s->Cells(4, 4);
+  ASSERT_NE(moved->GetFormula(), nullptr);
+  ASSERT_NE(moved->GetFormula()->as_written(), nullptr);
+  EXPECT_EQ(FormulaText(moved->GetFormula()), u"SUM(");
+  EXPECT_EQ(moved->GetVariant().AsString(), u"x");
+  moved->EnterText(u"=2*3");
+  EXPECT_EQ(moved->GetFormula()->as_written(), nullptr);
+  EXPECT_EQ(moved->GetVariant().ToDouble(), 6);
+  book->History().Undo();
+  moved = s->Cells(4, 4);
+  ASSERT_NE(moved->GetFormula(), nullptr);
+  ASSERT_NE(moved->GetFormula()->as_written(), nullptr);
+  EXPECT_EQ(FormulaText(moved->GetFormula()), u"SUM(");
+  EXPECT_EQ(moved->GetVariant().AsString(), u"x");
+  // A load that fails leaves the previous workbook and its warnings.
+  EXPECT_THROW(xlsx_test::Load(*book, "not a package"), SpreadSheetError);
+  EXPECT_EQ(book->LoadWarnings().size(), 1u);
+  // A load without kept formulas has nothing to say.
+  xlsx_test::Load(*book, MakePackage({}));
+  EXPECT_TRUE(book->LoadWarnings().empty());
 }
 
 TEST_F(XLSXReaderTest, DefinedNamesAndPrintAreas) {

@@ -130,6 +130,44 @@ TEST_F(XLSXWriterTest, AWorkbookInThe1904DateSystemSavesInIt) {
                   "<workbookPr date1904=\"0\"/>"));
 }
 
+// Formulas kept as written save as the file had them: the same f text,
+// group and cached value, so that another program reads what it wrote.
+TEST_F(XLSXWriterTest, FormulasKeptAsWrittenSaveAsTheyWere) {
+  const std::string cells[] = {
+      "<c r=\"A1\"><f>SUM(1,</f><v>6</v></c>",
+      "<c r=\"B1\" t=\"str\"><f>\"a\"&amp;(</f><v>a&lt;b</v></c>",
+      "<c r=\"C1\" t=\"b\"><f>1)</f><v>1</v></c>",
+      "<c r=\"D1\" t=\"e\"><f>IF(,</f><v>#N/A</v></c>",
+      "<c r=\"E1\"><f>SUM(</f></c>",
+      "<c r=\"A3\"><f t=\"shared\" ref=\"A3:A5\" si=\"0\">(A1</f><v>1</v></c>",
+      "<c r=\"B3\"><f t=\"array\" ref=\"B3:B4\">{1;2</f><v>1</v></c>",
+      "<c r=\"A4\"><f t=\"shared\" si=\"0\"/><v>2</v></c>",
+      "<c r=\"B4\"><v>2</v></c>",
+      "<c r=\"A5\"><f t=\"shared\" si=\"0\"/><v>3</v></c>",
+  };
+  std::string data = "<row r=\"1\">";
+  for (int i = 0; i < 5; ++i) data += cells[i];
+  data += "</row><row r=\"3\">" + cells[5] + cells[6] + "</row><row r=\"4\">" +
+          cells[7] + cells[8] + "</row><row r=\"5\">" + cells[9] + "</row>";
+  std::string package = xlsx_test::MakePackage(
+      {{"xl/worksheets/sheet1.xml", xlsx_test::SheetXml(data)}});
+  std::unique_ptr<SpreadSheet> loaded = xlsx_test::Loaded(package);
+  std::string saved = Save(*loaded);
+  std::string xml = PartOf(saved, "xl/worksheets/sheet1.xml");
+  for (const std::string& cell : cells)
+    EXPECT_TRUE(Has(xml, cell)) << cell << "\n" << xml;
+  // Read back, they are kept again: a second save writes the same.
+  std::unique_ptr<SpreadSheet> back = xlsx_test::Loaded(saved);
+  EXPECT_EQ(back->LoadWarnings().size(), 1u);
+  EXPECT_EQ(PartOf(Save(*back), "xl/worksheets/sheet1.xml"), xml);
+  // Once the user changes a master, its followers keep their values alone.
+  back->Sheets(0)->Cells(2, 0)->EnterText(u"7");
+  xml = PartOf(Save(*back), "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(Has(xml, "<c r=\"A4\"><v>2</v></c>")) << xml;
+  EXPECT_TRUE(Has(xml, "<c r=\"A5\"><v>3</v></c>")) << xml;
+  EXPECT_FALSE(Has(xml, "t=\"shared\"")) << xml;
+}
+
 TEST_F(XLSXWriterTest, NumbersTravelInFull) {
   sheet->CreateCell(0, 0)->SetFloat(0.1 + 0.2);
   sheet->CreateCell(0, 1)->SetFloat(1e-300);

@@ -32,6 +32,21 @@ std::u16string Quoted(std::u16string_view pattern, std::string_view value) {
   return FormatText(pattern, FromUtf8(value));
 }
 
+// Formula texts longer than this are kept as written, never parsed: no
+// spreadsheet program writes longer ones, and the parser refuses them.
+constexpr size_t kMaxFormulaLength = 8192;
+
+// A formula's cached value as a formula kept as written carries it.
+FormulaAsWritten AsWritten(const Variant& cached) {
+  FormulaAsWritten kept;
+  if (cached.IsError()) {
+    kept.error = cached.AsError();
+  } else {
+    kept.value = cached;
+  }
+  return kept;
+}
+
 // The area of a print-area text ('My sheet'!$A$1:$C$9; the first of several
 // areas), or an invalid area.
 CellArea PrintAreaOf(std::string_view text) {
@@ -398,10 +413,6 @@ void Reader::ParseFormulas() {
     PendingFormula& p = formulas_.front();
     SpreadSheetCell* cell = p.cell;
     std::u16string& text = p.text;
-    if (!text.starts_with(u'=')) text.insert(0, 1, u'=');
-    if (text.size() > 32768) {
-      Error(FormatText(u"The \"%s\" formula is invalid", text.substr(0, 256)));
-    }
     int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
     if (cell->sheet() != models_sheet) {
       models.clear();
@@ -409,6 +420,32 @@ void Reader::ParseFormulas() {
     }
     if (models.size() <= static_cast<size_t>(column)) models.resize(column + 1);
     ColumnModel& model = models[column];
+    // A formula the parser rejects, or one longer than formulas may be,
+    // stays as the file wrote it; the rest of the workbook loads.
+    auto keep = [&] {
+      FormulaAsWritten kept = AsWritten(p.cached);
+      if (p.shared && p.shared_index >= 0) {
+        kept.group = FormulaAsWritten::Group::kSharedMaster;
+        kept.shared_index = p.shared_index;
+      } else if (p.array) {
+        kept.group = FormulaAsWritten::Group::kArray;
+      }
+      if (kept.group != FormulaAsWritten::Group::kNone) {
+        CellArea ref = p.ref.IsValid() ? p.ref : CellArea::Cell(row, column);
+        kept.area = CellArea::Of(ref.left - column, ref.top - row,
+                                 ref.right - column, ref.bottom - row);
+      }
+      KeepAsWritten(cell, std::move(text), std::move(kept));
+      model.formula = nullptr;
+      if (p.shared && p.shared_index >= 0)
+        masters[{cell->sheet(), p.shared_index}] = cell;
+    };
+    if (text.size() > kMaxFormulaLength) {
+      keep();
+      continue;
+    }
+    bool with_sign = text.starts_with(u'=');
+    if (!with_sign) text.insert(0, 1, u'=');
     bool rows_known = !p.array && FindRowMentions(text, &rows);
     SpreadSheetFormula* raw;
     if (rows_known && model.formula &&
@@ -418,7 +455,9 @@ void Reader::ParseFormulas() {
       auto formula = std::make_unique<SpreadSheetFormula>(&book_, cell);
       ParseFormulaText(text, formula.get(), settings);
       if (formula->HasSyntaxError()) {
-        Error(FormatText(u"The \"%s\" formula is invalid", text.substr(1)));
+        if (!with_sign) text.erase(0, 1);
+        keep();
+        continue;
       }
       raw = formula.release();
       rows_known = rows_known && MentionsMatchReferences(*raw, row, rows);
@@ -453,9 +492,19 @@ void Reader::ParseFormulas() {
     if (it == masters.end()) continue;  // keeps its cached value
     const SpreadSheetFormula* master = it->second->GetFormula();
     if (master == nullptr || f.cell == it->second) continue;
+    if (master->as_written()) {
+      // The master could not be read, nor can its followers: they stay as
+      // written too, each with its own cached value.
+      FormulaAsWritten kept = AsWritten(f.cell->GetVariant());
+      kept.group = FormulaAsWritten::Group::kSharedFollower;
+      kept.shared_index = f.shared_index;
+      KeepAsWritten(f.cell, master->Text(settings), std::move(kept));
+      continue;
+    }
     f.cell->SetFormula(CloneFormulaFor(master, f.cell, false));
   }
   followers_.clear();
+  WarnOfKeptFormulas();
   // The other cells of array areas: the array gives their values, so those
   // that only carried a cached value go. Only now, once every formula has
   // its cell; one with a formula of its own (a damaged file) keeps it until
@@ -470,6 +519,55 @@ void Reader::ParseFormulas() {
       other->ClearValue();
     }
   }
+}
+
+void Reader::KeepAsWritten(SpreadSheetCell* cell, std::u16string text,
+                           FormulaAsWritten as_written) {
+  auto formula = std::make_unique<SpreadSheetFormula>(&book_, cell);
+  formula->KeepAsWritten(std::move(text), std::move(as_written));
+  cell->SetFormula(formula.release());
+  kept_formulas_.push_back(cell);
+}
+
+void Reader::WarnOfKeptFormulas() {
+  if (kept_formulas_.empty()) return;
+  // Named in the workbook's order: sheet, row, column.
+  std::unordered_map<const SpreadSheetTableView*, int> sheet_index;
+  for (int i = 0; i < book_.SheetCount(); ++i) sheet_index[book_.Sheets(i)] = i;
+  struct Place {
+    int sheet;
+    int32_t row, column;
+    auto operator<=>(const Place&) const = default;
+  };
+  std::vector<Place> places;
+  places.reserve(kept_formulas_.size());
+  for (const SpreadSheetCell* cell : kept_formulas_) {
+    // A damaged file may give a cell again, with a formula that reads.
+    const SpreadSheetFormula* f = cell->GetFormula();
+    if (f == nullptr || f->as_written() == nullptr) continue;
+    places.push_back(
+        {sheet_index[cell->sheet()], cell->RowIndex(), cell->ColumnIndex()});
+  }
+  kept_formulas_.clear();
+  if (places.empty()) return;
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  // One line, however many: the first cells and how many more.
+  constexpr size_t kNamed = 20;
+  std::u16string cells;
+  for (size_t i = 0; i < places.size() && i < kNamed; ++i) {
+    if (i > 0) cells += u", ";
+    cells += SheetNameText(book_.Sheets(places[i].sheet)) + u"!" +
+             FromUtf8(CellReferenceText(places[i].row, places[i].column));
+  }
+  if (places.size() > kNamed) {
+    cells +=
+        FromUtf8(" and " + std::to_string(places.size() - kNamed) + " more");
+  }
+  book_.AddLoadWarning(
+      FormatText(u"Formulas that cannot be read are kept as the file wrote "
+                 u"them, with their saved values: %s",
+                 cells));
 }
 
 }  // namespace xlsx

@@ -22,6 +22,7 @@
 #include "model/column_width.h"
 #include "model/handles.h"
 #include "model/types.h"
+#include "platform/variant.h"
 
 namespace numira {
 
@@ -32,6 +33,7 @@ class SpreadSheetContainer;
 class SpreadSheetHyperlink;
 class SpreadSheetTableView;
 struct FormattedRun;
+struct FormulaAsWritten;
 
 namespace xlsx {
 
@@ -107,11 +109,14 @@ struct XfRecord {
 // A formula cell waiting for every sheet and name to exist.
 struct PendingFormula {
   SpreadSheetCell* cell;
-  std::u16string text;
+  std::u16string text;  // whole, as the file wrote it
   CellArea ref;
   bool array = false;
   bool shared = false;
   int64_t shared_index = -1;  // si of a shared formula's master
+  // The value the file cached, which the cell keeps when the formula
+  // cannot be read.
+  Variant cached;
 };
 
 // A cell that takes a shared formula's master moved to its place: the
@@ -241,6 +246,11 @@ class Reader {
   void ReadDefinedNames(pugi::xml_node root);
   void ApplyPendingHyperlinks();
   void ParseFormulas();
+  // Gives the cell a formula kept as written (text and cached value as the
+  // file has them) and names it in the load's warning.
+  void KeepAsWritten(SpreadSheetCell* cell, std::u16string text,
+                     FormulaAsWritten as_written);
+  void WarnOfKeptFormulas();
 
   void ReadPalette(pugi::xml_node root);
   BrushHandle* ReadFill(pugi::xml_node fill);
@@ -282,6 +292,7 @@ class Reader {
   // would copy them and touch twice the memory.
   std::deque<PendingFormula> formulas_;
   std::vector<SharedFollower> followers_;
+  std::vector<SpreadSheetCell*> kept_formulas_;  // kept as written
   std::vector<PendingHyperlink> hyperlinks_;
 
   uint64_t cells_ = 0;

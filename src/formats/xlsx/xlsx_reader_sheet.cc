@@ -279,6 +279,9 @@ class WorksheetHandler : public XMLStreamHandler {
   void ReadPageSetup(const Attrs& a);
   void ReadMerge(const Attrs& a);
   void ReadHyperlink(const Attrs& a);
+  // The value a formula cell's v (or is) caches, read leniently: it only
+  // matters when the formula cannot be read.
+  Variant CachedValue() const;
   void SetCellStyle(SpreadSheetCell* cell, CellStyleHandle* style) {
     if (style->id() != cell->style_id())
       SpreadSheetCellStyle(cell).SetHandle(style);
@@ -577,8 +580,14 @@ void WorksheetHandler::EndCell() {
   bool formula_with_text = has_formula_ && !formula_text_.empty() &&
                            !EqualsIgnoreCase(formula_type_, "dataTable");
   if (formula_with_text) {
-    PendingFormula p{cell, reader_.CutText(FromUtf8(formula_text_)),
-                     CellArea{-1, -1, -1, -1}};
+    // The text whole: a formula kept as written must save as it was.
+    PendingFormula p{cell,
+                     FromUtf8(formula_text_),
+                     CellArea{-1, -1, -1, -1},
+                     false,
+                     false,
+                     -1,
+                     CachedValue()};
     p.array = EqualsIgnoreCase(formula_type_, "array");
     p.shared = EqualsIgnoreCase(formula_type_, "shared");
     if (!formula_ref_.empty()) {
@@ -639,6 +648,28 @@ void WorksheetHandler::EndCell() {
     // ISO 8601 dates are not read: the text stays.
     cell->SetString(reader_.CutText(DecodeStringText(v)));
   }
+}
+
+Variant WorksheetHandler::CachedValue() const {
+  if (EqualsIgnoreCase(type_, "inlineStr")) {
+    return inline_string_ ? Variant(inline_string_->text()) : Variant();
+  }
+  if (!has_value_) return Variant();
+  std::string_view v = value_;
+  if (type_.empty() || EqualsIgnoreCase(type_, "n")) {
+    if (std::optional<double> number = ParseNumber(v)) return Variant(*number);
+    return Variant();
+  }
+  if (EqualsIgnoreCase(type_, "b")) return Variant(BooleanCellValue(v));
+  if (EqualsIgnoreCase(type_, "e")) {
+    ErrorCode code = ErrorCodeOf(v);
+    if (code != ErrorCode::kNone) return Variant(code);
+  } else if (EqualsIgnoreCase(type_, "s")) {
+    const SharedString* s =
+        reader_.SharedStringAt(ParseInteger(v).value_or(-1));
+    return s ? Variant(s->text()) : Variant();
+  }
+  return Variant(reader_.CutText(DecodeStringText(v)));
 }
 
 void WorksheetHandler::ReadColumn(const Attrs& a) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "formats/xlsx/xlsx_common.h"
 #include "formats/xlsx/xlsx_writer_internal.h"
@@ -120,6 +121,56 @@ void AppendValue(std::string& out, const CellValueText& v) {
     AppendXmlText(out, v.text, true);
   }
   out += "</v>";
+}
+
+// A formula kept as written, back as the file had it: its text, its cached
+// value and its group. A shared formula's follower stays one only while
+// its master came first (in row order) and its area still holds the
+// follower; otherwise it keeps its value alone. Areas pushed off the grid
+// by structural edits lose their group.
+void WriteKeptFormula(std::string& buf, XMLBuilder& x,
+                      const FormulaAsWritten& kept, const std::u16string& text,
+                      int32_t row, int32_t column,
+                      std::unordered_map<int64_t, CellArea>& groups) {
+  using Group = FormulaAsWritten::Group;
+  CellArea area =
+      CellArea::Of(column + kept.area.left, row + kept.area.top,
+                   column + kept.area.right, row + kept.area.bottom);
+  bool fits = area.IsValid() && area.right <= kMaxColumn &&
+              area.bottom <= kMaxRow && area.Contains(row, column);
+  Group group = fits ? kept.group : Group::kNone;
+  if (kept.group == Group::kSharedFollower) {
+    auto it = groups.find(kept.shared_index);
+    group = it != groups.end() && it->second.Contains(row, column)
+                ? Group::kSharedFollower
+                : Group::kNone;
+  } else if (group == Group::kSharedMaster &&
+             !groups.emplace(kept.shared_index, area).second) {
+    group = Group::kNone;  // its index is another master's
+  }
+  bool has_value = kept.error != ErrorCode::kNone || !kept.value.IsEmpty();
+  CellValueText v = ResultValue(kept.value, kept.error);
+  if (has_value && v.type) x.Attr("t", v.type);
+  buf += '>';
+  if (kept.group != Group::kSharedFollower || group != Group::kNone) {
+    buf += "<f";
+    if (group == Group::kSharedMaster || group == Group::kSharedFollower)
+      x.Attr("t", "shared");
+    if (group == Group::kArray) x.Attr("t", "array");
+    if (group == Group::kSharedMaster || group == Group::kArray)
+      x.Attr("ref", AreaReferenceText(area));
+    if (group == Group::kSharedMaster || group == Group::kSharedFollower)
+      x.Attr("si", kept.shared_index);
+    if (group == Group::kSharedFollower) {
+      buf += "/>";
+    } else {
+      buf += '>';
+      AppendXmlText(buf, text);
+      buf += "</f>";
+    }
+  }
+  if (has_value) AppendValue(buf, v);
+  buf += "</c>";
 }
 
 // Positions of the cells an array formula fills besides its own.
@@ -419,6 +470,9 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
 
   // Rows and cells, flushed into deflate as they come.
   x.Raw("<sheetData>");
+  // The areas of the shared formulas kept as written, by index, as their
+  // masters are written.
+  std::unordered_map<int64_t, CellArea> kept_groups;
   const SpreadSheetFormatSettings& settings = book_.FormatSettings();
   const auto& rows = sheet->Rows().list().items();
   size_t next_row = 0;
@@ -555,6 +609,11 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
           continue;
         case cvkFormula: {
           SpreadSheetFormula* f = cell->GetFormula();
+          if (const FormulaAsWritten* kept = f->as_written()) {
+            WriteKeptFormula(buf, x, *kept, f->Text(settings), row_index,
+                             column, kept_groups);
+            continue;
+          }
           if (f->HasSyntaxError()) {
             // What the user typed travels as the text it is: an invalid
             // formula would make other programs refuse or repair the file.
