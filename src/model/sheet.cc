@@ -222,9 +222,11 @@ SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
                                         columns_.GetOrCreateItem(column));
   last_column_ = c;
   uint32_t style_id = 0;
-  if (!workbook_->IsLoading() &&
-      !(r->HasDefaultStyle() && c->HasDefaultStyle())) {
-    style_id = InheritedStyleId(r, c);
+  if (!(r->HasDefaultStyle() && c->HasDefaultStyle())) {
+    // A reader gives its cells their own styles; a cell it makes for
+    // something else (a comment, say) looks as the position looked.
+    style_id = workbook_->IsLoading() ? StyleWithoutCell(r, c)->id()
+                                      : InheritedStyleId(r, c);
   }
   SpreadSheetCell* cell = NewCell(r, column, style_id);
   cells.InsertAt(pos, cell);
@@ -252,15 +254,25 @@ void SpreadSheetTableView::FreeCell(SpreadSheetCell* cell) {
 
 CellStyleHandle* SpreadSheetTableView::GetCellStyle(int32_t row,
                                                     int32_t column) const {
-  CellStylePool& pool = workbook_->CellStyles();
   SpreadSheetTableRow* r = Row(row);
   if (r) {
     if (SpreadSheetCell* cell = r->Cells(column))
-      return pool.ById(cell->style_id());
-    if (!r->HasDefaultStyle()) return r->StyleHandle();
+      return workbook_->CellStyles().ById(cell->style_id());
   }
-  if (SpreadSheetTableColumn* c = Column(column)) return c->StyleHandle();
-  return pool.default_handle();
+  return StyleWithoutCell(r, Column(column));
+}
+
+CellStyleHandle* SpreadSheetTableView::StyleWithoutCell(int32_t row,
+                                                        int32_t column) const {
+  return StyleWithoutCell(Row(row), Column(column));
+}
+
+CellStyleHandle* SpreadSheetTableView::StyleWithoutCell(
+    const SpreadSheetTableRow* row,
+    const SpreadSheetTableColumn* column) const {
+  if (row && !row->HasDefaultStyle()) return row->StyleHandle();
+  if (column) return column->StyleHandle();
+  return workbook_->CellStyles().default_handle();
 }
 
 void SpreadSheetTableView::ForEachCell(
@@ -324,13 +336,8 @@ void SpreadSheetTableView::Pack(const CellArea& area) {
         (cell->flags_ & SpreadSheetCell::kFlagAnchored)) {
       return;
     }
-    SpreadSheetTableRow* row = cell->row();
     CellStyleHandle* inherited =
-        row->HasDefaultStyle()
-            ? (Column(cell->ColumnIndex())
-                   ? Column(cell->ColumnIndex())->StyleHandle()
-                   : workbook_->CellStyles().default_handle())
-            : row->StyleHandle();
+        StyleWithoutCell(cell->row(), Column(cell->ColumnIndex()));
     if (inherited->id() != cell->style_id()) return;
     FreeCell(cell);
     freed_cell = true;

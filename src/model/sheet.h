@@ -100,6 +100,9 @@ class SpreadSheetTableView {
   SpreadSheetCell* CreateCell(int32_t row, int32_t column);
   // The style a cell at (row, column) shows.
   CellStyleHandle* GetCellStyle(int32_t row, int32_t column) const;
+  // The style the position shows while it holds no cell: its row's when the
+  // row has one, else its column's, else the default.
+  CellStyleHandle* StyleWithoutCell(int32_t row, int32_t column) const;
   // Every existing cell of the area, row by row; f may free the cell.
   void ForEachCell(const CellArea& area,
                    const std::function<void(SpreadSheetCell*)>& f,
@@ -179,6 +182,8 @@ class SpreadSheetTableView {
   // The style a new cell at the crossing of these items takes.
   uint32_t InheritedStyleId(SpreadSheetTableRow* row,
                             SpreadSheetTableColumn* column) const;
+  CellStyleHandle* StyleWithoutCell(const SpreadSheetTableRow* row,
+                                    const SpreadSheetTableColumn* column) const;
 
   // Pending-change flags.
   enum ChangeFlags : uint32_t {

@@ -2,14 +2,18 @@
 // is wrong, the workbook that was open stays as it was, and nothing a
 // package declares makes the reader allocate or work beyond its limits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "formats/xlsx/xlsx_format.h"
 #include "model/cell.h"
+#include "model/handles.h"
 #include "model/sheet.h"
+#include "model/table_items.h"
 #include "model/workbook.h"
 #include "platform/errors.h"
 #include "platform/locale.h"
@@ -34,6 +38,24 @@ std::string Repeated(const std::string& piece, size_t times) {
   out.reserve(piece.size() * times);
   for (size_t i = 0; i < times; ++i) out += piece;
   return out;
+}
+
+// A sheet of rows of cells that hold nothing but a style of their own,
+// perhaps after a first row that holds a value (the same run in every row
+// from the first waits to see whether it styles whole columns); `end` closes
+// the sheet data.
+std::string StyledCells(int rows, int columns, bool value_first = true,
+                        const std::string& end = "</sheetData>") {
+  std::string row = "<row>" + Repeated("<c s=\"1\"/>", columns) + "</row>";
+  std::string sheet = SheetXml(
+      (value_first ? "<row><c><v>1</v></c></row>" : "") + Repeated(row, rows));
+  sheet.replace(sheet.rfind("</sheetData>"), 12, end);
+  return MakePackage(
+      {{"xl/worksheets/sheet1.xml", sheet},
+       {"xl/styles.xml",
+        std::string("<styleSheet xmlns=\"") + xlsx_test::kMain +
+            "\"><fonts><font/><font><b/></font></fonts><cellXfs><xf/>"
+            "<xf fontId=\"1\"/></cellXfs></styleSheet>"}});
 }
 
 struct HostileCase {
@@ -196,6 +218,17 @@ std::vector<HostileCase> Cases() {
        },
        "cells, more than can be loaded",
        [](XLSXReaderLimits& l) { l.max_cells = 100; }},
+      {"more memory than a load may take", [] { return StyledCells(400, 100); },
+       "MB of memory, more than the 1 MB",
+       [](XLSXReaderLimits& l) { l.max_memory = 1 << 20; }},
+      {"strings that would take more memory than a load may",
+       [] {
+         return MakePackage(
+             {{"xl/sharedStrings.xml",
+               "<sst>" + Repeated("<si><t>x</t></si>", 20000) + "</sst>"}});
+       },
+       "MB of memory, more than the 1 MB",
+       [](XLSXReaderLimits& l) { l.max_memory = 1 << 20; }},
       {"more shared strings than allowed",
        [] {
          return MakePackage(
@@ -316,6 +349,67 @@ TEST(XLSXHostileFacts, TheContentCheckRefusesWhatIsNoPackage) {
   std::string package = Sheet("");
   package.resize(package.size() - 30);
   EXPECT_TRUE(format.CanReadContent(xlsx_test::Bytes(package)));
+}
+
+// A sheet whose first part already shows that the whole would take more
+// than the budget is refused there, with the memory the whole would take,
+// before it takes it: 900 rows of 1000 styled cells (9 MB of sheet data,
+// about 36 MB once loaded) against a budget of 8 MB.
+TEST(XLSXMemoryBudgetTest, ALargeSheetIsProjectedFromItsFirstPart) {
+  ScopedRegionalSettings italian(RegionalSettings::Italian());
+  XLSXFileFormat format;
+  XLSXReaderLimits limits;
+  limits.memory_projection_start = 64 << 10;
+  limits.max_memory = 8 << 20;
+  format.set_limits(limits);
+  auto refusal = [&](const std::string& package) {
+    SpreadSheet book;
+    try {
+      book.LoadFromStream(xlsx_test::Bytes(package), format);
+    } catch (const SpreadSheetError& e) {
+      EXPECT_EQ(book.Sheets(0)->Cells(0, 0), nullptr);
+      return std::string(e.what());
+    }
+    return std::string("loaded");
+  };
+  // Cells made as they come: counting them would have stopped at the
+  // budget (and said 9 MB); the projection saw the whole.
+  std::string made = refusal(StyledCells(900, 1000));
+  size_t about = made.find("about ");
+  ASSERT_NE(about, std::string::npos) << made;
+  EXPECT_GE(std::stoi(made.substr(about + 6)), 30) << made;
+  // The same run in every row from the first waits to see whether it fills
+  // its columns, and is made only at the end: the refusal comes before the
+  // damage the file has there.
+  std::string damaged = StyledCells(900, 1000, false, "</sheetDat>");
+  std::string waiting = refusal(damaged);
+  EXPECT_NE(waiting.find("MB of memory, more than the 8 MB"), std::string::npos)
+      << waiting;
+  // (Damaged there, it is refused all the same.)
+  limits.max_memory = 64 << 20;
+  format.set_limits(limits);
+  EXPECT_NE(refusal(damaged).find("damaged"), std::string::npos)
+      << refusal(damaged);
+}
+
+TEST(XLSXMemoryBudgetTest,
+     TheDefaultBudgetIsTheEnvironmentsOrAQuarterOfMemory) {
+  const char* saved = std::getenv("NUMIRA_LOAD_MEMORY_MB");
+  std::string kept = saved ? saved : "";
+  setenv("NUMIRA_LOAD_MEMORY_MB", "123", 1);
+  EXPECT_EQ(DefaultLoadMemoryBudget(), uint64_t{123} << 20);
+  EXPECT_EQ(XLSXReaderLimits().max_memory, uint64_t{123} << 20);
+  for (const char* ignored : {"", "0", "-5", "lots"}) {
+    setenv("NUMIRA_LOAD_MEMORY_MB", ignored, 1);
+    uint64_t quarter = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                       static_cast<uint64_t>(sysconf(_SC_PAGE_SIZE)) / 4;
+    EXPECT_EQ(DefaultLoadMemoryBudget(), quarter) << ignored;
+  }
+  if (saved) {
+    setenv("NUMIRA_LOAD_MEMORY_MB", kept.c_str(), 1);
+  } else {
+    unsetenv("NUMIRA_LOAD_MEMORY_MB");
+  }
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ using xlsx_test::MakePackage;
 using xlsx_test::Parts;
 using xlsx_test::SheetXml;
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 class XLSXReaderTest : public ::testing::Test {
  protected:
   XLSXReaderTest() : settings_(RegionalSettings::UnitedStates()) {
@@ -438,8 +445,7 @@ TEST_F(XLSXReaderTest, ACellGivenTwiceKeepsItsLaterFormula) {
 // keeps the formula's text and the value the file cached, with its type;
 // the other formulas compute, and the load says once which cells it kept.
 TEST_F(XLSXReaderTest, FormulasThatDoNotParseAreKeptAsWritten) {
-  std::string too_long = "1";  // 8193 characters
-  while (too_long.size() < 8193) too_long += "+1";
+  const std::string too_long = "1" + Repeat("+1", 4096);  // 8193 characters
   struct Kept {
     int32_t column;
     std::string text;  // as the file writes it
@@ -841,6 +847,124 @@ TEST_F(XLSXReaderTest, ColumnsRowsAndDefaults) {
   EXPECT_TRUE(s->Row(1)->IsCustomSize());
   ASSERT_NE(s->Row(3), nullptr);
   EXPECT_FALSE(s->Row(3)->Visible());
+}
+
+// Cells that hold nothing but the style their row or column already shows
+// cost nothing: they are not made. Those with a style of their own stay, and
+// every position shows the style the file gave it.
+TEST_F(XLSXReaderTest, EmptyCellsRepeatingTheirRowOrColumnStyleAreNotMade) {
+  const std::string full_row = Repeat("<c s=\"2\"/>", kMaxColumn + 1);
+  std::string data =
+      // Row 1 in style 1 (bold): its cells in style 1 go, the others stay.
+      "<row r=\"1\" s=\"1\" customFormat=\"1\"><c r=\"A1\" s=\"1\"/>"
+      "<c r=\"B1\" s=\"2\"/><c r=\"C1\"/><c r=\"D1\" s=\"1\"/>"
+      "<c r=\"E1\" s=\"1\"><v>5</v></c></row>"
+      // Row 2 without a style, column B in style 2 (italic): B's cell in
+      // B's style goes, cells in the default style go, one in a style of
+      // its own stays.
+      "<row r=\"2\"><c r=\"A2\"/><c r=\"B2\" s=\"2\"/><c r=\"C2\" s=\"2\"/>"
+      "<c r=\"D2\" s=\"0\"/></row>"
+      // Row 3: every column in style 2, which becomes the row's style.
+      "<row r=\"3\">" +
+      full_row +
+      "</row>"
+      // Row 4: the same but for one value: its cells stay.
+      "<row r=\"4\"><c s=\"2\"/><c s=\"2\"><v>1</v></c>" +
+      full_row.substr(20) +
+      "</row>"
+      // Row 5: every column in the default style, which is no row style:
+      // only column B's cell stays, to show the default over B's style.
+      "<row r=\"5\">" +
+      Repeat("<c/>", kMaxColumn + 1) + "</row>";
+  Parts parts{
+      {"xl/worksheets/sheet1.xml",
+       SheetXml(data, "<legacyDrawing r:id=\"rId2\"/>",
+                "<cols><col min=\"2\" max=\"2\" style=\"2\"/></cols>")},
+      {"xl/styles.xml",
+       Styles("<fonts><font/><font><b/></font><font><i/></font></fonts>"
+              "<cellXfs><xf/><xf fontId=\"1\"/><xf fontId=\"2\"/></cellXfs>")},
+      // A comment on a position whose cell was not made: the cell made for
+      // it shows what the position showed.
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       std::string("<Relationships "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                   "relationships\"><Relationship Id=\"rId1\" Type=\"") +
+           xlsx_test::kRel +
+           "/comments\" Target=\"../comments1.xml\"/></Relationships>"},
+      {"xl/comments1.xml",
+       std::string("<comments xmlns=\"") + xlsx_test::kMain +
+           "\"><authors><author>Anna</author></authors><commentList>"
+           "<comment ref=\"A1\" authorId=\"0\"><text><t>Nota</t></text>"
+           "</comment></commentList></comments>"}};
+  std::unique_ptr<SpreadSheet> loaded = Loaded(MakePackage(parts));
+  std::unique_ptr<SpreadSheet> saved =
+      Loaded(xlsx_test::Save(*loaded));  // and the same once saved
+  for (SpreadSheet* book : {loaded.get(), saved.get()}) {
+    SCOPED_TRACE(book == loaded.get() ? "loaded" : "saved and read back");
+    SpreadSheetTableView* s = book->Sheets(0);
+    // Row 1: B1, C1, E1 and the comment's A1; row 2: C2; row 4: all.
+    EXPECT_EQ(s->Row(0)->cells().size(), 4u);
+    EXPECT_EQ(s->Cells(0, 3), nullptr);
+    EXPECT_EQ(s->Row(1)->cells().size(), 1u);
+    EXPECT_NE(s->Cells(1, 2), nullptr);
+    EXPECT_TRUE(s->Row(2) == nullptr || s->Row(2)->cells().empty());
+    EXPECT_EQ(s->Row(3)->cells().size(), size_t{kMaxColumn} + 1);
+    EXPECT_EQ(s->Row(4)->cells().size(), 1u);
+    struct Shown {
+      int32_t row, column;
+      uint8_t font_style;
+    };
+    const Shown shown[] = {
+        {0, 0, kFontBold},   {0, 1, kFontItalic}, {0, 2, 0},
+        {0, 3, kFontBold},   {0, 4, kFontBold},   {0, 9, kFontBold},
+        {1, 0, 0},           {1, 1, kFontItalic}, {1, 2, kFontItalic},
+        {1, 3, 0},           {2, 0, kFontItalic}, {2, kMaxColumn, kFontItalic},
+        {3, 5, kFontItalic}, {4, 1, 0},           {4, 0, 0},
+        {5, 1, kFontItalic},
+    };
+    for (const Shown& c : shown) {
+      SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.column));
+      EXPECT_EQ(s->GetCellStyle(c.row, c.column)->font()->style, c.font_style);
+    }
+  }
+  // The comment's cell.
+  SpreadSheetCell* a1 = loaded->Sheets(0)->Cells(0, 0);
+  ASSERT_NE(a1, nullptr);
+  EXPECT_EQ(a1->StyleHandle()->font()->style, kFontBold);
+}
+
+// The same run of styled empty cells in every row of the sheet (a file
+// styling whole columns cell by cell) becomes the style of its columns; the
+// same run in only some rows stays cells.
+TEST_F(XLSXReaderTest, EmptyCellsStylingWholeColumnsBecomeColumnStyles) {
+  std::string styles = Styles(
+      "<fonts><font/><font><b/></font><font><i/></font></fonts>"
+      "<cellXfs><xf/><xf fontId=\"1\"/><xf fontId=\"2\"/></cellXfs>");
+  const std::string run = "<row><c s=\"2\"/></row>";
+  auto whole = Sheet(Repeat(run, kMaxRow + 1), styles);
+  SpreadSheetTableView* s = whole->Sheets(0);
+  EXPECT_EQ(s->Rows().Count(), 0);
+  EXPECT_EQ(s->GetCellStyle(0, 0)->font()->style, kFontItalic);
+  EXPECT_EQ(s->GetCellStyle(kMaxRow, 0)->font()->style, kFontItalic);
+  EXPECT_EQ(s->GetCellStyle(kMaxRow, 1)->font()->style, 0);
+
+  // Rows from the first of cells that only repeat what their positions
+  // show wait for nothing and leave nothing.
+  auto plain = Sheet(Repeat("<row><c/><c s=\"0\"/></row>", 10), styles);
+  EXPECT_EQ(plain->Sheets(0)->Rows().Count(), 0);
+
+  auto some = Sheet(Repeat("<row><c s=\"2\"/><c s=\"2\"/></row>", 10) +
+                        "<row><c s=\"1\"><v>1</v></c></row>",
+                    styles);
+  s = some->Sheets(0);
+  ASSERT_EQ(s->Rows().Count(), 11);
+  for (int32_t r = 0; r < 10; ++r) {
+    ASSERT_NE(s->Cells(r, 1), nullptr);
+    EXPECT_EQ(s->Cells(r, 1)->StyleHandle()->font()->style, kFontItalic);
+  }
+  EXPECT_EQ(s->GetCellStyle(10, 0)->font()->style, kFontBold);
+  EXPECT_EQ(s->GetCellStyle(10, 1)->font()->style, 0);
+  EXPECT_EQ(s->GetCellStyle(11, 0)->font()->style, 0);
 }
 
 TEST_F(XLSXReaderTest, PanesSelectionAndView) {

@@ -3,7 +3,10 @@
 // and hyperlinks that wait until every sheet exists.
 #include "formats/xlsx/xlsx_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -227,6 +230,54 @@ void Reader::CountCell() {
                    std::to_string(limits_.max_cells) +
                    " cells, more than can be loaded"));
   }
+  CountMemory(kCellBytes);
+}
+
+void Reader::CountMemory(uint64_t bytes) {
+  memory_ += bytes;
+  if (memory_ > limits_.max_memory) MemoryError(memory_);
+  if ((++memory_counts_ & 0xFFFF) == 0) CheckProjectedMemory();
+}
+
+void Reader::SetStreamedPart(const ZIPEntryReader* part) {
+  streamed_part_ = part;
+  memory_at_part_start_ = memory_;
+  deferred_memory_ = 0;
+}
+
+double Reader::StreamedProgress() const {
+  if (streamed_part_ == nullptr) return 0;
+  uint64_t read = streamed_part_->position();
+  uint64_t size = streamed_part_->entry().uncompressed_size;
+  if (read < limits_.memory_projection_start || read >= size) return 0;
+  return static_cast<double>(read) / static_cast<double>(size);
+}
+
+void Reader::SetDeferredMemory(uint64_t bytes) {
+  deferred_memory_ = bytes;
+  CheckProjectedMemory();
+}
+
+void Reader::CheckProjectedMemory() {
+  // What a part's first megabytes hold is what its rest will: a file that
+  // repeats millions of cells in a few compressed bytes is refused at once
+  // rather than when the memory is gone.
+  double progress = StreamedProgress();
+  if (progress <= 0) return;
+  double grown =
+      static_cast<double>(memory_ + deferred_memory_ - memory_at_part_start_);
+  double projected =
+      static_cast<double>(memory_at_part_start_) + grown / progress;
+  if (projected > static_cast<double>(limits_.max_memory))
+    MemoryError(static_cast<uint64_t>(projected));
+}
+
+void Reader::MemoryError(uint64_t needed) const {
+  Error(FromUtf8("The workbook would take about " +
+                 std::to_string((needed + (1 << 20) - 1) >> 20) +
+                 " MB of memory, more than the " +
+                 std::to_string(limits_.max_memory >> 20) +
+                 " MB a load may take (NUMIRA_LOAD_MEMORY_MB sets it)"));
 }
 
 void Reader::CountMergedArea(uint64_t work) {
@@ -573,6 +624,16 @@ void Reader::WarnOfKeptFormulas() {
 }  // namespace xlsx
 
 // --- Entry points ------------------------------------------------------------
+
+uint64_t DefaultLoadMemoryBudget() {
+  if (const char* mb = std::getenv("NUMIRA_LOAD_MEMORY_MB")) {
+    std::optional<int64_t> n = xlsx::ParseInteger(mb);
+    if (n && *n > 0 && *n < (int64_t{1} << 40)) return uint64_t(*n) << 20;
+  }
+  long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) return uint64_t{4} << 30;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) / 4;
+}
 
 bool IsEncryptedXLSXPackage(std::span<const uint8_t> data) {
   static constexpr uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0,

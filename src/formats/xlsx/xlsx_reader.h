@@ -17,8 +17,22 @@ namespace numira {
 
 class SpreadSheet;
 
+// The memory a load may take unless told otherwise: the number of megabytes
+// in the environment variable NUMIRA_LOAD_MEMORY_MB when it holds one, else
+// a quarter of the machine's physical memory.
+uint64_t DefaultLoadMemoryBudget();
+
 struct XLSXReaderLimits {
   ZIPReaderLimits zip;
+  // What the workbook may take in memory once loaded, as the reader
+  // estimates it while it reads (cells, rows, strings, formulas, projected
+  // over the rest of a large sheet from what its first part held): a
+  // workbook that would need more is refused, saying so, before it takes
+  // it.
+  uint64_t max_memory = DefaultLoadMemoryBudget();
+  // Bytes of a streamed part (sheet data, shared strings) read before what
+  // they made is projected over the rest of the part.
+  uint64_t memory_projection_start = uint64_t{16} << 20;
   // Parts read as a whole document tree (workbook, styles, comments,
   // drawings...): uncompressed size.
   uint64_t max_tree_part_size = uint64_t{64} << 20;

@@ -165,6 +165,15 @@ class Package {
 
 [[noreturn]] void ReaderError(std::u16string message);
 
+// What the model takes for each thing a load makes, as loads count it
+// against their memory budget: a cell (24 bytes, its slot in its row and
+// the pools' slack), a row, a formula (and its text while it waits), a
+// string (and its characters).
+inline constexpr uint64_t kCellBytes = 40;
+inline constexpr uint64_t kRowBytes = 96;
+inline constexpr uint64_t kFormulaBytes = 256;
+inline constexpr uint64_t kStringBytes = 96;
+
 class Reader {
  public:
   Reader(SpreadSheet& workbook, std::span<const uint8_t> data,
@@ -198,6 +207,17 @@ class Reader {
 
   // Counted resources; each raises an error naming the limit when exceeded.
   void CountCell();
+  // Memory the workbook takes (an estimate), checked against the budget.
+  void CountMemory(uint64_t bytes);
+  // The sheet part being streamed, whose size and progress project what
+  // the rest of it will take (nullptr outside sheets).
+  void SetStreamedPart(const ZIPEntryReader* part);
+  // How much of the streamed part was read (0 to 1); 0 while too little was
+  // read to tell what the rest holds.
+  double StreamedProgress() const;
+  // Memory that cells waiting to be made would take once made; it counts in
+  // the projection only, and checks it.
+  void SetDeferredMemory(uint64_t bytes);
   void CountMergedArea(uint64_t work);
   void CountHyperlink();
   void CountDrawingObject();
@@ -295,7 +315,15 @@ class Reader {
   std::vector<SpreadSheetCell*> kept_formulas_;  // kept as written
   std::vector<PendingHyperlink> hyperlinks_;
 
+  [[noreturn]] void MemoryError(uint64_t needed) const;
+  void CheckProjectedMemory();
+
   uint64_t cells_ = 0;
+  uint64_t memory_ = 0;  // estimated
+  uint64_t memory_counts_ = 0;
+  uint64_t deferred_memory_ = 0;
+  const ZIPEntryReader* streamed_part_ = nullptr;
+  uint64_t memory_at_part_start_ = 0;
   uint64_t merged_areas_ = 0;
   uint64_t merge_work_ = 0;
   uint64_t hyperlink_count_ = 0;

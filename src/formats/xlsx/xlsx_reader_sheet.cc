@@ -286,6 +286,22 @@ class WorksheetHandler : public XMLStreamHandler {
     if (style->id() != cell->style_id())
       SpreadSheetCellStyle(cell).SetHandle(style);
   }
+  // Whether the cell read holds nothing but its style.
+  bool HoldsOnlyItsStyle() const;
+  // The cells of a run, but those that would only repeat what their
+  // position shows.
+  void MakeRunCells(int32_t row, CellStyleHandle* style, int32_t end);
+  // Makes the cells of the row's waiting run.
+  void FlushRun();
+  // At a row's end: its run becomes the row's style when it fills the
+  // row, waits with those of the rows before when it is theirs, or is made.
+  void EndRow();
+  // Whether a cell of the row's run would show what its position does not.
+  bool RunShowsMore() const;
+  void MakeColumnRunCells();
+  // At the sheet data's end: the runs that wait become their columns'
+  // style when every row of the sheet holds them, or are made.
+  void EndColumnRuns();
 
   Reader& reader_;
   XMLStreamParser& parser_;
@@ -314,6 +330,24 @@ class WorksheetHandler : public XMLStreamHandler {
   int64_t formula_si_ = -1;
   SharedString* inline_string_ = nullptr;
   StringItemReader item_;
+
+  // Cells that hold nothing but a style cost nothing when their row or
+  // column already shows that style: they are not made. A row that starts
+  // with such cells in one style waits with them: when they fill the whole
+  // row (a few bytes of a file can repeat millions), the row takes their
+  // style instead; otherwise those that show more than their row or column
+  // are made when the first other cell comes.
+  CellStyleHandle* run_style_ = nullptr;
+  int32_t run_end_ = 0;    // the run is the columns before this one
+  bool run_open_ = true;   // no other cell in the row yet
+  bool row_open_ = false;  // a row (or a cell outside rows) is being read
+  // Rows from the first that hold nothing but the same run (a file styling
+  // whole columns cell by cell) wait as well: when they reach the sheet's
+  // last row, the columns take the style instead.
+  int32_t column_rows_ = 0;
+  CellStyleHandle* column_style_ = nullptr;
+  int32_t column_end_ = 0;
+  int32_t counted_row_ = -1;
 
   // Header and footer.
   PrintHeaderFooter* header_footer_ = nullptr;
@@ -472,7 +506,12 @@ void WorksheetHandler::EndElement(std::string_view name) {
     return;
   }
   if (in_sheet_data_) {
-    if (depth == 2) in_sheet_data_ = false;
+    if (depth == 3 && Is(name, "row")) EndRow();
+    if (depth == 2) {
+      EndRow();  // cells outside any row element
+      EndColumnRuns();
+      in_sheet_data_ = false;
+    }
     return;
   }
   if (depth == 2) {
@@ -501,6 +540,7 @@ void WorksheetHandler::EndElement(std::string_view name) {
 }
 
 void WorksheetHandler::StartRow(const Attrs& a) {
+  EndRow();  // cells before it outside any row element
   int64_t r = a.Int("r", 0);
   int64_t index = r >= 1 ? r - 1 : int64_t{row_} + 1;
   if (index > kMaxRow) {
@@ -509,6 +549,7 @@ void WorksheetHandler::StartRow(const Attrs& a) {
         FromUtf8(a.Has("r") ? a.View("r") : std::to_string(index + 1))));
   }
   row_ = static_cast<int32_t>(index);
+  row_open_ = true;
   last_column_ = -1;
   bool custom_format = a.Bool("customFormat", false);
   bool hidden = a.Bool("hidden", false);
@@ -531,6 +572,7 @@ void WorksheetHandler::StartRow(const Attrs& a) {
 
 void WorksheetHandler::StartCell(const Attrs& a) {
   if (row_ < 0) row_ = 0;  // a cell outside any row element
+  row_open_ = true;
   in_cell_ = true;
   const char* r = nullptr;
   const char* s = nullptr;
@@ -571,11 +613,138 @@ void WorksheetHandler::StartCell(const Attrs& a) {
   inline_string_ = nullptr;
 }
 
+bool WorksheetHandler::HoldsOnlyItsStyle() const {
+  if (has_formula_) return false;
+  if (EqualsIgnoreCase(type_, "inlineStr")) return inline_string_ == nullptr;
+  if (!has_value_) return true;
+  // An empty number sets nothing; any other value is one (or an error).
+  return (type_.empty() || EqualsIgnoreCase(type_, "n")) &&
+         TrimSpaces(value_).empty();
+}
+
+void WorksheetHandler::MakeRunCells(int32_t row, CellStyleHandle* style,
+                                    int32_t end) {
+  for (int32_t column = 0; column < end; ++column) {
+    // A cell given again later in the file (a damaged one) stays.
+    if (style == sheet_->StyleWithoutCell(row, column) ||
+        sheet_->Cells(row, column) != nullptr) {
+      continue;
+    }
+    reader_.CountCell();
+    SetCellStyle(sheet_->CreateCell(row, column), style);
+  }
+}
+
+void WorksheetHandler::FlushRun() {
+  MakeRunCells(row_, run_style_, run_end_);
+  run_end_ = 0;
+  run_open_ = false;
+}
+
+void WorksheetHandler::EndRow() {
+  if (!row_open_) return;
+  row_open_ = false;
+  bool waits = false;
+  if (run_open_ && run_end_ > 0) {
+    SpreadSheetTableRow* row = sheet_->Row(row_);
+    bool bare = row == nullptr || row->cells().empty();
+    // (The default style as a row's or column's is none: the other's
+    // shows through.)
+    if (bare && run_end_ == kMaxColumn + 1 && !run_style_->is_default()) {
+      // The whole row in one style: the row's style.
+      SpreadSheetTableItem* item = sheet_->Rows().GetOrCreateItem(row_);
+      if (run_style_ != item->StyleHandle())
+        SpreadSheetCellStyle(item).SetHandle(run_style_);
+      run_end_ = 0;
+    } else if (bare && row_ == column_rows_ &&
+               (row == nullptr || row->HasDefaultStyle()) &&
+               (column_rows_ == 0
+                    ? RunShowsMore()
+                    : run_style_ == column_style_ && run_end_ == column_end_)) {
+      // The same run as every row before: its columns may take the style.
+      // The row is made now, so that making its cells later inserts none.
+      sheet_->Rows().GetOrCreateItem(row_);
+      column_style_ = run_style_;
+      column_end_ = run_end_;
+      ++column_rows_;
+      run_end_ = 0;
+      waits = true;
+      // Unless the part read so far promises rows down to the last (or
+      // near it: what was read is only an estimate), the cells will be
+      // made: they count in what the sheet will take.
+      double progress = reader_.StreamedProgress();
+      bool may_fill =
+          progress <= 0 || column_rows_ / progress > 0.75 * (kMaxRow + 1);
+      uint64_t cells = uint64_t(column_rows_) * uint64_t(column_end_);
+      reader_.SetDeferredMemory(may_fill ? 0 : cells * kCellBytes);
+    }
+  }
+  FlushRun();
+  run_open_ = true;
+  if (!waits) MakeColumnRunCells();
+  if (row_ != counted_row_ && sheet_->Row(row_) != nullptr) {
+    reader_.CountMemory(kRowBytes);
+    counted_row_ = row_;
+  }
+}
+
+bool WorksheetHandler::RunShowsMore() const {
+  for (int32_t column = 0; column < run_end_; ++column) {
+    if (sheet_->StyleWithoutCell(row_, column) != run_style_) return true;
+  }
+  return false;
+}
+
+void WorksheetHandler::MakeColumnRunCells() {
+  if (column_rows_ == 0) return;
+  reader_.SetDeferredMemory(0);  // counted as they are made
+  for (int32_t row = 0; row < column_rows_; ++row)
+    MakeRunCells(row, column_style_, column_end_);
+  column_rows_ = 0;
+}
+
+void WorksheetHandler::EndColumnRuns() {
+  if (column_rows_ <= kMaxRow) {
+    MakeColumnRunCells();
+    return;
+  }
+  // Every row of the sheet holds the run: its columns take the style, and
+  // the rows made for it go again unless they hold something of their own
+  // (from the last, so that none moves).
+  column_rows_ = 0;
+  reader_.SetDeferredMemory(0);
+  for (int32_t c = 0; c < column_end_; ++c) {
+    SpreadSheetTableItem* item = sheet_->Columns().GetOrCreateItem(c);
+    if (column_style_ != item->StyleHandle())
+      SpreadSheetCellStyle(item).SetHandle(column_style_);
+  }
+  for (int32_t r = kMaxRow; r >= 0; --r) {
+    SpreadSheetTableRow* row = sheet_->Row(r);
+    if (row && row->cells().empty() && row->UsesDefaultSize() &&
+        row->Visible() && row->HasDefaultStyle()) {
+      sheet_->Rows().FreeItem(row);
+    }
+  }
+}
+
 void WorksheetHandler::EndCell() {
   in_cell_ = false;
+  // A cell without s has the default style, whatever its row's.
+  CellStyleHandle* style =
+      cell_style_ ? cell_style_ : sheet_->workbook()->DefaultStyleHandle();
+  if (HoldsOnlyItsStyle()) {
+    if (run_open_ && column_ == run_end_ &&
+        (run_end_ == 0 || style == run_style_)) {
+      run_style_ = style;
+      ++run_end_;
+      return;
+    }
+    if (style == sheet_->StyleWithoutCell(row_, column_)) return;
+  }
+  FlushRun();
   reader_.CountCell();
   SpreadSheetCell* cell = sheet_->CreateCell(row_, column_);
-  if (cell_style_) SetCellStyle(cell, cell_style_);
+  SetCellStyle(cell, style);
 
   bool formula_with_text = has_formula_ && !formula_text_.empty() &&
                            !EqualsIgnoreCase(formula_type_, "dataTable");
@@ -595,6 +764,7 @@ void WorksheetHandler::EndCell() {
       if (ParseAreaReference(formula_ref_, &area)) p.ref = area;
     }
     if (p.shared) p.shared_index = formula_si_;
+    reader_.CountMemory(kFormulaBytes + 2 * p.text.size());
     reader_.pending_formulas().push_back(std::move(p));
     return;
   }
@@ -885,6 +1055,7 @@ std::u16string Reader::CutText(std::u16string text) const {
 SharedString* Reader::InternString(std::u16string text,
                                    std::vector<FormattedRun> runs,
                                    bool formatted) {
+  CountMemory(kStringBytes + 2 * text.size() + 16 * runs.size());
   SharedStringTable& table = book_.SharedStrings();
   SharedString* s = formatted ? table.AddFormattedString(text, std::move(runs))
                               : table.AddString(text);
@@ -904,7 +1075,9 @@ void Reader::ReadSharedStrings(std::string_view part_name) {
   if (!stream) return;
   XMLStreamParser parser(part_name, limits_.max_xml_depth);
   SharedStringsHandler handler(*this, parser);
+  SetStreamedPart(&*stream);
   parser.Parse(*stream, handler);
+  SetStreamedPart(nullptr);
   strings_ = std::move(handler.strings());
 }
 
@@ -921,7 +1094,9 @@ void Reader::ReadWorksheet(SpreadSheetTableView* sheet,
   WorksheetHandler handler(*this, parser, sheet, rels);
   {
     UpdateLock<SpreadSheetTableView> lock(sheet);
+    SetStreamedPart(&*stream);
     parser.Parse(*stream, handler);
+    SetStreamedPart(nullptr);
   }
   for (SpreadSheetTableItem* row : sheet->Rows().list().items())
     static_cast<SpreadSheetTableRow*>(row)->cells().Trim();

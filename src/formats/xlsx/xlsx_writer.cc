@@ -568,7 +568,12 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
         continue;
       }
       CellValueKind kind = cell->ValueKind();
-      if (kind == cvkBlank && xf == 0) continue;
+      // A blank cell in the default style says something only where its row
+      // or column shows another.
+      if (kind == cvkBlank && xf == 0 &&
+          sheet->StyleWithoutCell(row_index, column)->is_default()) {
+        continue;
+      }
       buf += "<c r=\"";
       AppendCellReference(buf, row_index, column);
       buf += '"';
