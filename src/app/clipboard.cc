@@ -203,7 +203,10 @@ void CellClipboard::Copy(SpreadSheetTableView& sheet, bool cut) {
     CellArea array;
     bool whole_array =
         formula && FormulaArrayArea(formula, &array) && area.Contains(array);
-    if (formula && (!formula->is_array() || whole_array)) {
+    // A formula kept as its file wrote it (one the parser cannot read)
+    // travels as its value: its text would not read back either.
+    if (formula && !formula->as_written() &&
+        (!formula->is_array() || whole_array)) {
       snapshot.kind = CellSnapshot::Kind::kFormula;
       snapshot.formula = formula->AsText(settings);
       if (whole_array) {

@@ -94,6 +94,11 @@ void MainWindow::LoadDocument(const QString& path) {
   } done{this};
   workbook_->LoadFromFile(ToFileName(path));
   UpdateCaption();
+  // What the load kept without refusing the file, told once.
+  QStringList warnings;
+  for (const std::u16string& warning : workbook_->LoadWarnings())
+    warnings << ToQString(warning);
+  if (!warnings.isEmpty()) ShowInformation(warnings.join(u'\n'));
 }
 
 void MainWindow::SaveDocument(const QString& path) {

@@ -588,6 +588,7 @@ void GridView::StartEditing(const QString& text, bool caret_mode,
                                                      selection.focused_row);
   EnsureVisible(area.top, area.left);
   edit_sheet_ = sheet;
+  unchanged_text_.reset();
   edit_row_ = area.top;
   edit_column_ = area.left;
   caret_mode_ = caret_mode;
@@ -614,7 +615,10 @@ void GridView::StartEditingCurrent() {
   if (sheet == nullptr) return;
   CellArea area =
       sheet->MergedCells().GetMergedArea(FocusedColumn(), FocusedRow());
-  StartEditing(CellEditText(area.top, area.left), true);
+  bool was_editing = IsEditing();
+  QString content = CellEditText(area.top, area.left);
+  StartEditing(content, true);
+  if (!was_editing && IsEditing()) unchanged_text_ = content;
 }
 
 void GridView::PlaceEditor() {
@@ -682,6 +686,7 @@ void GridView::EndEdit() {
                     Sheet() != edit_sheet_);
   edit_row_ = edit_column_ = -1;
   edit_sheet_ = nullptr;
+  unchanged_text_.reset();
   active_editor_ = nullptr;
   caret_mode_ = false;
   renderer_->SetEditedCell(-1, -1);
@@ -698,6 +703,15 @@ void GridView::EndEdit() {
 bool GridView::CommitEditing() {
   if (!IsEditing()) return true;
   QString text = editor_->text();
+  // The cell's own content entered unchanged changes nothing (a formula
+  // kept as its file wrote it stays so).
+  if (unchanged_text_ && text == *unchanged_text_) {
+    EndEdit();
+    emit EditingChanged(false);
+    Refresh();
+    emit SelectionChanged();
+    return true;
+  }
   if (IsEditingFormula() && !CheckFormula(&text)) return false;
   SpreadSheetTableView* sheet = edit_sheet_;
   int32_t row = edit_row_, column = edit_column_;

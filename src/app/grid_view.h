@@ -7,8 +7,10 @@
 #include <QAbstractScrollArea>
 #include <QPixmap>
 #include <QPoint>
+#include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "model/types.h"
@@ -172,6 +174,8 @@ class GridView : public QAbstractScrollArea {
   QLineEdit* bar_editor_ = nullptr;
   QLineEdit* active_editor_ = nullptr;
   SpreadSheetTableView* edit_sheet_ = nullptr;
+  // The content an edit of the cell's own content (F2) started from.
+  std::optional<QString> unchanged_text_;
   std::unique_ptr<FormulaPointing> pointing_;
   std::unique_ptr<FunctionTips> tips_;
   int32_t top_row_ = 0;

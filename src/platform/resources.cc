@@ -55,6 +55,10 @@ Store::Store() {
        u"The number of outline levels for both rows and columns cannot be more "
        u"than 8."},
       {sInvalidFormatCodeId, u"The \"%d\" format code ID is invalid"},
+      {sFormulasKeptAsWritten,
+       u"Formulas that cannot be read are kept as the file wrote them, with "
+       u"their saved values: %s"},
+      {sAndMore, u" and %d more"},
       {sCircularReferenceWarning,
        u"Warning\r\nOne or more formulas contain a circular reference and may "
        u"not "
@@ -156,6 +160,10 @@ void TranslateCoreTexts() {
       {sErrorNA, u"#N/D"},
       {sTrue, u"Vero"},
       {sFalse, u"Falso"},
+      {sFormulasKeptAsWritten,
+       u"Le formule che non si possono leggere restano come le ha scritte il "
+       u"file, con i valori salvati: %s"},
+      {sAndMore, u" e altre %d"},
       {sCategoryGeneral, u"Generale"},
       {sCategoryNumber, u"Numero"},
       {sCategoryCurrency, u"Valuta"},

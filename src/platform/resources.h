@@ -71,6 +71,9 @@ enum : ResourceId {
   sDecreaseFontSize,
   sIncreaseFontSize,
   sZoomIn,
+  // What a load tells without refusing the file.
+  sFormulasKeptAsWritten,  // "Formulas that cannot be read ... %s"
+  sAndMore,                // " and %d more"
   kLastCoreResource,
   kFirstApplicationResource = 1000,
   kFirstFunctionNameResource = 10000,

@@ -1,6 +1,7 @@
 // The document commands: new, open, save, save as, exit, the unsaved-changes
 // question, the recent list and the backstage view.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +19,11 @@
 #include "app/recent_files.h"
 #include "app/ribbon.h"
 #include "app_test_support.h"
+#include "formula/formula.h"
 #include "model/cell.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
+#include "xlsx/xlsx_test_util.h"
 
 namespace numira {
 namespace {
@@ -123,6 +126,46 @@ TEST_F(DocumentTest, SaveEditReopen) {
       << dialogs_.exceptions.join(";").toStdString();
   EXPECT_TRUE(window_->ProgressBar()->isHidden());
   EXPECT_FALSE(window_->IsBusy());
+}
+
+// A file with a formula the parser cannot read opens; the window says which
+// cells keep what the file wrote, and they stay so until the user changes
+// them: F2 and Enter change nothing, a copy carries the value.
+TEST_F(DocumentTest, FormulasKeptAsWrittenAreToldAndStayAsWritten) {
+  QString path = TempPath(QStringLiteral("tenuta.xlsx"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    std::string bytes = xlsx_test::MakePackage(
+        {{"xl/worksheets/sheet1.xml",
+          xlsx_test::SheetXml(
+              "<row r=\"1\"><c r=\"A1\"><v>2</v></c>"
+              "<c r=\"B1\"><f>SUM((A1</f><v>5</v></c></row>")}});
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  dialogs_.open_names.push_back(path);
+  Trigger("ActionAPRI");
+  ASSERT_TRUE(window_->OpenCompleted());
+  ASSERT_EQ(dialogs_.informations.size(), 1);
+  EXPECT_EQ(dialogs_.informations[0].toStdString(),
+            "Le formule che non si possono leggere restano come le ha scritte "
+            "il file, con i valori salvati: Foglio1!B1.");
+  EXPECT_EQ(Shown(0, 1), QStringLiteral("5"));
+  ClickCell(0, 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  Flush();
+  EXPECT_TRUE(dialogs_.errors.isEmpty());
+  ASSERT_NE(Cell(0, 1)->GetFormula(), nullptr);
+  EXPECT_NE(Cell(0, 1)->GetFormula()->as_written(), nullptr);
+  EXPECT_FALSE(window_->Modified());
+  // Copied and pasted, the kept formula arrives as its value.
+  ClickCell(0, 1);
+  Trigger("ActionCopy");
+  ClickCell(2, 2);
+  Trigger("ActionPaste");
+  EXPECT_EQ(Cell(2, 2)->GetFormula(), nullptr);
+  EXPECT_EQ(Shown(2, 2), QStringLiteral("5"));
 }
 
 TEST_F(DocumentTest, FailedLoadKeepsTheDocument) {

@@ -113,8 +113,8 @@ TEST(CliTest, FormulasKeptAsWrittenAreNamedOnStderr) {
   }
   const std::string warning =
       "numira-cli: " + in +
-      ": Formulas that cannot be read are kept as the file wrote them, with "
-      "their saved values: Foglio1!B3\n";
+      ": Le formule che non si possono leggere restano come le ha scritte il "
+      "file, con i valori salvati: Foglio1!B3\n";
   Result d = Cli({"dump", in});
   ASSERT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.err, warning);

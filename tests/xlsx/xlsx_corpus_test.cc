@@ -1,5 +1,5 @@
-// Every workbook of tests/data/peers/corpus that is no encrypted one loads, and its
-// cells agree with what the peer computed (the .expected.tsv beside it):
+// Every workbook of tests/data/peers/corpus that is no encrypted one loads, and
+// its cells agree with what the peer computed (the .expected.tsv beside it):
 // kinds, values (numbers to 1e-9 relative) and formulas, except the
 // differences listed below with their reasons.
 #include <gtest/gtest.h>

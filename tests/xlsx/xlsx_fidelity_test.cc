@@ -125,12 +125,8 @@ TEST_F(XLSXFidelityTest, ThemeColoursAndTintsComeBack) {
                           {"xl/styles.xml", styles},
                           {"xl/theme/theme1.xml", ThemeXml()}}));
   SpreadSheetTableView* s = book->Sheets(0);
-  auto font = [&](int column) {
-    return s->Cells(0, column)->StyleHandle()->font();
-  };
-  auto brush = [&](int column) {
-    return s->Cells(0, column)->StyleHandle()->brush();
-  };
+  auto font = [&](int column) { return s->GetCellStyle(0, column)->font(); };
+  auto brush = [&](int column) { return s->GetCellStyle(0, column)->brush(); };
   struct Named {
     const char* cell;
     ThemeColor theme;
@@ -144,9 +140,8 @@ TEST_F(XLSXFidelityTest, ThemeColoursAndTintsComeBack) {
       {"D1 fill", brush(3)->background_theme, brush(3)->background_color},
       {"E1 pattern", brush(4)->foreground_theme, brush(4)->foreground_color},
       {"E1 ground", brush(4)->background_theme, brush(4)->background_color},
-      {"E1 border",
-       s->Cells(0, 4)->StyleHandle()->borders()->sides[bsLeft].theme,
-       s->Cells(0, 4)->StyleHandle()->borders()->sides[bsLeft].color},
+      {"E1 border", s->GetCellStyle(0, 4)->borders()->sides[bsLeft].theme,
+       s->GetCellStyle(0, 4)->borders()->sides[bsLeft].color},
   };
   const ThemeCase cases[] = {
       {"A1 font", 1, 0, kDefaultColor, "<color theme=\"1\"/>"},
@@ -238,8 +233,8 @@ TEST_F(XLSXFidelityTest, NamedCellStylesAndTheCellsUsingThemComeBack) {
   EXPECT_EQ(named.styles()[2].builtin_id, -1);
   EXPECT_TRUE(named.styles()[2].custom_builtin);
   SpreadSheetTableView* s = book->Sheets(0);
-  EXPECT_EQ(s->Cells(0, 0)->StyleHandle()->style_format, 1u);
-  EXPECT_EQ(s->Cells(0, 1)->StyleHandle()->style_format, 2u);
+  EXPECT_EQ(s->GetCellStyle(0, 0)->style_format, 1u);
+  EXPECT_EQ(s->GetCellStyle(0, 1)->style_format, 2u);
 
   std::string saved = PartOf(SaveChecked(*book), "xl/styles.xml");
   for (const char* piece :
@@ -283,7 +278,7 @@ TEST_F(XLSXFidelityTest, FontsWithoutNameOrSizeStayWithout) {
                  "r=\"C1\" s=\"3\"/><c r=\"D1\" t=\"s\"><v>0</v></c></row>")},
        {"xl/styles.xml", styles},
        {"xl/sharedStrings.xml", strings}}));
-  const FontHandle* bold = book->Sheets(0)->Cells(0, 0)->StyleHandle()->font();
+  const FontHandle* bold = book->Sheets(0)->GetCellStyle(0, 0)->font();
   // Shown in the default face and size, but not said.
   EXPECT_EQ(bold->name, u"Calibri");
   EXPECT_EQ(bold->size, 11);
@@ -318,7 +313,7 @@ TEST_F(XLSXFidelityTest, TheCorpusHyperlinkCellIsLockedAndBottomAligned) {
   book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/corpus/lxw_basic.xlsx");
   auto check = [](SpreadSheet& b) {
     const CellStyleHandle* h =
-        b.FindSheet(u"Vendite")->Cells(13, 0)->StyleHandle();  // A14
+        b.FindSheet(u"Vendite")->GetCellStyle(13, 0);  // A14
     EXPECT_TRUE(h->flags & kStyleLocked);
     EXPECT_EQ(h->align_vert, ssavBottom);
     const NamedCellStyles& named = b.CellStyles().named_styles();

@@ -498,9 +498,9 @@ TEST_F(XLSXReaderTest, FormulasThatDoNotParseAreKeptAsWritten) {
   EXPECT_EQ(s->Cells(1, 0)->GetVariant().ToDouble(), 12);
   ASSERT_EQ(book->LoadWarnings().size(), 1u);
   EXPECT_EQ(ToUtf8(book->LoadWarnings()[0]),
-            "Formulas that cannot be read are kept as the file wrote them, "
-            "with their saved values: Foglio1!A1, Foglio1!B1, Foglio1!C1, "
-            "Foglio1!D1, Foglio1!E1, Foglio2!A1");
+            "Le formule che non si possono leggere restano come le ha "
+            "scritte il file, con i valori salvati: Foglio1!A1, Foglio1!B1, "
+            "Foglio1!C1, Foglio1!D1, Foglio1!E1, Foglio2!A1");
 }
 
 // The followers of a shared formula whose master cannot be read cannot be
@@ -547,7 +547,7 @@ TEST_F(XLSXReaderTest, TheWarningNamesTheFirstKeptCellsAndCountsTheRest) {
   ASSERT_EQ(book->LoadWarnings().size(), 1u);
   std::string warning = ToUtf8(book->LoadWarnings()[0]);
   EXPECT_NE(warning.find(": Foglio1!A1, Foglio1!A2, "), std::string::npos);
-  EXPECT_TRUE(warning.ends_with(", Foglio1!A20 and 3 more")) << warning;
+  EXPECT_TRUE(warning.ends_with(", Foglio1!A20 e altre 3")) << warning;
 }
 
 // A kept cell stays as written until the user changes it: moving it keeps

@@ -25,6 +25,7 @@
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "platform/errors.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 
 namespace numira {
@@ -34,10 +35,6 @@ namespace {
 std::u16string Quoted(std::u16string_view pattern, std::string_view value) {
   return FormatText(pattern, FromUtf8(value));
 }
-
-// Formula texts longer than this are kept as written, never parsed: no
-// spreadsheet program writes longer ones, and the parser refuses them.
-constexpr size_t kMaxFormulaLength = 8192;
 
 // A formula's cached value as a formula kept as written carries it.
 FormulaAsWritten AsWritten(const Variant& cached) {
@@ -491,7 +488,9 @@ void Reader::ParseFormulas() {
       if (p.shared && p.shared_index >= 0)
         masters[{cell->sheet(), p.shared_index}] = cell;
     };
-    if (text.size() > kMaxFormulaLength) {
+    // Longer texts than the format allows are kept as written, never
+    // parsed.
+    if (IsFormulaTooLong(text)) {
       keep();
       continue;
     }
@@ -612,13 +611,11 @@ void Reader::WarnOfKeptFormulas() {
              FromUtf8(CellReferenceText(places[i].row, places[i].column));
   }
   if (places.size() > kNamed) {
-    cells +=
-        FromUtf8(" and " + std::to_string(places.size() - kNamed) + " more");
+    cells += FormatText(GetResourceText(sAndMore),
+                        static_cast<int>(places.size() - kNamed));
   }
   book_.AddLoadWarning(
-      FormatText(u"Formulas that cannot be read are kept as the file wrote "
-                 u"them, with their saved values: %s",
-                 cells));
+      FormatText(GetResourceText(sFormulasKeptAsWritten), cells));
 }
 
 }  // namespace xlsx
