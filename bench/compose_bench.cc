@@ -36,9 +36,9 @@ std::u16string Placeholder(int i) {
   return u"[VAR" + AsciiToUtf16(std::to_string(i % kVariables)) + u"]";
 }
 
-std::unique_ptr<SpreadSheet> MakeTemplate() {
-  auto book = std::make_unique<SpreadSheet>();
-  SpreadSheetTableView* sheet = book->Sheets(0);
+std::unique_ptr<Workbook> MakeTemplate() {
+  auto book = std::make_unique<Workbook>();
+  Sheet* sheet = book->sheet(0);
   book->BeginUpdate();
   for (int r = 0; r < kRows; ++r) {
     sheet->CreateCell(r, 0)->SetString(
@@ -91,10 +91,10 @@ void Run(benchmark::State& state, const std::string& xml) {
   VariablesFile file = VariablesFile::Parse(xml, "bench.xml");
   for (auto _ : state) {
     state.PauseTiming();
-    std::unique_ptr<SpreadSheet> book = MakeTemplate();
+    std::unique_ptr<Workbook> book = MakeTemplate();
     state.ResumeTiming();
     ComposeWorkbook(*book, file);
-    benchmark::DoNotOptimize(book->Sheets(0)->Cells(1, 0));
+    benchmark::DoNotOptimize(book->sheet(0)->cell(1, 0));
     state.PauseTiming();
     book.reset();
     state.ResumeTiming();

@@ -60,20 +60,20 @@ class Fixture {
  public:
   Fixture() : settings_(RegionalSettings::Italian()) {
     TranslateCoreTexts();
-    book = std::make_unique<SpreadSheet>();
+    book = std::make_unique<Workbook>();
   }
   ScopedRegionalSettings settings_;
-  std::unique_ptr<SpreadSheet> book;
+  std::unique_ptr<Workbook> book;
 };
 
 void BM_Parse(benchmark::State& state) {
   Fixture f;
   std::vector<std::u16string> formulas = MixedFormulas(1000000);
-  SpreadSheetCell* cell = f.book->Sheets(0)->CreateCell(5000, 20);
-  const SpreadSheetFormatSettings& settings = f.book->FormatSettings();
+  Cell* cell = f.book->sheet(0)->CreateCell(5000, 20);
+  const FormatSettings& settings = f.book->format_settings();
   for (auto _ : state) {
     for (const std::u16string& text : formulas) {
-      SpreadSheetFormula formula(f.book.get(), cell);
+      Formula formula(f.book.get(), cell);
       ParseFormulaText(text, &formula, settings);
       benchmark::DoNotOptimize(formula.tokens().data());
     }
@@ -87,13 +87,12 @@ BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_Print(benchmark::State& state) {
   Fixture f;
   std::vector<std::u16string> texts = MixedFormulas(1000000);
-  SpreadSheetCell* cell = f.book->Sheets(0)->CreateCell(5000, 20);
-  const SpreadSheetFormatSettings& settings = f.book->FormatSettings();
-  std::vector<std::unique_ptr<SpreadSheetFormula>> formulas;
+  Cell* cell = f.book->sheet(0)->CreateCell(5000, 20);
+  const FormatSettings& settings = f.book->format_settings();
+  std::vector<std::unique_ptr<Formula>> formulas;
   formulas.reserve(texts.size());
   for (const std::u16string& text : texts) {
-    formulas.push_back(
-        std::make_unique<SpreadSheetFormula>(f.book.get(), cell));
+    formulas.push_back(std::make_unique<Formula>(f.book.get(), cell));
     ParseFormulaText(text, formulas.back().get(), settings);
   }
   for (auto _ : state) {
@@ -110,9 +109,9 @@ BENCHMARK(BM_Print)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 100,000 rows: A = n, B = n mod 7, C = A*2+B, and every 100 rows
 // D = SOMMA(C$1:Cn).
-void BuildSheet(SpreadSheet& book, int rows) {
-  SpreadSheetTableView* sheet = book.Sheets(0);
-  book.OptionsBehavior().automatic_calculation = false;
+void BuildSheet(Workbook& book, int rows) {
+  Sheet* sheet = book.sheet(0);
+  book.behavior_options().automatic_calculation = false;
   book.BeginUpdate();
   for (int n = 1; n <= rows; ++n) {
     sheet->CreateCell(n - 1, 0)->SetFloat(n);
@@ -127,11 +126,11 @@ void BuildSheet(SpreadSheet& book, int rows) {
 void BM_Recalculate100k(benchmark::State& state) {
   Fixture f;
   BuildSheet(*f.book, 100000);
-  for (auto _ : state) f.book->FormulaController()->RecalculateAll();
+  for (auto _ : state) f.book->recalculator()->RecalculateAll();
   state.counters["formulas"] =
-      static_cast<double>(f.book->FormulaController()->FormulaCount());
+      static_cast<double>(f.book->recalculator()->FormulaCount());
   state.counters["check_D100000"] =
-      f.book->Sheets(0)->Cells(99999, 3)->GetFloat();
+      f.book->sheet(0)->cell(99999, 3)->GetFloat();
 }
 BENCHMARK(BM_Recalculate100k)->Unit(benchmark::kMillisecond);
 
@@ -139,24 +138,24 @@ void BM_Build100k(benchmark::State& state) {
   for (auto _ : state) {
     Fixture f;
     BuildSheet(*f.book, 100000);
-    f.book->FormulaController()->RecalculateAll();
-    benchmark::DoNotOptimize(f.book->Sheets(0)->Cells(99999, 3)->GetFloat());
+    f.book->recalculator()->RecalculateAll();
+    benchmark::DoNotOptimize(f.book->sheet(0)->cell(99999, 3)->GetFloat());
   }
 }
 BENCHMARK(BM_Build100k)->Unit(benchmark::kMillisecond);
 
 void BM_Chain10k(benchmark::State& state) {
   Fixture f;
-  SpreadSheetTableView* sheet = f.book->Sheets(0);
-  f.book->OptionsBehavior().automatic_calculation = false;
+  Sheet* sheet = f.book->sheet(0);
+  f.book->behavior_options().automatic_calculation = false;
   f.book->BeginUpdate();
   sheet->CreateCell(0, 0)->SetFloat(1);
   for (int n = 2; n <= 10000; ++n) {
     sheet->CreateCell(n - 1, 0)->EnterText(u"=A" + N(n - 1) + u"+1");
   }
   f.book->EndUpdate();
-  for (auto _ : state) f.book->FormulaController()->RecalculateAll();
-  state.counters["check_A10000"] = sheet->Cells(9999, 0)->GetFloat();
+  for (auto _ : state) f.book->recalculator()->RecalculateAll();
+  state.counters["check_A10000"] = sheet->cell(9999, 0)->GetFloat();
 }
 BENCHMARK(BM_Chain10k)->Unit(benchmark::kMillisecond);
 

@@ -19,8 +19,8 @@ void BM_RecordAndUndo(benchmark::State& state) {
   double record_ns = 0, undo_ns = 0, bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto book = std::make_unique<SpreadSheet>();
-    SpreadSheetTableView* sheet = book->Sheets(0);
+    auto book = std::make_unique<Workbook>();
+    Sheet* sheet = book->sheet(0);
     for (int r = 0; r < kChanges; ++r) sheet->CreateCell(r, 0)->SetFloat(0);
     book->SetHistoryEnabled(true);
     state.ResumeTiming();
@@ -29,20 +29,20 @@ void BM_RecordAndUndo(benchmark::State& state) {
     for (int a = 0; a < kActions; ++a) {
       book->OpenAction(HistoryActionKind::kEditCell);
       for (int r = 0; r < kChanges; ++r)
-        sheet->Cells(r, 0)->SetFloat(a * 1000.0 + r + 1);
+        sheet->cell(r, 0)->SetFloat(a * 1000.0 + r + 1);
       book->CloseAction();
     }
     book->EndUpdate();
     auto t1 = std::chrono::steady_clock::now();
-    bytes = static_cast<double>(book->History().MemoryUsage()) /
+    bytes = static_cast<double>(book->history().MemoryUsage()) /
             (kActions * kChanges);
-    book->History().Undo(kActions);
+    book->history().Undo(kActions);
     auto t2 = std::chrono::steady_clock::now();
     record_ns = std::chrono::duration<double, std::nano>(t1 - t0).count() /
                 (kActions * kChanges);
     undo_ns = std::chrono::duration<double, std::nano>(t2 - t1).count() /
               (kActions * kChanges);
-    benchmark::DoNotOptimize(sheet->Cells(5, 0)->GetFloat());
+    benchmark::DoNotOptimize(sheet->cell(5, 0)->GetFloat());
     state.PauseTiming();
     book.reset();
     state.ResumeTiming();

@@ -23,10 +23,10 @@ constexpr int kLookups = 10000;
 // Keys 0, 2, 4 ... in A (ascending) with values in B, and as texts
 // ("K000000" ...) in E; the keys to find in C and F; a lookup formula per
 // key in D.
-std::unique_ptr<SpreadSheet> MakeBook(const std::u16string& formula) {
-  auto book = std::make_unique<SpreadSheet>();
-  SpreadSheetTableView* sheet = book->Sheets(0);
-  SpreadSheetFormatSettings file;
+std::unique_ptr<Workbook> MakeBook(const std::u16string& formula) {
+  auto book = std::make_unique<Workbook>();
+  Sheet* sheet = book->sheet(0);
+  FormatSettings file;
   book->BeginUpdate();
   auto text_key = [](int i) {
     std::string s = std::to_string(2 * i);
@@ -42,8 +42,8 @@ std::unique_ptr<SpreadSheet> MakeBook(const std::u16string& formula) {
     int i = static_cast<int>((static_cast<int64_t>(j) * 7919) % kTableRows);
     sheet->CreateCell(j, 2)->SetFloat(2.0 * i);
     sheet->CreateCell(j, 5)->SetString(text_key(i));
-    SpreadSheetCell* cell = sheet->CreateCell(j, 3);
-    auto* f = new SpreadSheetFormula(book.get(), cell);
+    Cell* cell = sheet->CreateCell(j, 3);
+    auto* f = new Formula(book.get(), cell);
     std::u16string row = FromUtf8(std::to_string(j + 1));
     std::u16string text = formula;
     for (size_t p; (p = text.find(u'#')) != std::u16string::npos;)
@@ -57,15 +57,15 @@ std::unique_ptr<SpreadSheet> MakeBook(const std::u16string& formula) {
 
 void RunLookups(benchmark::State& state, const char16_t* formula,
                 double expected_sum) {
-  std::unique_ptr<SpreadSheet> book = MakeBook(formula);
-  SpreadSheetTableView* sheet = book->Sheets(0);
+  std::unique_ptr<Workbook> book = MakeBook(formula);
+  Sheet* sheet = book->sheet(0);
   for (auto _ : state) {
     book->Recalculate();
-    benchmark::DoNotOptimize(sheet->Cells(0, 3)->GetFloat());
+    benchmark::DoNotOptimize(sheet->cell(0, 3)->GetFloat());
   }
   // The results are right: every lookup finds its key.
   double sum = 0;
-  for (int j = 0; j < kLookups; ++j) sum += sheet->Cells(j, 3)->GetFloat();
+  for (int j = 0; j < kLookups; ++j) sum += sheet->cell(j, 3)->GetFloat();
   if (sum != expected_sum) state.SkipWithError("wrong lookup results");
   state.SetItemsProcessed(state.iterations() * kLookups);
 }

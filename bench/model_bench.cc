@@ -35,8 +35,8 @@ size_t ResidentBytes() {
   return static_cast<size_t>(resident) * 4096;
 }
 
-void FillNumbers(SpreadSheet& book, int rows, int columns) {
-  SpreadSheetTableView* sheet = book.Sheets(0);
+void FillNumbers(Workbook& book, int rows, int columns) {
+  Sheet* sheet = book.sheet(0);
   book.BeginUpdate();
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c)
@@ -55,7 +55,7 @@ void BM_CreateNumericCells(benchmark::State& state) {
     state.PauseTiming();
     size_t heap_before = HeapInUse();
     size_t rss_before = ResidentBytes();
-    auto book = std::make_unique<SpreadSheet>();
+    auto book = std::make_unique<Workbook>();
     state.ResumeTiming();
     FillNumbers(*book, rows, columns);
     state.PauseTiming();
@@ -77,14 +77,14 @@ BENCHMARK(BM_CreateNumericCells)
     ->Unit(benchmark::kMillisecond);
 
 void BM_WalkCells(benchmark::State& state) {
-  SpreadSheet book;
+  Workbook book;
   FillNumbers(book, static_cast<int>(state.range(0)),
               static_cast<int>(state.range(1)));
-  SpreadSheetTableView* sheet = book.Sheets(0);
+  Sheet* sheet = book.sheet(0);
   for (auto _ : state) {
     double sum = 0;
     sheet->ForEachCell(CellArea::Whole(),
-                       [&](SpreadSheetCell* cell) { sum += cell->GetFloat(); });
+                       [&](Cell* cell) { sum += cell->GetFloat(); });
     benchmark::DoNotOptimize(sum);
   }
   state.counters["cells_per_second"] =
@@ -99,13 +99,13 @@ BENCHMARK(BM_WalkCells)
 void BM_StyleEveryCell(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto book = std::make_unique<SpreadSheet>();
+    auto book = std::make_unique<Workbook>();
     FillNumbers(*book, 1000, 1000);
-    SpreadSheetTableView* sheet = book->Sheets(0);
+    Sheet* sheet = book->sheet(0);
     state.ResumeTiming();
     book->BeginUpdate();
-    sheet->ForEachCell(CellArea::Whole(), [](SpreadSheetCell* cell) {
-      SpreadSheetCellStyle style = cell->Style();
+    sheet->ForEachCell(CellArea::Whole(), [](Cell* cell) {
+      CellStyle style = cell->Style();
       style.BeginUpdate();
       style.Font().SetStyleBit(kFontBold, true);
       style.Brush().SetBackgroundColor(0x00CCFFFF);
@@ -128,8 +128,8 @@ void BM_SetStrings(benchmark::State& state) {
     texts.push_back(u"testo " + AsciiToUtf16(std::to_string(i)));
   for (auto _ : state) {
     state.PauseTiming();
-    auto book = std::make_unique<SpreadSheet>();
-    SpreadSheetTableView* sheet = book->Sheets(0);
+    auto book = std::make_unique<Workbook>();
+    Sheet* sheet = book->sheet(0);
     state.ResumeTiming();
     book->BeginUpdate();
     uint32_t k = 12345;

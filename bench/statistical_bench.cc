@@ -35,19 +35,19 @@ const char16_t* const kFormulas[] = {
 void BM_Aggregate(benchmark::State& state) {
   ScopedRegionalSettings settings(RegionalSettings::Italian());
   TranslateCoreTexts();
-  auto book = std::make_unique<SpreadSheet>();
-  SpreadSheetTableView* sheet = book->Sheets(0);
+  auto book = std::make_unique<Workbook>();
+  Sheet* sheet = book->sheet(0);
   const int rows = static_cast<int>(state.range(1));
-  book->OptionsBehavior().automatic_calculation = false;
+  book->behavior_options().automatic_calculation = false;
   book->BeginUpdate();
   for (int i = 0; i < rows; ++i) {
     sheet->CreateCell(i, 0)->SetFloat(i % 1000);
     if (i % 3 == 0) sheet->CreateCell(i, 1)->SetString(u"abc");
   }
-  SpreadSheetCell* cell = sheet->CreateCell(0, 3);
+  Cell* cell = sheet->CreateCell(0, 3);
   cell->EnterText(kFormulas[state.range(0)]);
   book->EndUpdate();
-  for (auto _ : state) book->FormulaController()->RecalculateAll();
+  for (auto _ : state) book->recalculator()->RecalculateAll();
   state.SetLabel(ToUtf8(kFormulas[state.range(0)]));
   state.counters["ns_per_cell"] = benchmark::Counter(
       static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |

@@ -48,30 +48,30 @@ struct Data {
   }
 };
 
-std::unique_ptr<numira::SpreadSheet> Generate() {
-  auto book = std::make_unique<numira::SpreadSheet>();
-  numira::SpreadSheetTableView* sheet = book->Sheets(0);
+std::unique_ptr<numira::Workbook> Generate() {
+  auto book = std::make_unique<numira::Workbook>();
+  numira::Sheet* sheet = book->sheet(0);
   std::vector<numira::SharedString*> texts;
   for (int i = 0; i < kTexts; ++i) {
     texts.push_back(book->SharedStrings().AddString(
         numira::FromUtf8("testo " + std::to_string(i))));
     texts.back()->AddRef();
   }
-  numira::SpreadSheetFormatSettings file;
+  numira::FormatSettings file;
   Data data;
   book->BeginUpdate();
   for (int r = 0; r < row_count; ++r) {
     for (int c = 0; c < kDataColumns; ++c) {
       uint32_t v = data.Next();
-      numira::SpreadSheetCell* cell = sheet->CreateCell(r, c);
+      numira::Cell* cell = sheet->CreateCell(r, c);
       if (v % 5 == 0) {
         cell->SetSharedString(texts[(v / 5) % kTexts]);
       } else {
         cell->SetFloat((v % 1000000) / 100.0);
       }
     }
-    numira::SpreadSheetCell* cell = sheet->CreateCell(r, kDataColumns);
-    auto f = std::make_unique<numira::SpreadSheetFormula>(book.get(), cell);
+    numira::Cell* cell = sheet->CreateCell(r, kDataColumns);
+    auto f = std::make_unique<numira::Formula>(book.get(), cell);
     std::string text =
         "=SUM(A" + std::to_string(r + 1) + ":I" + std::to_string(r + 1) + ")";
     numira::ParseFormulaText(numira::FromUtf8(text), f.get(), file);
@@ -97,10 +97,10 @@ void BM_LoadXLSX(benchmark::State& state) {
   std::string bytes = FileContents(BenchFile());
   numira::XLSXFileFormat format;
   for (auto _ : state) {
-    numira::SpreadSheet book;
+    numira::Workbook book;
     book.LoadFromStream(
         {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, format);
-    benchmark::DoNotOptimize(book.Sheets(0));
+    benchmark::DoNotOptimize(book.sheet(0));
   }
   state.counters["cells"] = row_count * (kDataColumns + 1);
   state.counters["MB"] = bytes.size() / 1e6;
@@ -110,7 +110,7 @@ BENCHMARK(BM_LoadXLSX)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SaveXLSX(benchmark::State& state) {
   std::string bytes = FileContents(BenchFile());
   numira::XLSXFileFormat format;
-  numira::SpreadSheet book;
+  numira::Workbook book;
   book.LoadFromStream(
       {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, format);
   std::string out = BenchFile() + ".saved.xlsx";

@@ -57,7 +57,7 @@ constexpr const char16_t* kErrors[] = {
     u"#NULL!", u"#DIV/0!", u"#VALORE!", u"#RIF!", u"#NOME?", u"#NUM!", u"#N/D"};
 
 // One cell of the sheet, from one byte.
-void FillCell(SpreadSheetCell* cell, uint8_t b) {
+void FillCell(Cell* cell, uint8_t b) {
   switch (b % 9) {
     case 0:
       break;  // blank
@@ -264,9 +264,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Choices in(data, size);
   uint8_t options = in.Byte();
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.Sheets(0);
-  SpreadSheetTableView* other = book.AppendSheet(u"Dati");
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
+  Sheet* other = book.AppendSheet(u"Dati");
   other->CreateCell(0, 0)->SetFloat(5);
   other->CreateCell(1, 0)->SetString(u"a");
   other->CreateCell(0, 1)->SetBoolean(true);
@@ -287,10 +287,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // EVAL_FUZZ_PRINT=1 shows the formula of each input (to replay a finding).
   static const bool print = std::getenv("EVAL_FUZZ_PRINT") != nullptr;
   if (print) std::fprintf(stderr, "%s\n", ToUtf8(text).c_str());
-  SpreadSheetCell* cell = sheet->CreateCell(9, 5);  // F10
+  Cell* cell = sheet->CreateCell(9, 5);  // F10
   cell->EnterText(text);
   cell->GetText();
-  SpreadSheetFormula* f = cell->GetFormula();
+  Formula* f = cell->GetFormula();
   if (f == nullptr) return 0;
   if (f->HasSyntaxError()) __builtin_trap();  // the writer's fault
   CheckResult(f->Result());

@@ -22,26 +22,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)translated;
   std::u16string text =
       u"=" + FromUtf8(std::string(reinterpret_cast<const char*>(data), size));
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.Sheets(0);
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
   book.AppendSheet(u"Dati");
   sheet->CreateCell(0, 0)->SetFloat(2);
   sheet->CreateCell(1, 0)->SetString(u"testo");
   sheet->CreateCell(2, 0)->EnterText(u"=A1*3");
   // Typed in the workbook's syntax, evaluated with its neighbours.
-  SpreadSheetCell* cell = sheet->CreateCell(3, 1);
+  Cell* cell = sheet->CreateCell(3, 1);
   cell->EnterText(text);
   cell->GetText();
-  if (SpreadSheetFormula* f = cell->GetFormula()) {
-    f->AsText(book.FormatSettings());
-    f->AsText(SpreadSheetFormatSettings());
+  if (Formula* f = cell->GetFormula()) {
+    f->AsText(book.format_settings());
+    f->AsText(FormatSettings());
   }
   // Read from a file, printed back both ways.
-  SpreadSheetFormatSettings file;
-  SpreadSheetFormula formula(&book, sheet->CreateCell(4, 1));
+  FormatSettings file;
+  Formula formula(&book, sheet->CreateCell(4, 1));
   if (ParseFormulaText(text, &formula, file)) {
     formula.AsText(file);
-    formula.AsText(book.FormatSettings());
+    formula.AsText(book.format_settings());
   }
   return 0;
 }

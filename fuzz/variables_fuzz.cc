@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     numira::VariablesFile file =
         numira::VariablesFile::Parse(bytes, "fuzz.xml", limits);
     file.Ribbon();
-    numira::SpreadSheet book;
+    numira::Workbook book;
     book.AppendSheet(u"Dati");
-    numira::SpreadSheetTableView* sheet = book.Sheets(0);
+    numira::Sheet* sheet = book.sheet(0);
     sheet->CreateCell(0, 0)->SetString(u"[A] [B] aab");
     sheet->CreateCell(1, 1)->SetFloat(2024);
     sheet->CreateCell(2, 0)->EnterText(u"=A2+1");

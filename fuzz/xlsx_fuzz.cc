@@ -131,22 +131,22 @@ numira::XLSXReaderLimits FuzzLimits() {
 
 // Loads as the application does (a fresh workbook swapped in only when the
 // read worked) through a format with the fuzzing limits.
-class FuzzFormat : public numira::SpreadSheetFileFormat {
+class FuzzFormat : public numira::FileFormat {
  public:
   std::u16string Extension() const override { return u".xlsx"; }
   bool HasReader() const override { return true; }
   bool HasWriter() const override { return true; }
-  void Read(numira::SpreadSheet& workbook,
+  void Read(numira::Workbook& workbook,
             std::span<const uint8_t> data) const override {
     numira::ReadXLSX(workbook, data, FuzzLimits());
   }
-  void Write(numira::SpreadSheet& workbook,
+  void Write(numira::Workbook& workbook,
              numira::OutputStream& out) const override {
     numira::WriteXLSX(workbook, out);
   }
-  std::unique_ptr<numira::SpreadSheetFormatSettings> CreateFormatSettings()
+  std::unique_ptr<numira::FormatSettings> CreateFormatSettings()
       const override {
-    return std::make_unique<numira::SpreadSheetFormatSettings>();
+    return std::make_unique<numira::FormatSettings>();
   }
 };
 
@@ -165,19 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     package = Describe(data, size);
     bytes = {reinterpret_cast<const uint8_t*>(package.data()), package.size()};
   }
-  numira::SpreadSheet book;
+  numira::Workbook book;
   try {
     book.LoadFromStream(bytes, format);
-  } catch (const numira::SpreadSheetError&) {
+  } catch (const numira::Error&) {
     return 0;
   }
   // What was read is written, and what is written reads back.
   numira::MemoryOutputStream out;
   book.SaveToStream(out, format);
-  numira::SpreadSheet copy;
+  numira::Workbook copy;
   try {
     copy.LoadFromStream(out.bytes(), format);
-  } catch (const numira::SpreadSheetError& e) {
+  } catch (const numira::Error& e) {
     // Only a formula the engine prints in a form its parser refuses may
     // fail here (the formula engine's to mend); anything else is a find.
     std::string message = e.what();

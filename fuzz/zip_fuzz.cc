@@ -62,7 +62,7 @@ void RoundTrip(const uint8_t* data, size_t size) {
         writer.EndEntry();
       }
       contents.push_back(pieces[i + 1]);
-    } catch (const numira::SpreadSheetError&) {
+    } catch (const numira::Error&) {
       // A name the writer refuses (empty, already used).
     }
   }
@@ -106,10 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string whole;
         zip.Extract(entry.name, whole);
         if (whole.size() != total) __builtin_trap();
-      } catch (const numira::SpreadSheetReaderError&) {
+      } catch (const numira::ReaderError&) {
       }
     }
-  } catch (const numira::SpreadSheetReaderError&) {
+  } catch (const numira::ReaderError&) {
   }
   return 0;
 }

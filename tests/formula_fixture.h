@@ -14,12 +14,12 @@ namespace numira {
 class FormulaTest : public WorkbookTest {
  protected:
   // Types text into a cell given in A1 form ("B3").
-  SpreadSheetCell* Enter(const char* a1, std::u16string_view text) {
-    SpreadSheetCell* cell = At(a1);
+  Cell* Enter(const char* a1, std::u16string_view text) {
+    Cell* cell = At(a1);
     cell->EnterText(text);
     return cell;
   }
-  SpreadSheetCell* At(const char* a1) {
+  Cell* At(const char* a1) {
     int column = 0, i = 0;
     while (a1[i] >= 'A' && a1[i] <= 'Z')
       column = column * 26 + (a1[i++] - 'A' + 1);
@@ -31,16 +31,16 @@ class FormulaTest : public WorkbookTest {
   double Number(const char* a1) { return At(a1)->GetFloat(); }
   // Evaluates a formula typed into a scratch cell and returns its text.
   std::u16string Eval(std::u16string_view formula) {
-    SpreadSheetCell* cell = sheet->CreateCell(999, 99);
+    Cell* cell = sheet->CreateCell(999, 99);
     cell->EnterText(formula);
     return cell->GetText();
   }
   // Parses and prints back under the given settings (in a scratch cell at
   // A1 for anchoring).
   std::u16string RoundTrip(std::u16string_view text,
-                           const SpreadSheetFormatSettings& settings,
+                           const FormatSettings& settings,
                            uint32_t* error_position = nullptr) {
-    SpreadSheetFormula f(book.get(), sheet->CreateCell(0, 0));
+    Formula f(book.get(), sheet->CreateCell(0, 0));
     if (!ParseFormulaText(text, &f, settings)) return u"<not a formula>";
     if (error_position) *error_position = f.error_position();
     return f.AsText(settings);

@@ -27,14 +27,13 @@ class ItalianTest : public ::testing::Test {
 
 class WorkbookTest : public ItalianTest {
  protected:
-  WorkbookTest()
-      : book(std::make_unique<SpreadSheet>()), sheet(book->Sheets(0)) {}
-  SpreadSheetCell* Cell(int32_t row, int32_t column) {
+  WorkbookTest() : book(std::make_unique<Workbook>()), sheet(book->sheet(0)) {}
+  Cell* CellAt(int32_t row, int32_t column) {
     return sheet->CreateCell(row, column);
   }
 
-  std::unique_ptr<SpreadSheet> book;
-  SpreadSheetTableView* sheet;
+  std::unique_ptr<Workbook> book;
+  Sheet* sheet;
 };
 
 }  // namespace numira

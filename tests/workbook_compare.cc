@@ -37,15 +37,15 @@ class Differences {
   int count_ = 0;
 };
 
-std::string Where(const SpreadSheetTableView* s, int32_t row, int32_t column) {
+std::string Where(const Sheet* s, int32_t row, int32_t column) {
   return ToUtf8(s->Caption()) + "!" + ToUtf8(ColumnName(column)) +
          std::to_string(row + 1);
 }
 
-std::string Describe(const SpreadSheetCell* cell) {
+std::string Describe(const Cell* cell) {
   if (cell == nullptr) return "<none>";
-  auto* c = const_cast<SpreadSheetCell*>(cell);
-  return "kind " + std::to_string(c->ValueKind()) + " \"" +
+  auto* c = const_cast<Cell*>(cell);
+  return "kind " + std::to_string(static_cast<int>(c->ValueKind())) + " \"" +
          ToUtf8(c->GetText()) + "\"";
 }
 
@@ -88,7 +88,7 @@ std::string StyleKey(const CellStylePool& pool, const CellStyleHandle* h) {
   return o.str();
 }
 
-std::string PrintKey(const SpreadSheetTableViewOptionsPrint& p) {
+std::string PrintKey(const PrintOptions& p) {
   std::ostringstream o;
   const PrintHeaderFooter& hf = p.header_footer;
   o << "hf " << int(hf.align_with_margins) << int(hf.scale_with_document);
@@ -127,18 +127,18 @@ std::string PrintKey(const SpreadSheetTableViewOptionsPrint& p) {
   return o.str();
 }
 
-std::string ViewKey(SpreadSheetTableView* s) {
-  const SpreadSheetTableViewOptions& v = s->Options();
+std::string ViewKey(Sheet* s) {
+  const SheetOptions& v = s->options();
   std::ostringstream o;
   o << "zoom " << v.zoom_factor << " grid " << int(v.grid_lines) << " headers "
     << int(v.headers) << " formulas " << int(v.show_formulas) << " zeros "
     << int(v.zero_values) << " default sizes " << v.default_column_width << "x"
     << v.default_row_height << " protected " << s->Protected()
-    << " date system " << int(s->workbook()->OptionsView().date_time_system);
+    << " date system " << int(s->workbook()->view_options().date_time_system);
   return o.str();
 }
 
-bool SameValue(SpreadSheetCell* a, SpreadSheetCell* b) {
+bool SameValue(Cell* a, Cell* b) {
   Variant va = a ? a->GetVariant() : Variant();
   Variant vb = b ? b->GetVariant() : Variant();
   if (va.IsNumber() && vb.IsNumber()) {
@@ -150,8 +150,8 @@ bool SameValue(SpreadSheetCell* a, SpreadSheetCell* b) {
   return va.SameAs(vb);
 }
 
-void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
-                   const CompareOptions& o, Differences& d) {
+void CompareSheets(Sheet* a, Sheet* b, const CompareOptions& o,
+                   Differences& d) {
   if (a->Caption() != b->Caption())
     d.Add("sheet name ", ToUtf8(a->Caption()), " vs ", ToUtf8(b->Caption()));
   if (a->Visible() != b->Visible())
@@ -162,15 +162,15 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
   }
   CellArea area = a->UsedArea().United(b->UsedArea());
   for (int32_t r = area.top; r <= area.bottom; ++r) {
-    SpreadSheetTableRow* ra = a->Row(r);
-    SpreadSheetTableRow* rb = b->Row(r);
+    Row* ra = a->row(r);
+    Row* rb = b->row(r);
     if (!ra && !rb) continue;
-    if (o.sizes && a->Rows().GetItemSize(r) != b->Rows().GetItemSize(r)) {
+    if (o.sizes && a->rows().GetItemSize(r) != b->rows().GetItemSize(r)) {
       d.Add(ToUtf8(a->Caption()), " row ", r + 1, ": height ",
-            a->Rows().GetItemSize(r), " vs ", b->Rows().GetItemSize(r));
+            a->rows().GetItemSize(r), " vs ", b->rows().GetItemSize(r));
     }
     // The height in points a save writes: the file's, else the pixels'.
-    auto points = [](const SpreadSheetTableRow* row) -> double {
+    auto points = [](const Row* row) -> double {
       if (row == nullptr || row->UsesDefaultSize()) return 0;
       float file = row->FilePoints();
       return file > 0 ? file : RowPixelsToPoints(row->stored_size());
@@ -182,8 +182,8 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
     }
     int32_t right = area.right;
     for (int32_t c = area.left; c <= right; ++c) {
-      SpreadSheetCell* ca = ra ? ra->Cells(c) : nullptr;
-      SpreadSheetCell* cb = rb ? rb->Cells(c) : nullptr;
+      Cell* ca = ra ? ra->cell(c) : nullptr;
+      Cell* cb = rb ? rb->cell(c) : nullptr;
       if (!ca && !cb) continue;
       bool blank_a = !ca || ca->IsBlank(), blank_b = !cb || cb->IsBlank();
       if (blank_a != blank_b || (o.values && !SameValue(ca, cb))) {
@@ -191,30 +191,30 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
         continue;
       }
       if (o.formulas) {
-        SpreadSheetFormula* fa = ca ? ca->GetFormula() : nullptr;
-        SpreadSheetFormula* fb = cb ? cb->GetFormula() : nullptr;
+        Formula* fa = ca ? ca->GetFormula() : nullptr;
+        Formula* fb = cb ? cb->GetFormula() : nullptr;
         if ((fa == nullptr) != (fb == nullptr)) {
           d.Add(Where(a, r, c), ": formula on one side only");
-        } else if (fa && fa->AsText(a->workbook()->FormatSettings()) !=
-                             fb->AsText(b->workbook()->FormatSettings())) {
+        } else if (fa && fa->AsText(a->workbook()->format_settings()) !=
+                             fb->AsText(b->workbook()->format_settings())) {
           d.Add(Where(a, r, c), ": formula ",
-                ToUtf8(fa->AsText(a->workbook()->FormatSettings())), " vs ",
-                ToUtf8(fb->AsText(b->workbook()->FormatSettings())));
+                ToUtf8(fa->AsText(a->workbook()->format_settings())), " vs ",
+                ToUtf8(fb->AsText(b->workbook()->format_settings())));
         }
       }
       if (o.styles) {
-        std::string sa = StyleKey(a->workbook()->CellStyles(),
+        std::string sa = StyleKey(a->workbook()->cell_styles(),
                                   a->GetCellStyle(r, c)),
-                    sb = StyleKey(b->workbook()->CellStyles(),
+                    sb = StyleKey(b->workbook()->cell_styles(),
                                   b->GetCellStyle(r, c));
         if (sa != sb) d.Add(Where(a, r, c), ": style ", sa, " vs ", sb);
       }
     }
   }
   // Merged areas, as sets.
-  auto merges = [](SpreadSheetTableView* s) {
+  auto merges = [](Sheet* s) {
     std::vector<std::string> out;
-    for (const auto& m : s->MergedCells().items()) {
+    for (const auto& m : s->merged_areas().items()) {
       const CellArea& a = m->area();
       out.push_back(std::to_string(a.left) + "," + std::to_string(a.top) + "," +
                     std::to_string(a.right) + "," + std::to_string(a.bottom));
@@ -225,13 +225,13 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
   if (merges(a) != merges(b))
     d.Add(ToUtf8(a->Caption()), ": merged areas differ");
   // Hyperlinks in order.
-  if (a->Hyperlinks().Count() != b->Hyperlinks().Count()) {
-    d.Add(ToUtf8(a->Caption()), ": hyperlinks ", a->Hyperlinks().Count(),
-          " vs ", b->Hyperlinks().Count());
+  if (a->hyperlinks().Count() != b->hyperlinks().Count()) {
+    d.Add(ToUtf8(a->Caption()), ": hyperlinks ", a->hyperlinks().Count(),
+          " vs ", b->hyperlinks().Count());
   } else {
-    for (int i = 0; i < a->Hyperlinks().Count(); ++i) {
-      SpreadSheetHyperlink* x = a->Hyperlinks().Items(i);
-      SpreadSheetHyperlink* y = b->Hyperlinks().Items(i);
+    for (int i = 0; i < a->hyperlinks().Count(); ++i) {
+      Hyperlink* x = a->hyperlinks().item(i);
+      Hyperlink* y = b->hyperlinks().item(i);
       if (!(x->Area() == y->Area()) || x->Value() != y->Value() ||
           x->DisplayText() != y->DisplayText() ||
           x->ScreenTip() != y->ScreenTip()) {
@@ -241,11 +241,11 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
     }
   }
   // Comments by cell.
-  auto comments = [](SpreadSheetTableView* s) {
+  auto comments = [](Sheet* s) {
     std::vector<std::string> out;
-    SpreadSheetContainers& list = s->Containers();
+    DrawingObjects& list = s->drawing_objects();
     for (int i = 0; i < list.Count(); ++i) {
-      SpreadSheetContainer* c = list.Items(i);
+      DrawingObject* c = list.item(i);
       if (c->kind() != ContainerKind::kComment || !c->cell()) continue;
       out.push_back(std::to_string(c->cell()->RowIndex()) + ":" +
                     std::to_string(c->cell()->ColumnIndex()) + " " +
@@ -257,17 +257,19 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
   if (comments(a) != comments(b))
     d.Add(ToUtf8(a->Caption()), ": comments differ");
   int pictures_a = 0, pictures_b = 0;
-  for (int i = 0; i < a->Containers().Count(); ++i) {
-    pictures_a += a->Containers().Items(i)->kind() == ContainerKind::kPicture;
+  for (int i = 0; i < a->drawing_objects().Count(); ++i) {
+    pictures_a +=
+        a->drawing_objects().item(i)->kind() == ContainerKind::kPicture;
   }
-  for (int i = 0; i < b->Containers().Count(); ++i) {
-    pictures_b += b->Containers().Items(i)->kind() == ContainerKind::kPicture;
+  for (int i = 0; i < b->drawing_objects().Count(); ++i) {
+    pictures_b +=
+        b->drawing_objects().item(i)->kind() == ContainerKind::kPicture;
   }
   if (pictures_a != pictures_b)
     d.Add(ToUtf8(a->Caption()), ": pictures ", pictures_a, " vs ", pictures_b);
   if (o.print) {
-    std::string pa = PrintKey(a->OptionsPrint()),
-                pb = PrintKey(b->OptionsPrint());
+    std::string pa = PrintKey(a->print_options()),
+                pb = PrintKey(b->print_options());
     if (pa != pb) d.Add(ToUtf8(a->Caption()), ": print ", pa, " vs ", pb);
   }
   if (o.view) {
@@ -276,10 +278,10 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
   }
   if (o.sizes) {
     for (int32_t c = area.left; c <= area.right; ++c) {
-      if (a->Columns().GetItemSize(c) != b->Columns().GetItemSize(c)) {
+      if (a->columns().GetItemSize(c) != b->columns().GetItemSize(c)) {
         d.Add(ToUtf8(a->Caption()), " column ", ToUtf8(ColumnName(c)),
-              ": width ", a->Columns().GetItemSize(c), " vs ",
-              b->Columns().GetItemSize(c));
+              ": width ", a->columns().GetItemSize(c), " vs ",
+              b->columns().GetItemSize(c));
       }
     }
   }
@@ -287,17 +289,16 @@ void CompareSheets(SpreadSheetTableView* a, SpreadSheetTableView* b,
 
 }  // namespace
 
-std::string CompareWorkbooks(SpreadSheet& a, SpreadSheet& b,
+std::string CompareWorkbooks(Workbook& a, Workbook& b,
                              const CompareOptions& o) {
   Differences d;
-  if (a.SheetCount() != b.SheetCount()) {
-    d.Add("sheet count ", a.SheetCount(), " vs ", b.SheetCount());
+  if (a.sheet_count() != b.sheet_count()) {
+    d.Add("sheet count ", a.sheet_count(), " vs ", b.sheet_count());
     return d.str();
   }
-  for (int i = 0; i < a.SheetCount(); ++i) {
-    SpreadSheetTableView* sa = a.Sheets(i);
-    SpreadSheetTableView* sb =
-        o.sheet_order ? b.Sheets(i) : b.FindSheet(sa->Caption());
+  for (int i = 0; i < a.sheet_count(); ++i) {
+    Sheet* sa = a.sheet(i);
+    Sheet* sb = o.sheet_order ? b.sheet(i) : b.FindSheet(sa->Caption());
     if (!sb) {
       d.Add("no sheet ", ToUtf8(sa->Caption()));
       continue;
@@ -306,9 +307,9 @@ std::string CompareWorkbooks(SpreadSheet& a, SpreadSheet& b,
   }
   if (o.styles) {
     // The named styles with what they give, and the theme cells name.
-    auto named = [](SpreadSheet& book) {
+    auto named = [](Workbook& book) {
       std::ostringstream out;
-      const CellStylePool& pool = book.CellStyles();
+      const CellStylePool& pool = book.cell_styles();
       for (const NamedCellStyle& style : pool.named_styles().styles()) {
         out << ToUtf8(style.name) << "/" << style.builtin_id << "/"
             << style.outline_level << "/" << style.hidden
@@ -330,13 +331,13 @@ std::string CompareWorkbooks(SpreadSheet& a, SpreadSheet& b,
     std::string sa = named(a), sb = named(b);
     if (sa != sb) d.Add("named styles and theme:\n", sa, "\nvs\n", sb);
   }
-  SpreadSheetDefinedNames* na = a.DefinedNames();
-  SpreadSheetDefinedNames* nb = b.DefinedNames();
+  DefinedNames* na = a.defined_names();
+  DefinedNames* nb = b.defined_names();
   if (na->Count() != nb->Count())
     d.Add("defined names ", na->Count(), " vs ", nb->Count());
   for (int i = 0; i < na->Count() && i < nb->Count(); ++i) {
-    SpreadSheetDefinedName* x = na->Items(i);
-    SpreadSheetDefinedName* y = nb->Items(i);
+    DefinedName* x = na->item(i);
+    DefinedName* y = nb->item(i);
     if (x->ToString() != y->ToString() || x->Reference() != y->Reference()) {
       d.Add("name ", ToUtf8(x->ToString()), "=", ToUtf8(x->Reference()), " vs ",
             ToUtf8(y->ToString()), "=", ToUtf8(y->Reference()));

@@ -8,7 +8,7 @@
 
 namespace numira {
 
-class SpreadSheet;
+class Workbook;
 
 struct CompareOptions {
   bool styles = true;
@@ -22,7 +22,7 @@ struct CompareOptions {
 
 // Empty when equal, else a description of the first differences (up to a
 // few dozen lines).
-std::string CompareWorkbooks(SpreadSheet& a, SpreadSheet& b,
+std::string CompareWorkbooks(Workbook& a, Workbook& b,
                              const CompareOptions& options = {});
 
 }  // namespace numira

@@ -59,15 +59,15 @@ constexpr int kPositions = 20;
 
 // Ten columns of different kinds and looks: texts, numbers in several
 // formats, dates, formulas; bold headers, fills and borders.
-std::unique_ptr<SpreadSheet> MakeWorkbook() {
-  auto book = std::make_unique<SpreadSheet>();
-  SpreadSheetTableView* sheet = book->CurrentSheet();
-  UpdateLock<SpreadSheet> lock(book.get());
+std::unique_ptr<Workbook> MakeWorkbook() {
+  auto book = std::make_unique<Workbook>();
+  Sheet* sheet = book->current_sheet();
+  UpdateLock<Workbook> lock(book.get());
   const char16_t* codes[] = {u"GENERAL", u"#,##0.00", u"0.00%", u"dd/mm/yyyy",
                              u"#,##0.00\" €\";[Red]-#,##0.00\" €\""};
   for (int32_t row = 0; row < kRows; ++row) {
     for (int32_t column = 0; column < kColumns; ++column) {
-      SpreadSheetCell* cell = sheet->CreateCell(row, column);
+      Cell* cell = sheet->CreateCell(row, column);
       switch (column) {
         case 0:
           cell->SetString(u"Articolo " + std::u16string(1, u'A' + row % 26));
@@ -82,15 +82,15 @@ std::unique_ptr<SpreadSheet> MakeWorkbook() {
           cell->SetFloat((row * 7919 + column * 104729) % 100000 / 7.0 - 2000);
           break;
       }
-      SpreadSheetCellStyle style = cell->Style();
+      CellStyle style = cell->Style();
       style.BeginUpdate();
       style.DataFormat().SetFormatCode(codes[column % 5]);
       if (row % 5 == 0) style.Brush().SetBackgroundColor(0x00F2E6DD);
       if (column == 0) style.Font().SetStyle(kFontBold);
       if (column == 4) style.Font().SetColor(0x00803000);
       if (column % 3 == 1) {
-        style.Borders(bsBottom).SetStyle(sscbsThin);
-        style.Borders(bsRight).SetStyle(sscbsDotted);
+        style.Borders(BorderSide::kBottom).SetStyle(BorderStyle::kThin);
+        style.Borders(BorderSide::kRight).SetStyle(BorderStyle::kDotted);
       }
       style.EndUpdate();
     }
@@ -98,8 +98,8 @@ std::unique_ptr<SpreadSheet> MakeWorkbook() {
   return book;
 }
 
-SpreadSheet& Workbook() {
-  static std::unique_ptr<SpreadSheet> book = MakeWorkbook();
+Workbook& SharedWorkbook() {
+  static std::unique_ptr<Workbook> book = MakeWorkbook();
   return *book;
 }
 
@@ -108,8 +108,8 @@ int32_t TopRow(int64_t frame) {
                               (kPositions - 1));
 }
 
-void PaintFrame(GridRenderer& renderer, QImage& image,
-                SpreadSheetTableView* sheet, int64_t frame) {
+void PaintFrame(GridRenderer& renderer, QImage& image, Sheet* sheet,
+                int64_t frame) {
   renderer.Layout(sheet, image.size(), TopRow(frame), 0);
   QPainter painter(&image);
   renderer.Paint(painter, image.rect());
@@ -118,7 +118,7 @@ void PaintFrame(GridRenderer& renderer, QImage& image,
 // Each iteration paints one frame; the display texts of each position are
 // cached after its first frame, as when the user scrolls back and forth.
 void BM_PaintFullView(benchmark::State& state) {
-  SpreadSheetTableView* sheet = Workbook().CurrentSheet();
+  Sheet* sheet = SharedWorkbook().current_sheet();
   GridRenderer renderer;
   QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   int64_t frame = 0;
@@ -129,7 +129,7 @@ BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMillisecond);
 
 // Each frame formats every shown value again (new rows scrolled into view).
 void BM_PaintFullViewUncached(benchmark::State& state) {
-  SpreadSheetTableView* sheet = Workbook().CurrentSheet();
+  Sheet* sheet = SharedWorkbook().current_sheet();
   GridRenderer renderer;
   QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   int64_t frame = 0;
@@ -145,7 +145,7 @@ BENCHMARK(BM_PaintFullViewUncached)->Unit(benchmark::kMillisecond);
 
 // Scrolling one row at a time from the top: each frame brings one new row.
 void BM_ScrollByRows(benchmark::State& state) {
-  SpreadSheetTableView* sheet = Workbook().CurrentSheet();
+  Sheet* sheet = SharedWorkbook().current_sheet();
   GridRenderer renderer;
   QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   int32_t top = 50000;
@@ -159,7 +159,7 @@ BENCHMARK(BM_ScrollByRows)->Unit(benchmark::kMillisecond);
 
 QString SavedWorkbookPath(const QTemporaryDir& dir) {
   QString path = dir.filePath(QStringLiteral("grid.xlsx"));
-  Workbook().SaveToFile(path.toStdString());
+  SharedWorkbook().SaveToFile(path.toStdString());
   return path;
 }
 
@@ -168,9 +168,9 @@ void BM_LoadXlsx(benchmark::State& state) {
   QTemporaryDir dir;
   QString path = SavedWorkbookPath(dir);
   for (auto _ : state) {
-    SpreadSheet book;
+    Workbook book;
     book.LoadFromFile(path.toStdString());
-    benchmark::DoNotOptimize(book.SheetCount());
+    benchmark::DoNotOptimize(book.sheet_count());
   }
 }
 BENCHMARK(BM_LoadXlsx)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -50,10 +50,10 @@ void AddWindowCommand(QMenu* menu, MainWindow* window, const char* name,
 QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->setObjectName(QStringLiteral("CellContextMenu"));
-  SpreadSheetTableView* sheet = window->workbook().CurrentSheet();
+  Sheet* sheet = window->workbook().current_sheet();
   if (sheet == nullptr) return menu;
-  int32_t row = sheet->Selection().focused_row;
-  int32_t column = sheet->Selection().focused_column;
+  int32_t row = sheet->selection().focused_row;
+  int32_t column = sheet->selection().focused_column;
 
   AddWindowCommand(menu, window, "MenuCut", sMenuCut, "ActionCut");
   AddWindowCommand(menu, window, "MenuCopy", sMenuCopy, "ActionCopy");
@@ -63,7 +63,7 @@ QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent) {
                    "ActionClearContents");
   menu->addSeparator();
 
-  SpreadSheetContainer* comment = sheet->Containers().CommentOf(row, column);
+  DrawingObject* comment = sheet->drawing_objects().CommentOf(row, column);
   if (comment == nullptr) {
     AddItem(menu, window, "MenuInsertComment", sMenuInsertComment,
             [window] { EditComment(window); });
@@ -86,7 +86,7 @@ QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent) {
   });
   menu->addSeparator();
 
-  if (sheet->Hyperlinks().FindAt(row, column) == nullptr) {
+  if (sheet->hyperlinks().FindAt(row, column) == nullptr) {
     AddItem(menu, window, "MenuInsertHyperlink", sMenuHyperlink,
             [window] { EditHyperlink(window); });
   } else {
@@ -104,13 +104,13 @@ void ShowCellContextMenu(MainWindow* window, int32_t row, int32_t column,
                          const QPoint& global_position) {
   GridView* grid = window->grid();
   if (grid->IsEditing() && !grid->CommitEditing()) return;
-  SpreadSheetTableView* sheet = window->workbook().CurrentSheet();
+  Sheet* sheet = window->workbook().current_sheet();
   if (sheet == nullptr) return;
   bool selected = false;
-  for (const CellArea& area : sheet->Selection().areas)
+  for (const CellArea& area : sheet->selection().areas)
     selected |= area.Contains(row, column);
   if (!selected) {
-    CellArea area = sheet->MergedCells().GetMergedArea(column, row);
+    CellArea area = sheet->merged_areas().GetMergedArea(column, row);
     grid->SelectArea(area, area.top, area.left);
   }
   QMenu* menu = CreateCellContextMenu(window, grid);

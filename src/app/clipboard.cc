@@ -27,14 +27,14 @@ namespace {
 // A style kept by value, so that the block outlives the workbook's pools
 // (a new document or an opened file replaces them).
 struct StyleSnapshot {
-  uint8_t align_horz = 0;
+  HorzAlign align_horz = HorzAlign::kGeneral;
   int32_t indent = 0;
-  uint8_t align_vert = 0;
+  VertAlign align_vert = VertAlign::kTop;
   int32_t rotation = 0;
   uint8_t flags = 0;
   std::unique_ptr<FontHandle> font;
   std::unique_ptr<BrushHandle> brush;
-  std::array<BorderLine, 4> borders;
+  BorderSides borders;
   std::u16string format_code;
 
   static StyleSnapshot Of(const CellStyleHandle& h) {
@@ -51,7 +51,7 @@ struct StyleSnapshot {
     return s;
   }
 
-  void ApplyTo(SpreadSheetCellStyle& style) const {
+  void ApplyTo(CellStyle& style) const {
     style.BeginUpdate();
     style.SetAlignHorz(align_horz);
     style.SetAlignHorzIndent(indent);
@@ -86,29 +86,28 @@ struct CellSnapshot {
 // The settings formulas travel in: R1C1 for a copy, so that relative
 // references move with the target; A1 for a cut, so that a moved formula
 // keeps pointing at the same cells.
-SpreadSheetControlFormatSettings BlockSettings(SpreadSheet& book, bool cut) {
-  SpreadSheetControlFormatSettings settings = book.ControlFormatSettings();
+WorkbookFormatSettings BlockSettings(Workbook& book, bool cut) {
+  WorkbookFormatSettings settings = book.own_format_settings();
   settings.r1c1_reference = !cut;
   return settings;
 }
 
-void CheckArrays(SpreadSheetTableView& sheet, const CellArea& area) {
-  for (SpreadSheetFormula* f : sheet.ArrayFormulas()) {
+void CheckArrays(Sheet& sheet, const CellArea& area) {
+  for (Formula* f : sheet.array_formulas()) {
     CellArea a;
     if (FormulaArrayArea(f, &a) && a.Intersects(area) && !area.Contains(a)) {
-      throw SpreadSheetCannotChangePartOfArrayError(
-          GetResourceText(sCannotChangePartOfArray));
+      throw PartOfArrayError(GetResourceText(sCannotChangePartOfArray));
     }
   }
 }
 
-void CheckChangeable(SpreadSheetTableView& sheet, const CellArea& area) {
+void CheckChangeable(Sheet& sheet, const CellArea& area) {
   CheckAreasChangeable(sheet, {area});
   CheckArrays(sheet, area);
 }
 
 // References a move pushed off the grid become #RIF!.
-void InvalidateOffGrid(SpreadSheetFormula* formula) {
+void InvalidateOffGrid(Formula* formula) {
   int32_t ar = formula->AnchorRow(), ac = formula->AnchorColumn();
   auto check = [](ReferenceComponent& c, int32_t anchor, int32_t max) {
     if (c.flags & (ReferenceComponent::kAbsolute | ReferenceComponent::kWhole |
@@ -130,13 +129,13 @@ void InvalidateOffGrid(SpreadSheetFormula* formula) {
 
 QString HtmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 
-CellArea SelectedBlockArea(SpreadSheetTableView& sheet) {
-  const auto& areas = sheet.Selection().areas;
+CellArea SelectedBlockArea(Sheet& sheet) {
+  const auto& areas = sheet.selection().areas;
   if (areas.size() != 1) {
-    throw SpreadSheetError(GetResourceText(sMultipleSelections));
+    throw Error(GetResourceText(sMultipleSelections));
   }
   CellArea area =
-      sheet.MergedCells().ExpandArea(areas.front().Normalized().Clamped());
+      sheet.merged_areas().ExpandArea(areas.front().Normalized().Clamped());
   // Whole rows or columns: as far as the sheet holds something.
   CellArea used = sheet.UsedArea();
   area.right = std::max(area.left, std::min(area.right, used.right));
@@ -176,8 +175,8 @@ bool CellClipboard::CanPaste() const {
   return mime && (mime->hasText() || mime->hasFormat(kMimeType));
 }
 
-void CellClipboard::Copy(SpreadSheetTableView& sheet, bool cut) {
-  SpreadSheet& book = *sheet.workbook();
+void CellClipboard::Copy(Sheet& sheet, bool cut) {
+  Workbook& book = *sheet.workbook();
   CellArea area = SelectedBlockArea(sheet);
   if (cut) CheckChangeable(sheet, area);
   auto block = std::make_unique<ClipboardBlock>();
@@ -185,7 +184,7 @@ void CellClipboard::Copy(SpreadSheetTableView& sheet, bool cut) {
   block->cut = cut;
   block->sheet_id = sheet.sheet_id();
   block->area = area;
-  SpreadSheetControlFormatSettings settings = BlockSettings(book, cut);
+  WorkbookFormatSettings settings = BlockSettings(book, cut);
 
   QList<QStringList> rows;
   for (int32_t r = area.top; r <= area.bottom; ++r) {
@@ -193,13 +192,13 @@ void CellClipboard::Copy(SpreadSheetTableView& sheet, bool cut) {
     for (int32_t c = area.left; c <= area.right; ++c)
       rows.back().append(QString());
   }
-  sheet.ForEachCell(area, [&](SpreadSheetCell* cell) {
+  sheet.ForEachCell(area, [&](Cell* cell) {
     int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
     CellSnapshot snapshot;
     snapshot.row = row - area.top;
     snapshot.column = column - area.left;
     snapshot.style = StyleSnapshot::Of(*cell->StyleHandle());
-    SpreadSheetFormula* formula = cell->GetFormula();
+    Formula* formula = cell->GetFormula();
     CellArea array;
     bool whole_array =
         formula && FormulaArrayArea(formula, &array) && area.Contains(array);
@@ -220,7 +219,7 @@ void CellClipboard::Copy(SpreadSheetTableView& sheet, bool cut) {
       CellArea owner_area;
       bool owner_inside = false;
       if (in_array) {
-        for (SpreadSheetFormula* f : sheet.ArrayFormulas()) {
+        for (Formula* f : sheet.array_formulas()) {
           if (FormulaArrayArea(f, &owner_area) &&
               owner_area.Contains(row, column)) {
             owner_inside = area.Contains(owner_area);
@@ -242,7 +241,7 @@ void CellClipboard::Copy(SpreadSheetTableView& sheet, bool cut) {
         ToQString(cell->GetDisplayValue().text);
     block->cells.push_back(std::move(snapshot));
   });
-  for (const auto& merged : sheet.MergedCells().items()) {
+  for (const auto& merged : sheet.merged_areas().items()) {
     const CellArea& m = merged->area();
     if (!area.Contains(m)) continue;
     block->merged.push_back(CellArea::Of(m.left - area.left, m.top - area.top,
@@ -269,7 +268,7 @@ void CellClipboard::Copy(SpreadSheetTableView& sheet, bool cut) {
   QApplication::clipboard()->setMimeData(mime);
 }
 
-void CellClipboard::Paste(SpreadSheetTableView& sheet) {
+void CellClipboard::Paste(Sheet& sheet) {
   const QMimeData* mime = QApplication::clipboard()->mimeData();
   if (mime == nullptr) return;
   bool own = block_ && mime->hasFormat(kMimeType) &&
@@ -279,7 +278,7 @@ void CellClipboard::Paste(SpreadSheetTableView& sheet) {
     if (mime->hasText()) PasteText(sheet, mime->text());
     return;
   }
-  SpreadSheet& book = *sheet.workbook();
+  Workbook& book = *sheet.workbook();
   const ClipboardBlock& block = *block_;
   int32_t block_rows = block.area.Height();
   int32_t block_columns = block.area.Width();
@@ -291,66 +290,66 @@ void CellClipboard::Paste(SpreadSheetTableView& sheet) {
     int32_t down = 1;
   };
   std::vector<Target> targets;
-  for (const CellArea& selected : sheet.Selection().areas) {
+  for (const CellArea& selected : sheet.selection().areas) {
     CellArea a = selected.Normalized().Clamped();
     if (!a.IsValid()) continue;
     Target target;
-    CellArea merged = sheet.MergedCells().GetMergedArea(a.left, a.top);
+    CellArea merged = sheet.merged_areas().GetMergedArea(a.left, a.top);
     bool single = a.IsSingleCell() || merged == a;
     if (!single && !block.cut && a.Width() % block_columns == 0 &&
         a.Height() % block_rows == 0) {
       target.across = a.Width() / block_columns;
       target.down = a.Height() / block_rows;
     } else if (!single) {
-      throw SpreadSheetError(GetResourceText(sPasteSizeMismatch));
+      throw Error(GetResourceText(sPasteSizeMismatch));
     }
     target.area =
         CellArea::Of(a.left, a.top, a.left + block_columns * target.across - 1,
                      a.top + block_rows * target.down - 1);
     if (target.area.right > kMaxColumn || target.area.bottom > kMaxRow) {
-      throw SpreadSheetError(GetResourceText(sPasteSizeMismatch));
+      throw Error(GetResourceText(sPasteSizeMismatch));
     }
     targets.push_back(target);
   }
   if (targets.empty()) return;
   if (block.cut && targets.size() > 1) {
-    throw SpreadSheetError(GetResourceText(sMultipleSelections));
+    throw Error(GetResourceText(sMultipleSelections));
   }
 
-  SpreadSheetTableView* source = nullptr;
+  Sheet* source = nullptr;
   if (block.cut) {
-    for (int i = 0; i < book.SheetCount(); ++i) {
-      if (book.Sheets(i)->sheet_id() == block.sheet_id) source = book.Sheets(i);
+    for (int i = 0; i < book.sheet_count(); ++i) {
+      if (book.sheet(i)->sheet_id() == block.sheet_id) source = book.sheet(i);
     }
   }
   for (const Target& target : targets) CheckChangeable(sheet, target.area);
   if (source) CheckChangeable(*source, block.area);
 
-  SpreadSheetControlFormatSettings settings = BlockSettings(book, block.cut);
+  WorkbookFormatSettings settings = BlockSettings(book, block.cut);
   {
     ActionScope action(&book, HistoryActionKind::kPasteFromClipboard);
-    UpdateLock<SpreadSheet> lock(&book);
+    UpdateLock<Workbook> lock(&book);
     if (source) {
-      source->MergedCells().DeleteItemsInArea(block.area, true);
+      source->merged_areas().DeleteItemsInArea(block.area, true);
       source->ClearCells(block.area, kClearValues | kClearFormats);
     }
     for (const Target& target : targets) {
-      sheet.MergedCells().DeleteItemsInArea(target.area);
+      sheet.merged_areas().DeleteItemsInArea(target.area);
       sheet.ClearCells(target.area, kClearValues | kClearFormats);
       for (int32_t down = 0; down < target.down; ++down) {
         for (int32_t across = 0; across < target.across; ++across) {
           int32_t top = target.area.top + down * block_rows;
           int32_t left = target.area.left + across * block_columns;
           for (const CellSnapshot& snapshot : block.cells) {
-            SpreadSheetCell* cell =
+            Cell* cell =
                 sheet.CreateCell(top + snapshot.row, left + snapshot.column);
             if (snapshot.kind == CellSnapshot::Kind::kValue) {
               cell->SetVariant(snapshot.value);
             } else if (snapshot.kind == CellSnapshot::Kind::kFormula) {
-              auto formula = std::make_unique<SpreadSheetFormula>(&book, cell);
+              auto formula = std::make_unique<Formula>(&book, cell);
               if (ParseFormulaText(snapshot.formula, formula.get(), settings)) {
                 InvalidateOffGrid(formula.get());
-                SpreadSheetFormula* f = formula.release();
+                Formula* f = formula.release();
                 cell->SetFormula(f);
                 if (snapshot.array_columns > 0) {
                   f->SetArrayArea(snapshot.array_columns, snapshot.array_rows);
@@ -359,11 +358,11 @@ void CellClipboard::Paste(SpreadSheetTableView& sheet) {
                 cell->SetString(snapshot.formula);
               }
             }
-            SpreadSheetCellStyle style = cell->Style();
+            CellStyle style = cell->Style();
             snapshot.style.ApplyTo(style);
           }
           for (const CellArea& m : block.merged) {
-            sheet.MergedCells().Add(CellArea::Of(
+            sheet.merged_areas().Add(CellArea::Of(
                 left + m.left, top + m.top, left + m.right, top + m.bottom));
           }
         }
@@ -371,7 +370,7 @@ void CellClipboard::Paste(SpreadSheetTableView& sheet) {
     }
   }
   // The pasted block becomes the selection.
-  auto& selection = sheet.Selection();
+  auto& selection = sheet.selection();
   selection.areas.clear();
   for (const Target& target : targets) selection.areas.push_back(target.area);
   selection.focused_row = targets.front().area.top;
@@ -451,8 +450,7 @@ QList<QStringList> CellClipboard::ParseText(const QString& text) {
   return rows;
 }
 
-void CellClipboard::PasteText(SpreadSheetTableView& sheet,
-                              const QString& text) {
+void CellClipboard::PasteText(Sheet& sheet, const QString& text) {
   QList<QStringList> rows = ParseText(text);
   if (rows.isEmpty()) return;
   int32_t height = static_cast<int32_t>(rows.size());
@@ -461,28 +459,28 @@ void CellClipboard::PasteText(SpreadSheetTableView& sheet,
     width = std::max(width, static_cast<int32_t>(row.size()));
   }
   std::vector<CellArea> targets;
-  for (const CellArea& selected : sheet.Selection().areas) {
+  for (const CellArea& selected : sheet.selection().areas) {
     CellArea a = selected.Normalized().Clamped();
     if (!a.IsValid()) continue;
     CellArea target =
         CellArea::Of(a.left, a.top, a.left + width - 1, a.top + height - 1);
     if (target.right > kMaxColumn || target.bottom > kMaxRow) {
-      throw SpreadSheetError(GetResourceText(sPasteSizeMismatch));
+      throw Error(GetResourceText(sPasteSizeMismatch));
     }
     targets.push_back(target);
   }
   for (const CellArea& target : targets) CheckChangeable(sheet, target);
-  SpreadSheet& book = *sheet.workbook();
+  Workbook& book = *sheet.workbook();
   {
     ActionScope action(&book, HistoryActionKind::kPasteFromClipboard);
-    UpdateLock<SpreadSheet> lock(&book);
+    UpdateLock<Workbook> lock(&book);
     for (const CellArea& target : targets) {
       for (int32_t r = 0; r < height; ++r) {
         const QStringList& row = rows[r];
         for (int32_t c = 0; c < width; ++c) {
           std::u16string value = c < row.size() ? ToU16(row[c]) : u"";
           int32_t row_index = target.top + r, column = target.left + c;
-          SpreadSheetCell* cell = sheet.Cells(row_index, column);
+          Cell* cell = sheet.cell(row_index, column);
           if (value.empty()) {
             if (cell) cell->ClearValue();
             continue;
@@ -493,7 +491,7 @@ void CellClipboard::PasteText(SpreadSheetTableView& sheet,
       }
     }
   }
-  auto& selection = sheet.Selection();
+  auto& selection = sheet.selection();
   selection.areas = targets;
   selection.focused_row = targets.front().top;
   selection.focused_column = targets.front().left;

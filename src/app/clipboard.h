@@ -16,8 +16,8 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetTableView;
+class Workbook;
+class Sheet;
 struct ClipboardBlock;
 
 class CellClipboard {
@@ -29,11 +29,11 @@ class CellClipboard {
 
   // Copies the selection of `sheet` (one area) to the clipboard; with `cut`
   // the next paste moves it.
-  void Copy(SpreadSheetTableView& sheet, bool cut);
+  void Copy(Sheet& sheet, bool cut);
   // Pastes into every selected area of `sheet` as one undo step: the
   // program's own block when the system clipboard still holds it, else the
   // clipboard's text.
-  void Paste(SpreadSheetTableView& sheet);
+  void Paste(Sheet& sheet);
   // Whether a paste has anything to paste.
   bool CanPaste() const;
   // The area the last cut or copy took (invalid when none).
@@ -49,7 +49,7 @@ class CellClipboard {
   static QList<QStringList> ParseText(const QString& text);
   // Pastes text at the top-left cell of every selected area, each cell
   // through the typed-text conversion.
-  static void PasteText(SpreadSheetTableView& sheet, const QString& text);
+  static void PasteText(Sheet& sheet, const QString& text);
 
   // The private clipboard format naming the program's own block.
   static const char kMimeType[];

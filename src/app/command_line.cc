@@ -42,7 +42,7 @@ void MainWindow::RunCommandLineSteps(const CommandLinePlan& plan) {
    public:
     explicit WindowHost(MainWindow* window) : window_(window) {}
 
-    SpreadSheet& Workbook() override { return *window_->workbook_; }
+    Workbook& workbook() override { return *window_->workbook_; }
 
     // A template that fails to load leaves the document and its name as
     // they were (OpenPath), and the error stops the command line.

@@ -60,9 +60,9 @@ class CommentDialog : public QDialog {
   QPlainTextEdit* edit_;
 };
 
-SpreadSheetContainer* FocusedComment(SpreadSheetTableView& sheet) {
-  return sheet.Containers().CommentOf(sheet.Selection().focused_row,
-                                      sheet.Selection().focused_column);
+DrawingObject* FocusedComment(Sheet& sheet) {
+  return sheet.drawing_objects().CommentOf(sheet.selection().focused_row,
+                                           sheet.selection().focused_column);
 }
 
 void Refresh(MainWindow* window) {
@@ -72,9 +72,9 @@ void Refresh(MainWindow* window) {
 
 // Where a shown comment's box lies in the view: beside its cell, with the
 // size the comment has.
-QRect CommentBox(const GridRenderer& renderer, SpreadSheetContainer& comment,
+QRect CommentBox(const GridRenderer& renderer, DrawingObject& comment,
                  QRect* cell_rect) {
-  SpreadSheetCell* cell = comment.cell();
+  Cell* cell = comment.cell();
   *cell_rect = renderer.CellRect(cell->RowIndex(), cell->ColumnIndex());
   PixelRect bounds = comment.GetBounds();
   int zoom = renderer.Zoom();
@@ -115,16 +115,17 @@ class CommentLayer : public QWidget {
   }
 
   void paintEvent(QPaintEvent*) override {
-    SpreadSheetTableView* sheet = grid_->Sheet();
-    if (sheet == nullptr || sheet->Containers().CommentCount() == 0) return;
+    Sheet* sheet = grid_->sheet();
+    if (sheet == nullptr || sheet->drawing_objects().CommentCount() == 0)
+      return;
     GridRenderer& renderer = grid_->renderer();
     if (renderer.sheet() != sheet) return;
     QPainter p(this);
     p.setClipRect(QRect(renderer.HeaderWidth(), renderer.HeaderHeight(),
                         width(), height()));
-    SpreadSheetContainers& containers = sheet->Containers();
+    DrawingObjects& containers = sheet->drawing_objects();
     for (int i = 0; i < containers.Count(); ++i) {
-      SpreadSheetContainer* c = containers.Items(i);
+      DrawingObject* c = containers.item(i);
       if (c->kind() != ContainerKind::kComment || !c->visible || !c->cell())
         continue;
       QRect cell_rect;
@@ -147,17 +148,17 @@ class CommentLayer : public QWidget {
   // The hint of the cell under the mouse: its comment when that is not
   // shown anyway, else its hyperlink's screen tip or address.
   bool ShowHint(QHelpEvent* help) {
-    SpreadSheetTableView* sheet = grid_->Sheet();
+    Sheet* sheet = grid_->sheet();
     if (sheet == nullptr) return false;
     GridHit hit = grid_->renderer().HitTest(help->pos());
     QString text;
     if (hit.kind == GridHitKind::kCell) {
-      SpreadSheetContainer* comment =
-          sheet->Containers().CommentOf(hit.row, hit.column);
+      DrawingObject* comment =
+          sheet->drawing_objects().CommentOf(hit.row, hit.column);
       if (comment && !comment->visible) {
         text = ToQString(comment->PlainText());
-      } else if (SpreadSheetHyperlink* link =
-                     sheet->Hyperlinks().FindAt(hit.row, hit.column)) {
+      } else if (Hyperlink* link =
+                     sheet->hyperlinks().FindAt(hit.row, hit.column)) {
         std::u16string tip = link->ScreenTip();
         text = ToQString(tip.empty() ? link->Value() : tip);
       }
@@ -179,10 +180,10 @@ class CommentLayer : public QWidget {
 void EditComment(MainWindow* window) {
   GridView* grid = window->grid();
   if (grid->IsEditing() && !grid->CommitEditing()) return;
-  SpreadSheet& book = window->workbook();
-  SpreadSheetTableView* sheet = book.CurrentSheet();
+  Workbook& book = window->workbook();
+  Sheet* sheet = book.current_sheet();
   if (sheet == nullptr) return;
-  SpreadSheetContainer* comment = FocusedComment(*sheet);
+  DrawingObject* comment = FocusedComment(*sheet);
   QString before = comment
                        ? ToQString(comment->PlainText())
                        : ToQString(UserDisplayName()) + QStringLiteral(":\n");
@@ -193,9 +194,10 @@ void EditComment(MainWindow* window) {
   RunGuarded([&] {
     ActionScope action(&book, HistoryActionKind::kEditComment);
     if (comment == nullptr) {
-      int32_t row = sheet->Selection().focused_row;
-      int32_t column = sheet->Selection().focused_column;
-      comment = sheet->Containers().AddComment(sheet->CreateCell(row, column));
+      int32_t row = sheet->selection().focused_row;
+      int32_t column = sheet->selection().focused_column;
+      comment =
+          sheet->drawing_objects().AddComment(sheet->CreateCell(row, column));
       comment->BeginChanging();
       // A new comment shows while the mouse rests on its cell.
       comment->visible = false;
@@ -209,15 +211,15 @@ void EditComment(MainWindow* window) {
 }
 
 void DeleteComments(MainWindow* window) {
-  SpreadSheet& book = window->workbook();
-  SpreadSheetTableView* sheet = book.CurrentSheet();
+  Workbook& book = window->workbook();
+  Sheet* sheet = book.current_sheet();
   if (sheet == nullptr) return;
-  const auto& selection = sheet->Selection();
+  const auto& selection = sheet->selection();
   bool any = false;
-  SpreadSheetContainers& containers = sheet->Containers();
+  DrawingObjects& containers = sheet->drawing_objects();
   for (int i = 0; i < containers.Count() && !any; ++i) {
-    SpreadSheetCell* cell = containers.Items(i)->cell();
-    if (containers.Items(i)->kind() != ContainerKind::kComment || !cell)
+    Cell* cell = containers.item(i)->cell();
+    if (containers.item(i)->kind() != ContainerKind::kComment || !cell)
       continue;
     for (const CellArea& area : selection.areas)
       any |= area.Contains(cell->RowIndex(), cell->ColumnIndex());
@@ -231,10 +233,10 @@ void DeleteComments(MainWindow* window) {
 }
 
 void SetCommentShown(MainWindow* window, bool shown) {
-  SpreadSheet& book = window->workbook();
-  SpreadSheetTableView* sheet = book.CurrentSheet();
+  Workbook& book = window->workbook();
+  Sheet* sheet = book.current_sheet();
   if (sheet == nullptr) return;
-  SpreadSheetContainer* comment = FocusedComment(*sheet);
+  DrawingObject* comment = FocusedComment(*sheet);
   if (comment == nullptr || comment->visible == shown) return;
   RunGuarded([&] {
     ActionScope action(&book, HistoryActionKind::kEditComment);

@@ -53,7 +53,7 @@ void MainWindow::NewDocument() {
   modified_ = false;
   document_file_name_.clear();
   UpdateCaption();
-  workbook_->CurrentSheet()->Options().default_column_width =
+  workbook_->current_sheet()->options().default_column_width =
       kNewDocumentColumnWidth;
   grid_->ResetView();
 }
@@ -142,7 +142,7 @@ void MainWindow::Undo() {
     grid_->Editor()->undo();
     return;
   }
-  workbook_->History().Undo(1);
+  workbook_->history().Undo(1);
 }
 
 void MainWindow::Redo() {
@@ -150,7 +150,7 @@ void MainWindow::Redo() {
     grid_->Editor()->redo();
     return;
   }
-  workbook_->History().Redo(1);
+  workbook_->history().Redo(1);
 }
 
 void MainWindow::About() {

@@ -12,7 +12,7 @@ QString ExceptionMessage(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const SilentAbort&) {
     return {};
-  } catch (const SpreadSheetError& e) {
+  } catch (const Error& e) {
     return ToQString(e.message());
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());

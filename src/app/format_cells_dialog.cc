@@ -622,18 +622,19 @@ enum Edge {
 };
 
 // The line styles the list offers, thin to thick; "none" first.
-constexpr SpreadSheetCellBorderStyle kLineStyles[] = {
-    sscbsNone,           sscbsHair,
-    sscbsDotted,         sscbsDashDotDot,
-    sscbsDashDot,        sscbsDashed,
-    sscbsThin,           sscbsMediumDashDotDot,
-    sscbsSlantedDashDot, sscbsMediumDashDot,
-    sscbsMediumDashed,   sscbsMedium,
-    sscbsThick,          sscbsDouble,
+constexpr BorderStyle kLineStyles[] = {
+    BorderStyle::kNone,           BorderStyle::kHair,
+    BorderStyle::kDotted,         BorderStyle::kDashDotDot,
+    BorderStyle::kDashDot,        BorderStyle::kDashed,
+    BorderStyle::kThin,           BorderStyle::kMediumDashDotDot,
+    BorderStyle::kSlantedDashDot, BorderStyle::kMediumDashDot,
+    BorderStyle::kMediumDashed,   BorderStyle::kMedium,
+    BorderStyle::kThick,          BorderStyle::kDouble,
 };
 
 bool HasLine(const BorderLine& line) {
-  return line.style != sscbsDefault && line.style != sscbsNone;
+  return line.style != BorderStyle::kDefault &&
+         line.style != BorderStyle::kNone;
 }
 
 // Draws a border line of the model's styles (for the page's pictures).
@@ -643,43 +644,43 @@ void DrawLine(QPainter& p, QPointF from, QPointF to, const BorderLine& line) {
   int width = 1;
   Qt::PenStyle style = Qt::SolidLine;
   switch (line.style) {
-    case sscbsHair:
-    case sscbsDotted:
+    case BorderStyle::kHair:
+    case BorderStyle::kDotted:
       style = Qt::DotLine;
       break;
-    case sscbsDashDotDot:
+    case BorderStyle::kDashDotDot:
       style = Qt::DashDotDotLine;
       break;
-    case sscbsDashDot:
+    case BorderStyle::kDashDot:
       style = Qt::DashDotLine;
       break;
-    case sscbsDashed:
+    case BorderStyle::kDashed:
       style = Qt::DashLine;
       break;
-    case sscbsMediumDashDotDot:
+    case BorderStyle::kMediumDashDotDot:
       width = 2;
       style = Qt::DashDotDotLine;
       break;
-    case sscbsSlantedDashDot:
-    case sscbsMediumDashDot:
+    case BorderStyle::kSlantedDashDot:
+    case BorderStyle::kMediumDashDot:
       width = 2;
       style = Qt::DashDotLine;
       break;
-    case sscbsMediumDashed:
+    case BorderStyle::kMediumDashed:
       width = 2;
       style = Qt::DashLine;
       break;
-    case sscbsMedium:
+    case BorderStyle::kMedium:
       width = 2;
       break;
-    case sscbsThick:
+    case BorderStyle::kThick:
       width = 3;
       break;
     default:
       break;
   }
   p.save();
-  if (line.style == sscbsDouble) {
+  if (line.style == BorderStyle::kDouble) {
     p.setPen(QPen(color, 1));
     QPointF normal = from.y() == to.y() ? QPointF(0, 1.5) : QPointF(1.5, 0);
     p.drawLine(from - normal, to - normal);
@@ -784,11 +785,11 @@ class BorderPreview : public QWidget {
   bool inside_columns_;
 };
 
-QIcon LineStyleIcon(SpreadSheetCellBorderStyle style) {
+QIcon LineStyleIcon(BorderStyle style) {
   QPixmap pixmap(60, 12);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
-  if (style == sscbsNone) {
+  if (style == BorderStyle::kNone) {
     p.setPen(QColor(90, 90, 90));
     p.drawText(pixmap.rect(), Qt::AlignCenter, AppText(sUnderlineNone));
   } else {
@@ -847,8 +848,8 @@ int32_t ModelRotation(int degrees, bool vertical) {
 // What the user changed in the dialog; only these reach the cells.
 struct StyleChanges {
   std::optional<std::u16string> format_code;
-  std::optional<uint8_t> align_horz;
-  std::optional<uint8_t> align_vert;
+  std::optional<HorzAlign> align_horz;
+  std::optional<VertAlign> align_vert;
   std::optional<int32_t> indent;
   std::optional<int32_t> rotation;
   std::optional<bool> word_wrap;
@@ -892,9 +893,9 @@ class FormatCellsDialog : public QDialog {
       : QDialog(&window), window_(window) {
     setObjectName(QStringLiteral("FormatCellsDialog"));
     setWindowTitle(AppText(sFormatCellsCaption));
-    SpreadSheet& book = window.workbook();
-    SpreadSheetTableView* sheet = book.CurrentSheet();
-    const auto& selection = sheet->Selection();
+    Workbook& book = window.workbook();
+    Sheet* sheet = book.current_sheet();
+    const auto& selection = sheet->selection();
     row_ = selection.focused_row;
     column_ = selection.focused_column;
     style_ = sheet->GetCellStyle(row_, column_);
@@ -902,14 +903,14 @@ class FormatCellsDialog : public QDialog {
       inside_rows_ |= area.Height() > 1;
       inside_columns_ |= area.Width() > 1;
     }
-    merged_ = sheet->MergedCells().FindCell(row_, column_) != nullptr;
+    merged_ = sheet->merged_areas().FindCell(row_, column_) != nullptr;
 
     Variant value;
     FormatValueKind kind = FormatValueKind::kBlank;
-    if (SpreadSheetCell* cell = sheet->Cells(row_, column_)) {
+    if (Cell* cell = sheet->cell(row_, column_)) {
       if (!cell->IsBlank()) {
         value = cell->GetVariant();
-        kind = cell->ValueKind() == cvkFormula
+        kind = cell->ValueKind() == CellValueKind::kFormula
                    ? FormatValueKind::kUnknown
                    : static_cast<FormatValueKind>(cell->ValueKind());
       }
@@ -918,8 +919,9 @@ class FormatCellsDialog : public QDialog {
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("FormatCellsPages"));
-    number_ = new NumberPage(*style_->format(), value, kind,
-                             book.date_system() == dts1904, tabs_);
+    number_ =
+        new NumberPage(*style_->format(), value, kind,
+                       book.date_system() == DateTimeSystem::k1904, tabs_);
     tabs_->addTab(number_, AppText(sFcPageNumber));
     tabs_->addTab(CreateAlignmentPage(), AppText(sFcPageAlignment));
     tabs_->addTab(CreateFontPage(), AppText(sFcPageFont));
@@ -946,10 +948,10 @@ class FormatCellsDialog : public QDialog {
     StyleChanges c;
     if (number_->Changed()) c.format_code = number_->Code();
     const CellStyleHandle& s = *style_;
-    Note<uint8_t>(c.align_horz, static_cast<uint8_t>(horz_->currentIndex()),
-                  s.align_horz);
-    Note<uint8_t>(c.align_vert, static_cast<uint8_t>(vert_->currentIndex()),
-                  s.align_vert);
+    Note<HorzAlign>(c.align_horz, static_cast<HorzAlign>(horz_->currentIndex()),
+                    s.align_horz);
+    Note<VertAlign>(c.align_vert, static_cast<VertAlign>(vert_->currentIndex()),
+                    s.align_vert);
     if (indent_->value() != initial_indent_levels_)
       c.indent = IndentHelper().IndentLevelsToPixels(indent_->value());
     int32_t rotation = ModelRotation(degrees_->value(), vertical_->isChecked());
@@ -1012,7 +1014,7 @@ class FormatCellsDialog : public QDialog {
     horz_ = new QComboBox(text_box);
     horz_->setObjectName(QStringLiteral("AlignHorizontal"));
     for (ResourceId id : kHorzNames) horz_->addItem(AppText(id));
-    horz_->setCurrentIndex(std::min<int>(style_->align_horz, 6));
+    horz_->setCurrentIndex(std::min(static_cast<int>(style_->align_horz), 6));
     form->addRow(AppText(sFcHorizontal), horz_);
     indent_ = new QSpinBox(text_box);
     indent_->setObjectName(QStringLiteral("AlignIndent"));
@@ -1024,7 +1026,7 @@ class FormatCellsDialog : public QDialog {
     vert_ = new QComboBox(text_box);
     vert_->setObjectName(QStringLiteral("AlignVertical"));
     for (ResourceId id : kVertNames) vert_->addItem(AppText(id));
-    vert_->setCurrentIndex(std::min<int>(style_->align_vert, 4));
+    vert_->setCurrentIndex(std::min(static_cast<int>(style_->align_vert), 4));
     form->addRow(AppText(sFcVertical), vert_);
     column->addWidget(text_box);
 
@@ -1155,10 +1157,10 @@ class FormatCellsDialog : public QDialog {
 
   QWidget* CreateBorderPage() {
     const BordersHandle& borders = *style_->borders();
-    lines_[kEdgeLeft] = borders.sides[bsLeft];
-    lines_[kEdgeTop] = borders.sides[bsTop];
-    lines_[kEdgeRight] = borders.sides[bsRight];
-    lines_[kEdgeBottom] = borders.sides[bsBottom];
+    lines_[kEdgeLeft] = borders.sides[BorderSide::kLeft];
+    lines_[kEdgeTop] = borders.sides[BorderSide::kTop];
+    lines_[kEdgeRight] = borders.sides[BorderSide::kRight];
+    lines_[kEdgeBottom] = borders.sides[BorderSide::kBottom];
 
     auto* page = new QWidget(tabs_);
     auto* row = new QHBoxLayout(page);
@@ -1167,7 +1169,7 @@ class FormatCellsDialog : public QDialog {
     line_styles_ = new QListWidget(line_box);
     line_styles_->setObjectName(QStringLiteral("BorderLineStyles"));
     line_styles_->setIconSize(QSize(60, 12));
-    for (SpreadSheetCellBorderStyle style : kLineStyles) {
+    for (BorderStyle style : kLineStyles) {
       auto* item =
           new QListWidgetItem(LineStyleIcon(style), QString(), line_styles_);
       item->setData(Qt::UserRole, static_cast<int>(style));
@@ -1298,9 +1300,10 @@ class FormatCellsDialog : public QDialog {
 
   BorderLine CurrentLine() const {
     QListWidgetItem* item = line_styles_->currentItem();
-    auto style = static_cast<SpreadSheetCellBorderStyle>(
-        item ? item->data(Qt::UserRole).toInt() : sscbsThin);
-    if (style == sscbsNone) return BorderLine{};
+    auto style =
+        static_cast<BorderStyle>(item ? item->data(Qt::UserRole).toInt()
+                                      : static_cast<int>(BorderStyle::kThin));
+    if (style == BorderStyle::kNone) return BorderLine{};
     return BorderLine{line_color_->color(), style};
   }
 
@@ -1435,7 +1438,7 @@ class FormatCellsDialog : public QDialog {
   QCheckBox* hidden_ = nullptr;
 };
 
-void ApplyToStyle(const StyleChanges& c, SpreadSheetCellStyle& style,
+void ApplyToStyle(const StyleChanges& c, CellStyle& style,
                   const StyleTarget& target) {
   if (c.format_code) style.DataFormat().SetFormatCode(*c.format_code);
   if (c.align_horz) style.SetAlignHorz(*c.align_horz);
@@ -1446,7 +1449,7 @@ void ApplyToStyle(const StyleChanges& c, SpreadSheetCellStyle& style,
   if (c.shrink_to_fit) style.SetShrinkToFit(*c.shrink_to_fit);
   if (c.locked) style.SetLocked(*c.locked);
   if (c.hidden) style.SetHidden(*c.hidden);
-  SpreadSheetCellFont font = style.Font();
+  CellFont font = style.Font();
   if (c.font_name) font.SetName(*c.font_name);
   if (c.font_size) font.SetSize(*c.font_size);
   if (c.font_color) font.SetColor(*c.font_color);
@@ -1454,7 +1457,7 @@ void ApplyToStyle(const StyleChanges& c, SpreadSheetCellStyle& style,
   if (c.italic) font.SetStyleBit(kFontItalic, *c.italic);
   if (c.underline) font.SetStyleBit(kFontUnderline, *c.underline);
   if (c.strike_out) font.SetStyleBit(kFontStrikeOut, *c.strike_out);
-  SpreadSheetCellBrush brush = style.Brush();
+  CellFill brush = style.Brush();
   if (c.background_color) brush.SetBackgroundColor(*c.background_color);
   if (c.pattern_color) brush.SetForegroundColor(*c.pattern_color);
   if (c.pattern_style) brush.SetStyle(*c.pattern_style);
@@ -1464,31 +1467,32 @@ void ApplyToStyle(const StyleChanges& c, SpreadSheetCellStyle& style,
         at_edge ? c.borders[outline] : c.borders[inside];
     if (line) style.Borders(side).Assign(*line);
   };
-  side(bsLeft, target.AtLeft(), kEdgeLeft, kEdgeInsideVertical);
-  side(bsRight, target.AtRight(), kEdgeRight, kEdgeInsideVertical);
-  side(bsTop, target.AtTop(), kEdgeTop, kEdgeInsideHorizontal);
-  side(bsBottom, target.AtBottom(), kEdgeBottom, kEdgeInsideHorizontal);
+  side(BorderSide::kLeft, target.AtLeft(), kEdgeLeft, kEdgeInsideVertical);
+  side(BorderSide::kRight, target.AtRight(), kEdgeRight, kEdgeInsideVertical);
+  side(BorderSide::kTop, target.AtTop(), kEdgeTop, kEdgeInsideHorizontal);
+  side(BorderSide::kBottom, target.AtBottom(), kEdgeBottom,
+       kEdgeInsideHorizontal);
 }
 
 void ApplyChanges(MainWindow& window, const StyleChanges& changes) {
-  SpreadSheet& book = window.workbook();
-  SpreadSheetTableView* sheet = book.CurrentSheet();
+  Workbook& book = window.workbook();
+  Sheet* sheet = book.current_sheet();
   ActionScope action(&book, HistoryActionKind::kFormatCells);
   if (changes.HasStyleChange()) {
-    ChangeSelectionStyleAt(
-        window, [&](SpreadSheetCellStyle& style, const StyleTarget& target) {
-          ApplyToStyle(changes, style, target);
-        });
+    ChangeSelectionStyleAt(window,
+                           [&](CellStyle& style, const StyleTarget& target) {
+                             ApplyToStyle(changes, style, target);
+                           });
   }
   if (changes.merge) {
     std::vector<CellArea> areas = SelectedAreas(*sheet);
     CheckAreasChangeable(*sheet, areas);
-    UpdateLock<SpreadSheet> lock(&book);
+    UpdateLock<Workbook> lock(&book);
     for (const CellArea& area : areas) {
       if (*changes.merge) {
-        sheet->MergedCells().Add(area);
+        sheet->merged_areas().Add(area);
       } else {
-        sheet->MergedCells().DeleteItemsInArea(area);
+        sheet->merged_areas().DeleteItemsInArea(area);
       }
     }
   }
@@ -1500,7 +1504,7 @@ void ShowFormatCellsDialog(MainWindow* window, FormatCellsPage page) {
   if (window == nullptr) return;
   GridView* grid = window->grid();
   if (grid->IsEditing() && !grid->CommitEditing()) return;
-  if (window->workbook().CurrentSheet() == nullptr) return;
+  if (window->workbook().current_sheet() == nullptr) return;
   FormatCellsDialog dialog(*window, page);
   if (Dialogs().ExecDialog(&dialog) != QDialog::Accepted) return;
   StyleChanges changes = dialog.Changes();

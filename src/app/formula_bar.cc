@@ -94,13 +94,13 @@ FormulaBar::FormulaBar(GridView* grid, QWidget* parent)
 }
 
 void FormulaBar::Update() {
-  SpreadSheetTableView* sheet = grid_->Sheet();
+  Sheet* sheet = grid_->sheet();
   if (sheet == nullptr) {
     name_box_->clear();
     formula_->clear();
     return;
   }
-  bool r1c1 = sheet->workbook()->OptionsView().r1c1_reference;
+  bool r1c1 = sheet->workbook()->view_options().r1c1_reference;
   if (!name_box_->hasFocus()) {
     name_box_->setText(
         CellReferenceText(grid_->FocusedRow(), grid_->FocusedColumn(), r1c1));

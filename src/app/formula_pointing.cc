@@ -68,16 +68,13 @@ void FormulaPointing::Reset() {
 void FormulaPointing::Refresh() {
   std::vector<ColouredSpan> coloured;
   std::vector<ReferenceHighlight> highlights;
-  SpreadSheet* book = grid_->workbook();
+  Workbook* book = grid_->workbook();
   if (grid_->IsEditingFormula() && book != nullptr) {
     std::u16string text = ToU16(grid_->Editor()->text());
     // One colour per distinct area, in the order of first appearance.
-    std::map<std::pair<const SpreadSheetTableView*, std::array<int32_t, 4>>,
-             int>
-        colours;
+    std::map<std::pair<const Sheet*, std::array<int32_t, 4>>, int> colours;
     for (const ReferenceSpan& span : FindReferenceSpans(text, *book)) {
-      const SpreadSheetTableView* sheet =
-          span.sheet ? span.sheet : grid_->EditSheet();
+      const Sheet* sheet = span.sheet ? span.sheet : grid_->EditSheet();
       const CellArea& a = span.area;
       auto key = std::make_pair(
           sheet, std::array<int32_t, 4>{a.left, a.top, a.right, a.bottom});
@@ -86,7 +83,7 @@ void FormulaPointing::Refresh() {
       QColor color = ReferenceColor(found->second);
       coloured.push_back(
           {static_cast<int>(span.start), static_cast<int>(span.length), color});
-      if (sheet == grid_->Sheet()) highlights.push_back({a, color});
+      if (sheet == grid_->sheet()) highlights.push_back({a, color});
     }
   }
   ColourText(grid_->Editor(), coloured);
@@ -106,14 +103,14 @@ void FormulaPointing::Begin(int32_t row, int32_t column) {
   pointing_ = true;
   start_ = line->cursorPosition();
   length_ = 0;
-  sheet_ = grid_->Sheet();
+  sheet_ = grid_->sheet();
   anchor_row_ = corner_row_ = row;
   anchor_column_ = corner_column_ = column;
 }
 
 bool FormulaPointing::Press(int32_t row, int32_t column, bool extend) {
   if (!grid_->IsEditingFormula()) return false;
-  if (CaretAfterPointed() && sheet_ == grid_->Sheet()) {
+  if (CaretAfterPointed() && sheet_ == grid_->sheet()) {
     corner_row_ = row;
     corner_column_ = column;
     if (!extend) {
@@ -123,7 +120,7 @@ bool FormulaPointing::Press(int32_t row, int32_t column, bool extend) {
   } else {
     QLineEdit* line = grid_->ActiveEditor();
     if (!CanPointAt(ToU16(line->text()), line->cursorPosition(),
-                    grid_->workbook()->FormatSettings()))
+                    grid_->workbook()->format_settings()))
       return false;
     Begin(row, column);
   }
@@ -140,12 +137,12 @@ void FormulaPointing::DragTo(int32_t row, int32_t column) {
 
 bool FormulaPointing::Arrow(int d_row, int d_column, bool extend) {
   if (!grid_->IsEditingFormula()) return false;
-  SpreadSheetTableView* sheet = grid_->Sheet();
+  Sheet* sheet = grid_->sheet();
   auto step_row = [&](int32_t r) {
-    return d_row ? StepVisible(sheet->Rows(), r, d_row) : r;
+    return d_row ? StepVisible(sheet->rows(), r, d_row) : r;
   };
   auto step_column = [&](int32_t c) {
-    return d_column ? StepVisible(sheet->Columns(), c, d_column) : c;
+    return d_column ? StepVisible(sheet->columns(), c, d_column) : c;
   };
   if (CaretAfterPointed() && sheet_ == sheet) {
     if (extend) {
@@ -158,7 +155,7 @@ bool FormulaPointing::Arrow(int d_row, int d_column, bool extend) {
   } else {
     QLineEdit* line = grid_->ActiveEditor();
     if (!CanPointAt(ToU16(line->text()), line->cursorPosition(),
-                    grid_->workbook()->FormatSettings()))
+                    grid_->workbook()->format_settings()))
       return false;
     // From the edited cell, or on another sheet from its focused cell.
     int32_t row = grid_->EditRow(), column = grid_->EditColumn();
@@ -183,8 +180,7 @@ void FormulaPointing::WritePointed() {
   CellArea area =
       CellArea{anchor_column_, anchor_row_, corner_column_, corner_row_}
           .Normalized();
-  const SpreadSheetTableView* prefix =
-      sheet_ != grid_->EditSheet() ? sheet_ : nullptr;
+  const Sheet* prefix = sheet_ != grid_->EditSheet() ? sheet_ : nullptr;
   QString reference = ToQString(PointedReferenceText(prefix, area));
   QString text = grid_->ActiveEditor()->text();
   text.replace(start_, length_, reference);

@@ -16,7 +16,7 @@ class QLineEdit;
 namespace numira {
 
 class GridView;
-class SpreadSheetTableView;
+class Sheet;
 
 // The colour of the n-th distinct reference of a formula.
 QColor ReferenceColor(int index);
@@ -62,7 +62,7 @@ class FormulaPointing {
   bool own_change_ = false;
   int start_ = 0;
   int length_ = 0;
-  SpreadSheetTableView* sheet_ = nullptr;
+  Sheet* sheet_ = nullptr;
   int32_t anchor_row_ = 0, anchor_column_ = 0;
   int32_t corner_row_ = 0, corner_column_ = 0;
 };

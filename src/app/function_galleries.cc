@@ -32,10 +32,10 @@ void MainWindow::FillFunctionGalleries() {
 }
 
 void MainWindow::InsertFunction(const QString& name) {
-  SpreadSheetTableView* sheet = workbook_->CurrentSheet();
+  Sheet* sheet = workbook_->current_sheet();
   if (sheet == nullptr) return;
-  const auto& selection = sheet->Selection();
-  SpreadSheetCell* cell =
+  const auto& selection = sheet->selection();
+  Cell* cell =
       sheet->CreateCell(selection.focused_row, selection.focused_column);
   // A text for now: the formula is read when the edit is entered.
   std::u16string text = u"=";

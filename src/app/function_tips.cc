@@ -64,8 +64,7 @@ void FunctionTips::Update() {
 
 void FunctionTips::UpdateList() {
   QLineEdit* line = grid_->ActiveEditor();
-  const SpreadSheetFormatSettings& settings =
-      grid_->workbook()->FormatSettings();
+  const FormatSettings& settings = grid_->workbook()->format_settings();
   std::u16string text = ToU16(line->text());
   const size_t caret = static_cast<size_t>(line->cursorPosition());
   size_t start = NameStartBefore(text, caret, settings);
@@ -107,8 +106,7 @@ void FunctionTips::UpdateList() {
 
 QString FunctionTips::ArgumentTipText() const {
   QLineEdit* line = grid_->ActiveEditor();
-  const SpreadSheetFormatSettings& settings =
-      grid_->workbook()->FormatSettings();
+  const FormatSettings& settings = grid_->workbook()->format_settings();
   std::u16string text = ToU16(line->text());
   std::optional<CallAtCaret> call = FindCallAtCaret(
       text, static_cast<size_t>(line->cursorPosition()), settings);

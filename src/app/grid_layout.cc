@@ -11,7 +11,7 @@ int32_t AxisLayout::ItemSize(int32_t index) const {
   return ZoomSize(items_->GetItemSize(index), zoom_);
 }
 
-void AxisLayout::Build(const SpreadSheetTableItems* items, int32_t frozen_last,
+void AxisLayout::Build(const SheetItems* items, int32_t frozen_last,
                        int32_t first, int32_t start, int32_t extent, int zoom,
                        int32_t separator) {
   items_ = items;

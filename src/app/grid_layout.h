@@ -11,7 +11,7 @@
 
 namespace numira {
 
-class SpreadSheetTableItems;
+class SheetItems;
 
 // A size in sheet pixels at a zoom factor in percent.
 inline int32_t ZoomSize(int32_t size, int zoom) {
@@ -30,9 +30,8 @@ class AxisLayout {
   // Lays out the frozen items 0..frozen_last (-1: none), a separator of
   // `separator` pixels after them, then the items from `first` on, from
   // pixel `start` until pixel `extent` is reached.
-  void Build(const SpreadSheetTableItems* items, int32_t frozen_last,
-             int32_t first, int32_t start, int32_t extent, int zoom,
-             int32_t separator);
+  void Build(const SheetItems* items, int32_t frozen_last, int32_t first,
+             int32_t start, int32_t extent, int zoom, int32_t separator);
 
   const std::vector<AxisEntry>& entries() const { return entries_; }
   // entries()[0, frozen_count()) are the frozen items.
@@ -68,7 +67,7 @@ class AxisLayout {
  private:
   int32_t ItemSize(int32_t index) const;
 
-  const SpreadSheetTableItems* items_ = nullptr;
+  const SheetItems* items_ = nullptr;
   std::vector<AxisEntry> entries_;
   size_t frozen_count_ = 0;
   int32_t frozen_last_ = -1;

@@ -24,8 +24,7 @@ GridPoint ArrowStep(int key) {
   }
 }
 
-int32_t StepVisible(const SpreadSheetTableItems& items, int32_t index,
-                    int32_t steps) {
+int32_t StepVisible(const SheetItems& items, int32_t index, int32_t steps) {
   const int32_t max = items.MaxIndex();
   int32_t result = index;
   int32_t i = index;
@@ -42,19 +41,18 @@ int32_t StepVisible(const SpreadSheetTableItems& items, int32_t index,
 
 namespace {
 
-bool Filled(const SpreadSheetTableView& sheet, int32_t row, int32_t column) {
-  const SpreadSheetCell* cell = sheet.Cells(row, column);
+bool Filled(const Sheet& sheet, int32_t row, int32_t column) {
+  const Cell* cell = sheet.cell(row, column);
   return cell != nullptr && !cell->IsBlank();
 }
 
 // Along a row: the filled cells are the row's sparse list.
-int32_t EdgeInRow(const SpreadSheetTableView& sheet, int32_t row,
-                  int32_t column, int step) {
-  SpreadSheetTableRow* r = sheet.Row(row);
+int32_t EdgeInRow(const Sheet& sheet, int32_t row, int32_t column, int step) {
+  Row* r = sheet.row(row);
   const int32_t last = step > 0 ? kMaxColumn : 0;
   if (r == nullptr) return last;
   auto filled = [&](int32_t c) {
-    const SpreadSheetCell* cell = r->Cells(c);
+    const Cell* cell = r->cell(c);
     return cell && !cell->IsBlank();
   };
   if (column == last) return column;
@@ -78,8 +76,8 @@ int32_t EdgeInRow(const SpreadSheetTableView& sheet, int32_t row,
   return last;
 }
 
-int32_t EdgeInColumn(const SpreadSheetTableView& sheet, int32_t row,
-                     int32_t column, int step) {
+int32_t EdgeInColumn(const Sheet& sheet, int32_t row, int32_t column,
+                     int step) {
   const int32_t last = step > 0 ? kMaxRow : 0;
   if (row == last) return row;
   if (Filled(sheet, row, column) && Filled(sheet, row + step, column)) {
@@ -88,7 +86,7 @@ int32_t EdgeInColumn(const SpreadSheetTableView& sheet, int32_t row,
     return r;
   }
   // Only existing rows can hold a filled cell.
-  const auto& rows = sheet.Rows().list();
+  const auto& rows = sheet.rows().list();
   const auto& items = rows.items();
   if (step > 0) {
     for (size_t pos = rows.LowerBound(row + 1); pos < items.size(); ++pos) {
@@ -106,7 +104,7 @@ int32_t EdgeInColumn(const SpreadSheetTableView& sheet, int32_t row,
 
 }  // namespace
 
-GridPoint DataEdge(const SpreadSheetTableView& sheet, GridPoint from, int d_row,
+GridPoint DataEdge(const Sheet& sheet, GridPoint from, int d_row,
                    int d_column) {
   GridPoint to = from;
   if (d_column != 0) {

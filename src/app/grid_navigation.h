@@ -7,8 +7,8 @@
 
 namespace numira {
 
-class SpreadSheetTableItems;
-class SpreadSheetTableView;
+class SheetItems;
+class Sheet;
 
 struct GridPoint {
   int32_t row = 0;
@@ -22,14 +22,12 @@ GridPoint ArrowStep(int key);
 
 // The next visible index `steps` items away (negative: backwards), kept
 // within the sheet; the start index when nothing visible lies that way.
-int32_t StepVisible(const SpreadSheetTableItems& items, int32_t index,
-                    int32_t steps);
+int32_t StepVisible(const SheetItems& items, int32_t index, int32_t steps);
 
 // Where Ctrl+arrow goes from `from` in direction (d_row, d_column): to the
 // end of the run of filled cells, or to the next filled cell, or to the
 // sheet's edge.
-GridPoint DataEdge(const SpreadSheetTableView& sheet, GridPoint from, int d_row,
-                   int d_column);
+GridPoint DataEdge(const Sheet& sheet, GridPoint from, int d_row, int d_column);
 
 }  // namespace numira
 

@@ -66,36 +66,36 @@ struct BorderPen {
   QList<qreal> dashes;  // empty: solid
 };
 
-BorderPen PenOf(SpreadSheetCellBorderStyle style) {
+BorderPen PenOf(BorderStyle style) {
   switch (style) {
-    case sscbsHair:
+    case BorderStyle::kHair:
       return {1, false, {1, 1}};
-    case sscbsDotted:
+    case BorderStyle::kDotted:
       return {1, false, {1, 2}};
-    case sscbsDashDotDot:
+    case BorderStyle::kDashDotDot:
       return {1, false, {6, 2, 2, 2, 2, 2}};
-    case sscbsDashDot:
+    case BorderStyle::kDashDot:
       return {1, false, {6, 2, 2, 2}};
-    case sscbsDashed:
+    case BorderStyle::kDashed:
       return {1, false, {3, 1}};
-    case sscbsThin:
+    case BorderStyle::kThin:
       return {1, false, {}};
-    case sscbsMediumDashDotDot:
+    case BorderStyle::kMediumDashDotDot:
       return {2, false, {4.5, 1.5, 1.5, 1.5, 1.5, 1.5}};
-    case sscbsSlantedDashDot:
+    case BorderStyle::kSlantedDashDot:
       return {2, false, {5, 1, 2.5, 1}};
-    case sscbsMediumDashDot:
+    case BorderStyle::kMediumDashDot:
       return {2, false, {4.5, 1.5, 1.5, 1.5}};
-    case sscbsMediumDashed:
+    case BorderStyle::kMediumDashed:
       return {2, false, {4.5, 1.5}};
-    case sscbsMedium:
+    case BorderStyle::kMedium:
       return {2, false, {}};
-    case sscbsThick:
+    case BorderStyle::kThick:
       return {3, false, {}};
-    case sscbsDouble:
+    case BorderStyle::kDouble:
       return {1, true, {}};
-    case sscbsDefault:
-    case sscbsNone:
+    case BorderStyle::kDefault:
+    case BorderStyle::kNone:
       break;
   }
   return {0, false, {}};
@@ -144,23 +144,23 @@ bool IsEmptyBrush(const BrushHandle* brush) {
 }
 
 // The horizontal alignment a cell's text takes under "general".
-uint8_t EffectiveAlignment(const CellStyleHandle& style,
-                           const DisplayValue& value) {
-  if (style.align_horz != ssahGeneral) return style.align_horz;
-  if (value.is_numeric) return ssahRight;
+HorzAlign EffectiveAlignment(const CellStyleHandle& style,
+                             const DisplayValue& value) {
+  if (style.align_horz != HorzAlign::kGeneral) return style.align_horz;
+  if (value.is_numeric) return HorzAlign::kRight;
   Variant::Type type = value.value.type();
   if (type == Variant::Type::kBoolean || type == Variant::Type::kError)
-    return ssahCenter;
-  return ssahLeft;
+    return HorzAlign::kCenter;
+  return HorzAlign::kLeft;
 }
 
 bool CanOverflow(const CellStyleHandle& style, const DisplayValue& value) {
   if (value.is_numeric || value.is_error) return false;
   if (style.flags & kStyleWordWrap) return false;
   if (style.rotation != 0) return false;
-  uint8_t align = style.align_horz;
-  return align == ssahGeneral || align == ssahLeft || align == ssahRight ||
-         align == ssahCenter;
+  HorzAlign align = style.align_horz;
+  return align == HorzAlign::kGeneral || align == HorzAlign::kLeft ||
+         align == HorzAlign::kRight || align == HorzAlign::kCenter;
 }
 
 }  // namespace
@@ -243,7 +243,7 @@ const FontCache::Entry& FontCache::Get(const FontHandle& handle, int zoom) {
 
 // --- QtCellMeasurer ----------------------------------------------------------
 
-int32_t QtCellMeasurer::MeasureHeight(SpreadSheetCell* cell, int32_t width) {
+int32_t QtCellMeasurer::MeasureHeight(Cell* cell, int32_t width) {
   const CellStyleHandle* style = cell->StyleHandle();
   const FontCache::Entry& font = fonts_.Get(*style->font(), 100);
   double line = std::ceil(font.metrics.height());
@@ -264,7 +264,7 @@ int32_t QtCellMeasurer::MeasureHeight(SpreadSheetCell* cell, int32_t width) {
   return static_cast<int32_t>(std::ceil(bounds.height())) + 1;
 }
 
-int32_t QtCellMeasurer::MeasureWidth(SpreadSheetCell* cell) {
+int32_t QtCellMeasurer::MeasureWidth(Cell* cell) {
   const CellStyleHandle* style = cell->StyleHandle();
   const FontCache::Entry& font = fonts_.Get(*style->font(), 100);
   QString text = ToQString(cell->GetDisplayValue().text);
@@ -279,7 +279,7 @@ int32_t QtCellMeasurer::MeasureWidth(SpreadSheetCell* cell) {
 
 struct GridRenderer::PaneCells {
   size_t rows = 0, columns = 0;
-  std::vector<SpreadSheetCell*> cells;
+  std::vector<Cell*> cells;
   std::vector<CellStyleHandle*> styles;
   std::vector<int32_t> merged;  // index into merged_, or -1
   std::vector<uint8_t> filled;
@@ -303,19 +303,19 @@ struct GridRenderer::PaneCells {
 GridRenderer::GridRenderer() : cells_(std::make_unique<PaneCells>()) {}
 GridRenderer::~GridRenderer() = default;
 
-void GridRenderer::Layout(SpreadSheetTableView* sheet, const QSize& size,
-                          int32_t top_row, int32_t left_column) {
+void GridRenderer::Layout(Sheet* sheet, const QSize& size, int32_t top_row,
+                          int32_t left_column) {
   sheet_ = sheet;
   size_ = size;
   if (sheet_ == nullptr) return;
-  zoom_ = std::clamp(sheet_->Options().zoom_factor, 10, 400);
-  SpreadSheet* book = sheet_->workbook();
+  zoom_ = std::clamp(sheet_->options().zoom_factor, 10, 400);
+  Workbook* book = sheet_->workbook();
   header_font_ = MakeCellFont(*book->DefaultStyleHandle()->font(), 100);
   bool headers = sheet_->EffectiveHeaders();
   QFontMetrics header_metrics(header_font_);
   header_height_ = headers ? std::max(20, header_metrics.height() + 4) : 0;
-  int separator = book->OptionsView().frozen_pane_separator_width;
-  rows_.Build(&sheet_->Rows(), sheet_->FrozenRow(), top_row, header_height_,
+  int separator = book->view_options().frozen_pane_separator_width;
+  rows_.Build(&sheet_->rows(), sheet_->FrozenRow(), top_row, header_height_,
               size.height(), zoom_, separator);
   if (headers) {
     int32_t last_row =
@@ -328,7 +328,7 @@ void GridRenderer::Layout(SpreadSheetTableView* sheet, const QSize& size,
   } else {
     header_width_ = 0;
   }
-  columns_.Build(&sheet_->Columns(), sheet_->FrozenColumn(), left_column,
+  columns_.Build(&sheet_->columns(), sheet_->FrozenColumn(), left_column,
                  header_width_, size.width(), zoom_, separator);
   BuildPanes();
   CollectMergedAreas();
@@ -360,7 +360,7 @@ void GridRenderer::BuildPanes() {
 
 void GridRenderer::CollectMergedAreas() {
   merged_.clear();
-  SpreadSheetMergedCellList& list = sheet_->MergedCells();
+  MergedAreas& list = sheet_->merged_areas();
   if (list.Count() == 0) return;
   const auto& rows = rows_.entries();
   const auto& columns = columns_.entries();
@@ -369,8 +369,7 @@ void GridRenderer::CollectMergedAreas() {
     if (rb >= re || cb >= ce) return;
     CellArea area{columns[cb].index, rows[rb].index, columns[ce - 1].index,
                   rows[re - 1].index};
-    list.ForEachInArea(area,
-                       [&](SpreadSheetMergedCell* m) { merged_.push_back(m); });
+    list.ForEachInArea(area, [&](MergedArea* m) { merged_.push_back(m); });
   };
   for (const Pane& pane : panes_) {
     add(pane.row_begin, pane.row_end, pane.column_begin, pane.column_end);
@@ -393,7 +392,7 @@ QRect GridRenderer::SpanRect(int32_t left, int32_t top, int32_t right,
 
 QRect GridRenderer::CellRect(int32_t row, int32_t column) const {
   if (sheet_ == nullptr) return QRect();
-  CellArea area = sheet_->MergedCells().GetMergedArea(column, row);
+  CellArea area = sheet_->merged_areas().GetMergedArea(column, row);
   return SpanRect(area.left, area.top, area.right, area.bottom);
 }
 
@@ -463,7 +462,7 @@ void GridRenderer::Paint(QPainter& p, const QRect& update_rect) {
   PaintContainers(p);
   // Frozen pane separators.
   QColor separator =
-      ToQColor(sheet_->workbook()->OptionsView().frozen_pane_separator_color,
+      ToQColor(sheet_->workbook()->view_options().frozen_pane_separator_color,
                QColor(150, 150, 150));
   if (rows_.frozen_last() >= 0) {
     p.fillRect(QRect(header_width_, rows_.scrolled_start() - 1,
@@ -494,24 +493,23 @@ void GridRenderer::PaintPane(QPainter& p, const Pane& pane) {
   cells.Reset(pane.row_end - pane.row_begin,
               pane.column_end - pane.column_begin);
   if (cells.rows == 0 || cells.columns == 0) return;
-  CellStylePool& pool = sheet_->workbook()->CellStyles();
+  CellStylePool& pool = sheet_->workbook()->cell_styles();
   CellStyleHandle* default_style = pool.default_handle();
   // Column styles once per pane.
   std::vector<CellStyleHandle*> column_styles(cells.columns, default_style);
   for (size_t c = 0; c < cells.columns; ++c) {
-    if (SpreadSheetTableColumn* column =
-            sheet_->Column(columns[pane.column_begin + c].index)) {
+    if (Column* column = sheet_->column(columns[pane.column_begin + c].index)) {
       column_styles[c] = column->StyleHandle();
     }
   }
   for (size_t r = 0; r < cells.rows; ++r) {
-    SpreadSheetTableRow* row = sheet_->Row(rows[pane.row_begin + r].index);
+    Row* row = sheet_->row(rows[pane.row_begin + r].index);
     CellStyleHandle* row_style =
         row && !row->HasDefaultStyle() ? row->StyleHandle() : nullptr;
     for (size_t c = 0; c < cells.columns; ++c) {
       size_t i = cells.At(r, c);
-      SpreadSheetCell* cell =
-          row ? row->Cells(columns[pane.column_begin + c].index) : nullptr;
+      Cell* cell =
+          row ? row->cell(columns[pane.column_begin + c].index) : nullptr;
       cells.cells[i] = cell;
       CellStyleHandle* style = cell        ? pool.ById(cell->style_id())
                                : row_style ? row_style
@@ -544,8 +542,8 @@ void GridRenderer::PaintPane(QPainter& p, const Pane& pane) {
 void GridRenderer::PaintGridLines(QPainter& p, const Pane& pane,
                                   const PaneCells& cells) {
   if (!sheet_->EffectiveGridLines()) return;
-  QColor color =
-      ToQColor(sheet_->workbook()->OptionsView().grid_line_color, kDefaultGrid);
+  QColor color = ToQColor(sheet_->workbook()->view_options().grid_line_color,
+                          kDefaultGrid);
   const auto& rows = rows_.entries();
   const auto& columns = columns_.entries();
   int top = pane.rect.top();
@@ -621,7 +619,7 @@ void GridRenderer::PaintFills(QPainter& p, const Pane& pane,
 }
 
 void GridRenderer::PaintMergedAreas(QPainter& p, const Pane& pane) {
-  for (SpreadSheetMergedCell* m : merged_) {
+  for (MergedArea* m : merged_) {
     const CellArea& a = m->area();
     QRect rect = SpanRect(a.left, a.top, a.right, a.bottom);
     if (rect.isEmpty() || !rect.intersects(pane.rect)) continue;
@@ -632,7 +630,7 @@ void GridRenderer::PaintMergedAreas(QPainter& p, const Pane& pane) {
       // Keeps the outer grid lines, hides the inner ones.
       p.fillRect(rect.adjusted(0, 0, -1, -1), Qt::white);
     }
-    SpreadSheetCell* cell = sheet_->Cells(a.top, a.left);
+    Cell* cell = sheet_->cell(a.top, a.left);
     if (cell && !cell->IsBlank() &&
         !(a.top == edited_row_ && a.left == edited_column_)) {
       DrawCellText(p, cell, *style, rect, rect & pane.rect);
@@ -640,7 +638,7 @@ void GridRenderer::PaintMergedAreas(QPainter& p, const Pane& pane) {
   }
 }
 
-void GridRenderer::DrawCellText(QPainter& p, SpreadSheetCell* cell,
+void GridRenderer::DrawCellText(QPainter& p, Cell* cell,
                                 const CellStyleHandle& style,
                                 const QRect& cell_rect, const QRect& clip) {
   const DisplayValue& value = cell->GetDisplayValue();
@@ -650,22 +648,24 @@ void GridRenderer::DrawCellText(QPainter& p, SpreadSheetCell* cell,
   QColor color =
       ToQColor(value.color != kDefaultColor ? value.color : style.font()->color,
                Qt::black);
-  uint8_t align = EffectiveAlignment(style, value);
+  HorzAlign align = EffectiveAlignment(style, value);
   int indent = ZoomSize(style.indent, zoom_);
   QRect inner = cell_rect.adjusted(kTextPadding, 0, -kTextPadding - 1, -1);
-  if (align == ssahLeft) inner.setLeft(inner.left() + indent);
-  if (align == ssahRight) inner.setRight(inner.right() - indent);
+  if (align == HorzAlign::kLeft) inner.setLeft(inner.left() + indent);
+  if (align == HorzAlign::kRight) inner.setRight(inner.right() - indent);
   p.setFont(font.font);
   p.setPen(color);
-  int vflag = style.align_vert == ssavTop      ? Qt::AlignTop
-              : style.align_vert == ssavBottom ? Qt::AlignBottom
-                                               : Qt::AlignVCenter;
-  int hflag = align == ssahRight    ? Qt::AlignRight
-              : align == ssahCenter ? Qt::AlignHCenter
-                                    : Qt::AlignLeft;
-  bool wrap = (style.flags & kStyleWordWrap) || align == ssahJustify ||
-              align == ssahDistributed || style.align_vert == ssavJustify ||
-              style.align_vert == ssavDistributed || text.contains(u'\n');
+  int vflag = style.align_vert == VertAlign::kTop      ? Qt::AlignTop
+              : style.align_vert == VertAlign::kBottom ? Qt::AlignBottom
+                                                       : Qt::AlignVCenter;
+  int hflag = align == HorzAlign::kRight    ? Qt::AlignRight
+              : align == HorzAlign::kCenter ? Qt::AlignHCenter
+                                            : Qt::AlignLeft;
+  bool wrap = (style.flags & kStyleWordWrap) || align == HorzAlign::kJustify ||
+              align == HorzAlign::kDistributed ||
+              style.align_vert == VertAlign::kJustify ||
+              style.align_vert == VertAlign::kDistributed ||
+              text.contains(u'\n');
   if (style.rotation != 0) {
     p.save();
     p.setClipRect(clip & cell_rect, Qt::IntersectClip);
@@ -715,14 +715,15 @@ void GridRenderer::DrawCellText(QPainter& p, SpreadSheetCell* cell,
     int count = std::max(1, static_cast<int>(inner.width() / hash));
     text = QString(count, u'#');
     width = hash * count;
-  } else if (align == ssahFill && width > 0) {
+  } else if (align == HorzAlign::kFill && width > 0) {
     int count = std::max(1, static_cast<int>(inner.width() / width));
     text = text.repeated(count);
     width *= count;
   }
-  qreal x = align == ssahRight    ? inner.right() + 1 - width
-            : align == ssahCenter ? inner.left() + (inner.width() - width) / 2
-                                  : inner.left();
+  qreal x = align == HorzAlign::kRight ? inner.right() + 1 - width
+            : align == HorzAlign::kCenter
+                ? inner.left() + (inner.width() - width) / 2
+                : inner.left();
   qreal ascent = font.metrics.ascent(), descent = font.metrics.descent();
   qreal baseline =
       vflag == Qt::AlignTop ? inner.top() + 1 + ascent
@@ -749,14 +750,14 @@ void GridRenderer::PaintTexts(QPainter& p, const Pane& pane,
   const size_t cb = pane.column_begin, ce = pane.column_end;
   const int32_t first_index = columns[cb].index;
   const int32_t last_index = columns[ce - 1].index;
-  CellStylePool& pool = sheet_->workbook()->CellStyles();
+  CellStylePool& pool = sheet_->workbook()->cell_styles();
   const bool grid_lines = sheet_->EffectiveGridLines();
 
   for (size_t r = 0; r < cells.rows; ++r) {
     const AxisEntry& row_entry = rows[pane.row_begin + r];
-    SpreadSheetTableRow* row = sheet_->Row(row_entry.index);
+    Row* row = sheet_->row(row_entry.index);
     if (row == nullptr) continue;
-    SparseList<SpreadSheetCell>& list = row->cells();
+    SparseList<Cell>& list = row->cells();
     if (list.empty()) continue;
 
     // Erases the grid line between pane columns c and c + 1 where text
@@ -773,7 +774,7 @@ void GridRenderer::PaintTexts(QPainter& p, const Pane& pane,
     // pane, or cells.columns right of it.
     const bool scrolled_pane =
         columns_.frozen_last() >= 0 && cb >= columns_.frozen_count();
-    auto draw = [&](SpreadSheetCell* cell, ptrdiff_t c) {
+    auto draw = [&](Cell* cell, ptrdiff_t c) {
       if (cell->IsBlank() || cell->HasMergeOwner()) return;
       // Frozen columns' texts stay in their own pane.
       if (c < 0 && scrolled_pane &&
@@ -797,15 +798,15 @@ void GridRenderer::PaintTexts(QPainter& p, const Pane& pane,
         const FontCache::Entry& font = fonts_.Get(*style.font(), zoom_);
         qreal needed = font.metrics.horizontalAdvance(ToQString(value.text)) +
                        2 * kTextPadding + 1;
-        uint8_t align = EffectiveAlignment(style, value);
+        HorzAlign align = EffectiveAlignment(style, value);
         qreal extra = needed - cell_rect.width();
         if (extra > 0) {
-          qreal right_extra = align == ssahLeft     ? extra
-                              : align == ssahCenter ? extra / 2
-                                                    : 0;
-          qreal left_extra = align == ssahRight    ? extra
-                             : align == ssahCenter ? extra / 2
-                                                   : 0;
+          qreal right_extra = align == HorzAlign::kLeft     ? extra
+                              : align == HorzAlign::kCenter ? extra / 2
+                                                            : 0;
+          qreal left_extra = align == HorzAlign::kRight    ? extra
+                             : align == HorzAlign::kCenter ? extra / 2
+                                                           : 0;
           // To the right, through empty neighbours.
           int right = clip.right();
           ptrdiff_t k = c;
@@ -853,7 +854,7 @@ void GridRenderer::PaintTexts(QPainter& p, const Pane& pane,
     size_t pos = list.LowerBound(first_index);
     // A text left of the pane may run into it.
     for (size_t back = pos, tries = 0; back > 0 && tries < 16; ++tries) {
-      SpreadSheetCell* cell = list.at(--back);
+      Cell* cell = list.at(--back);
       if (cell->IsBlank()) continue;
       draw(cell, -1);
       break;
@@ -862,7 +863,7 @@ void GridRenderer::PaintTexts(QPainter& p, const Pane& pane,
     size_t c = 0;
     size_t end = pos;
     for (; end < list.size(); ++end) {
-      SpreadSheetCell* cell = list.at(end);
+      Cell* cell = list.at(end);
       int32_t index = cell->ColumnIndex();
       if (index > last_index) break;
       while (c < cells.columns && columns[cb + c].index < index) ++c;
@@ -872,7 +873,7 @@ void GridRenderer::PaintTexts(QPainter& p, const Pane& pane,
     }
     // And a text right of it.
     for (size_t tries = 0; end < list.size() && tries < 16; ++end, ++tries) {
-      SpreadSheetCell* cell = list.at(end);
+      Cell* cell = list.at(end);
       if (cell->IsBlank()) continue;
       draw(cell, static_cast<ptrdiff_t>(cells.columns));
       break;
@@ -885,7 +886,7 @@ void GridRenderer::PaintBorders(QPainter& p, const Pane& pane,
   const auto& rows = rows_.entries();
   const auto& columns = columns_.entries();
   BordersHandle* none =
-      sheet_->workbook()->CellStyles().borders().default_handle();
+      sheet_->workbook()->cell_styles().borders().default_handle();
   for (size_t r = 0; r < cells.rows; ++r) {
     const AxisEntry& row = rows[pane.row_begin + r];
     for (size_t c = 0; c < cells.columns; ++c) {
@@ -901,21 +902,21 @@ void GridRenderer::PaintBorders(QPainter& p, const Pane& pane,
       const auto& sides = borders->sides;
       // Inside a merged area only the outer edges show.
       if (!area || column.index == area->left)
-        DrawBorder(p, false, left, top, bottom, sides[bsLeft]);
+        DrawBorder(p, false, left, top, bottom, sides[BorderSide::kLeft]);
       if (!area || column.index == area->right)
-        DrawBorder(p, false, right, top, bottom, sides[bsRight]);
+        DrawBorder(p, false, right, top, bottom, sides[BorderSide::kRight]);
       if (!area || row.index == area->top)
-        DrawBorder(p, true, top, left, right, sides[bsTop]);
+        DrawBorder(p, true, top, left, right, sides[BorderSide::kTop]);
       if (!area || row.index == area->bottom)
-        DrawBorder(p, true, bottom, left, right, sides[bsBottom]);
+        DrawBorder(p, true, bottom, left, right, sides[BorderSide::kBottom]);
     }
   }
 }
 
 void GridRenderer::PaintCommentMarks(QPainter& p, const Pane& pane) {
-  SpreadSheetContainers& containers = sheet_->Containers();
+  DrawingObjects& containers = sheet_->drawing_objects();
   if (containers.CommentCount() == 0) return;
-  QColor color = ToQColor(sheet_->workbook()->OptionsView().comment_mark_color,
+  QColor color = ToQColor(sheet_->workbook()->view_options().comment_mark_color,
                           QColor(192, 0, 0));
   const auto& rows = rows_.entries();
   const auto& columns = columns_.entries();
@@ -928,7 +929,7 @@ void GridRenderer::PaintCommentMarks(QPainter& p, const Pane& pane) {
   p.setPen(Qt::NoPen);
   p.setBrush(color);
   for (int i = 0; i < containers.Count(); ++i) {
-    SpreadSheetContainer* container = containers.Items(i);
+    DrawingObject* container = containers.item(i);
     if (container->kind() != ContainerKind::kComment || !container->cell())
       continue;
     int32_t row = container->cell()->RowIndex();
@@ -964,11 +965,11 @@ const QImage* GridRenderer::DecodedImage(const SharedImage* image) {
 }
 
 void GridRenderer::PaintContainers(QPainter& p) {
-  SpreadSheetContainers& containers = sheet_->Containers();
+  DrawingObjects& containers = sheet_->drawing_objects();
   if (containers.Count() <= containers.CommentCount()) return;
   // Sheet pixels (at 100 %) to view pixels, through the scrolled origin.
-  int64_t origin_x = sheet_->Columns().GetPosition(columns_.first_scrolled());
-  int64_t origin_y = sheet_->Rows().GetPosition(rows_.first_scrolled());
+  int64_t origin_x = sheet_->columns().GetPosition(columns_.first_scrolled());
+  int64_t origin_y = sheet_->rows().GetPosition(rows_.first_scrolled());
   auto to_view = [&](const PixelRect& r) {
     int64_t x = columns_.scrolled_start() + (r.left - origin_x) * zoom_ / 100;
     int64_t y = rows_.scrolled_start() + (r.top - origin_y) * zoom_ / 100;
@@ -981,7 +982,7 @@ void GridRenderer::PaintContainers(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   for (int i = 0; i < containers.Count(); ++i) {
-    SpreadSheetContainer* c = containers.Items(i);
+    DrawingObject* c = containers.item(i);
     if (c->kind() == ContainerKind::kComment || !c->visible) continue;
     QRect rect = to_view(c->GetBounds());
     if (rect.isEmpty() || !rect.intersects(QRect(QPoint(0, 0), size_)))
@@ -1060,7 +1061,7 @@ void GridRenderer::PaintReferenceHighlights(QPainter& p) {
 }
 
 void GridRenderer::PaintSelection(QPainter& p, const Pane& pane) {
-  SpreadSheetTableViewSelection& selection = sheet_->Selection();
+  Selection& selection = sheet_->selection();
   const auto& rows = rows_.entries();
   const auto& columns = columns_.entries();
   int32_t row_first = rows[pane.row_begin].index;
@@ -1076,7 +1077,7 @@ void GridRenderer::PaintSelection(QPainter& p, const Pane& pane) {
     return SpanRect(clipped.left, clipped.top, clipped.right, clipped.bottom);
   };
   auto in_view = [this](const CellArea& a) { return InView(a); };
-  CellArea focus_area = sheet_->MergedCells().GetMergedArea(
+  CellArea focus_area = sheet_->merged_areas().GetMergedArea(
       selection.focused_column, selection.focused_row);
   QRect focus = AreaRect(in_view(focus_area));
   for (const CellArea& area : selection.areas) {
@@ -1106,7 +1107,7 @@ void GridRenderer::PaintSelection(QPainter& p, const Pane& pane) {
 }
 
 void GridRenderer::PaintHeaders(QPainter& p) {
-  SpreadSheetTableViewSelection& selection = sheet_->Selection();
+  Selection& selection = sheet_->selection();
   const auto& rows = rows_.entries();
   const auto& columns = columns_.entries();
   p.setFont(header_font_);
@@ -1141,7 +1142,7 @@ void GridRenderer::PaintHeaders(QPainter& p) {
     if (state) p.fillRect(QRect(e.pos, header_height_ - 2, e.size, 2), kAccent);
     p.setPen(state ? kAccent : kHeaderText);
     p.drawText(rect.adjusted(0, 0, -1, 0), Qt::AlignCenter,
-               ToQString(sheet_->Columns().GetItemName(e.index)));
+               ToQString(sheet_->columns().GetItemName(e.index)));
   }
   p.fillRect(QRect(0, header_height_ - 1, size_.width(), 1), kHeaderLine);
   // Row headers.

@@ -28,9 +28,9 @@ class BrushHandle;
 class CellStyleHandle;
 class FontHandle;
 class SharedImage;
-class SpreadSheetCell;
-class SpreadSheetMergedCell;
-class SpreadSheetTableView;
+class Cell;
+class MergedArea;
+class Sheet;
 
 // 0x00BBGGRR to a QColor; kDefaultColor gives `fallback`.
 QColor ToQColor(uint32_t color, const QColor& fallback);
@@ -65,8 +65,8 @@ QFont MakeCellFont(const FontHandle& handle, int zoom);
 // Measures cell texts for best fit (the model's CellMeasurer).
 class QtCellMeasurer : public CellMeasurer {
  public:
-  int32_t MeasureHeight(SpreadSheetCell* cell, int32_t width) override;
-  int32_t MeasureWidth(SpreadSheetCell* cell) override;
+  int32_t MeasureHeight(Cell* cell, int32_t width) override;
+  int32_t MeasureWidth(Cell* cell) override;
 
  private:
   FontCache fonts_;
@@ -104,11 +104,11 @@ class GridRenderer {
 
   // Lays out the sheet for a viewport of `size` pixels whose scrolled part
   // starts at (top_row, left_column).
-  void Layout(SpreadSheetTableView* sheet, const QSize& size, int32_t top_row,
+  void Layout(Sheet* sheet, const QSize& size, int32_t top_row,
               int32_t left_column);
   void Paint(QPainter& painter, const QRect& update_rect);
 
-  SpreadSheetTableView* sheet() const { return sheet_; }
+  Sheet* sheet() const { return sheet_; }
   const AxisLayout& rows() const { return rows_; }
   const AxisLayout& columns() const { return columns_; }
   int HeaderWidth() const { return header_width_; }
@@ -163,15 +163,14 @@ class GridRenderer {
   void FillBrush(QPainter& p, const QRect& rect, const BrushHandle& brush);
   // Draws a cell's display text inside `cell_rect`; `clip` is where it may
   // overflow to.
-  void DrawCellText(QPainter& p, SpreadSheetCell* cell,
-                    const CellStyleHandle& style, const QRect& cell_rect,
-                    const QRect& clip);
+  void DrawCellText(QPainter& p, Cell* cell, const CellStyleHandle& style,
+                    const QRect& cell_rect, const QRect& clip);
   QRect SpanRect(int32_t left, int32_t top, int32_t right,
                  int32_t bottom) const;
   const QImage& PatternImage(uint8_t style, uint32_t fore, uint32_t back);
   const QImage* DecodedImage(const SharedImage* image);
 
-  SpreadSheetTableView* sheet_ = nullptr;
+  Sheet* sheet_ = nullptr;
   QSize size_;
   int zoom_ = 100;
   int header_width_ = 0;
@@ -179,7 +178,7 @@ class GridRenderer {
   AxisLayout rows_;
   AxisLayout columns_;
   std::vector<Pane> panes_;
-  std::vector<SpreadSheetMergedCell*> merged_;
+  std::vector<MergedArea*> merged_;
   int32_t edited_row_ = -1;
   int32_t edited_column_ = -1;
   bool selection_visible_ = true;

@@ -138,13 +138,13 @@ GridView::GridView(QWidget* parent)
 
 GridView::~GridView() = default;
 
-void GridView::SetWorkbook(SpreadSheet* workbook) {
+void GridView::SetWorkbook(Workbook* workbook) {
   workbook_ = workbook;
   ResetView();
 }
 
-SpreadSheetTableView* GridView::Sheet() const {
-  return workbook_ ? workbook_->CurrentSheet() : nullptr;
+Sheet* GridView::sheet() const {
+  return workbook_ ? workbook_->current_sheet() : nullptr;
 }
 
 QLineEdit* GridView::Editor() const { return editor_; }
@@ -159,14 +159,15 @@ void GridView::SetBarEditor(QLineEdit* bar) {
 
 QLineEdit* GridView::ActiveEditor() const {
   if (bar_editor_ != nullptr &&
-      (active_editor_ == bar_editor_ || edit_sheet_ != Sheet()))
+      (active_editor_ == bar_editor_ || edit_sheet_ != sheet()))
     return bar_editor_;
   return editor_;
 }
 
 bool GridView::IsEditingFormula() const {
   if (!IsEditing() || workbook_ == nullptr) return false;
-  const std::u16string& eq = workbook_->FormatSettings().operators[opEQ];
+  const std::u16string& eq =
+      workbook_->format_settings().operators[FormulaOperator::kEqual];
   return !eq.empty() && editor_->text().startsWith(ToQString(eq));
 }
 
@@ -229,7 +230,7 @@ bool GridView::HandleEditKey(QKeyEvent* event, bool from_bar) {
 // --- Layout and scrolling ----------------------------------------------------
 
 void GridView::Relayout() {
-  renderer_->Layout(Sheet(), viewport()->size(), top_row_, left_column_);
+  renderer_->Layout(sheet(), viewport()->size(), top_row_, left_column_);
   if (IsEditing()) {
     PlaceEditor();
     tips_->Update();  // they follow the editor
@@ -237,11 +238,11 @@ void GridView::Relayout() {
 }
 
 void GridView::UpdateScrollBars() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   updating_scroll_bars_ = true;
   CellArea used = sheet->UsedArea();
-  const auto& selection = sheet->Selection();
+  const auto& selection = sheet->selection();
   int32_t rows_page = renderer_->rows().ScrolledPageCount();
   int32_t columns_page = renderer_->columns().ScrolledPageCount();
   int32_t row_min = std::max(0, sheet->FrozenRow() + 1);
@@ -263,7 +264,7 @@ void GridView::UpdateScrollBars() {
 }
 
 void GridView::ScrollTo(int32_t top_row, int32_t left_column) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   top_row_ = std::clamp(top_row, std::max(0, sheet->FrozenRow() + 1), kMaxRow);
   left_column_ = std::clamp(left_column, std::max(0, sheet->FrozenColumn() + 1),
@@ -288,7 +289,7 @@ void GridView::SaveScrollPosition() {
 }
 
 void GridView::RestoreScrollPosition() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   shown_sheet_ = sheet;
   auto it = scroll_positions_.find(sheet);
   if (it != scroll_positions_.end()) {
@@ -302,7 +303,7 @@ void GridView::RestoreScrollPosition() {
 
 void GridView::Refresh() {
   if (busy_) return;
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   bool sheet_changed = sheet != shown_sheet_;
   if (sheet_changed && IsEditing() && !IsEditingFormula()) {
     // A text typed is entered where it was typed; a formula goes on being
@@ -317,7 +318,7 @@ void GridView::Refresh() {
   if (sheet) {
     top_row_ = std::max(top_row_, sheet->FrozenRow() + 1);
     left_column_ = std::max(left_column_, sheet->FrozenColumn() + 1);
-    const auto& selection = sheet->Selection();
+    const auto& selection = sheet->selection();
     extend_row_ = std::clamp(extend_row_, 0, kMaxRow);
     extend_column_ = std::clamp(extend_column_, 0, kMaxColumn);
     if (sheet_changed) {
@@ -384,7 +385,7 @@ void GridView::paintEvent(QPaintEvent* event) {
 }
 
 void GridView::EnsureVisible(int32_t row, int32_t column) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   int32_t top = top_row_, left = left_column_;
   const AxisLayout& rows = renderer_->rows();
@@ -417,26 +418,26 @@ QPoint GridView::CellCenter(int32_t row, int32_t column) {
 // --- Selection ---------------------------------------------------------------
 
 int32_t GridView::FocusedRow() const {
-  SpreadSheetTableView* sheet = Sheet();
-  return sheet ? sheet->Selection().focused_row : 0;
+  Sheet* sheet = this->sheet();
+  return sheet ? sheet->selection().focused_row : 0;
 }
 
 int32_t GridView::FocusedColumn() const {
-  SpreadSheetTableView* sheet = Sheet();
-  return sheet ? sheet->Selection().focused_column : 0;
+  Sheet* sheet = this->sheet();
+  return sheet ? sheet->selection().focused_column : 0;
 }
 
 CellArea GridView::ExpandMerged(const CellArea& area) const {
-  SpreadSheetTableView* sheet = Sheet();
-  if (sheet == nullptr || sheet->MergedCells().Count() == 0) return area;
-  return sheet->MergedCells().ExpandArea(area);
+  Sheet* sheet = this->sheet();
+  if (sheet == nullptr || sheet->merged_areas().Count() == 0) return area;
+  return sheet->merged_areas().ExpandArea(area);
 }
 
 void GridView::SelectArea(const CellArea& area, int32_t focus_row,
                           int32_t focus_column, bool add) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  auto& selection = sheet->Selection();
+  auto& selection = sheet->selection();
   if (!add) selection.areas.clear();
   selection.areas.push_back(area);
   selection.focused_row = focus_row;
@@ -448,11 +449,11 @@ void GridView::SelectArea(const CellArea& area, int32_t focus_row,
 }
 
 void GridView::SelectCell(int32_t row, int32_t column) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   row = std::clamp(row, 0, kMaxRow);
   column = std::clamp(column, 0, kMaxColumn);
-  CellArea area = sheet->MergedCells().GetMergedArea(column, row);
+  CellArea area = sheet->merged_areas().GetMergedArea(column, row);
   SelectArea(area, area.top, area.left);
   extend_row_ = row;
   extend_column_ = column;
@@ -460,23 +461,23 @@ void GridView::SelectCell(int32_t row, int32_t column) {
 }
 
 void GridView::SelectAll() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  const auto& selection = sheet->Selection();
+  const auto& selection = sheet->selection();
   int32_t row = selection.focused_row, column = selection.focused_column;
   SelectArea(CellArea::Whole(), row, column);
 }
 
 void GridView::ExtendTo(int32_t row, int32_t column) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  auto& selection = sheet->Selection();
+  auto& selection = sheet->selection();
   row = std::clamp(row, 0, kMaxRow);
   column = std::clamp(column, 0, kMaxColumn);
   CellArea area =
       CellArea{selection.focused_column, selection.focused_row, column, row}
           .Normalized();
-  area = ExpandMerged(area.United(sheet->MergedCells().GetMergedArea(
+  area = ExpandMerged(area.United(sheet->merged_areas().GetMergedArea(
       selection.focused_column, selection.focused_row)));
   if (selection.areas.empty()) {
     selection.areas.push_back(area);
@@ -491,22 +492,22 @@ void GridView::ExtendTo(int32_t row, int32_t column) {
 }
 
 void GridView::MoveFocus(int d_row, int d_column, bool extend) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   if (extend) {
-    ExtendTo(StepVisible(sheet->Rows(), extend_row_, d_row),
-             StepVisible(sheet->Columns(), extend_column_, d_column));
+    ExtendTo(StepVisible(sheet->rows(), extend_row_, d_row),
+             StepVisible(sheet->columns(), extend_column_, d_column));
     return;
   }
-  const auto& selection = sheet->Selection();
-  CellArea here = sheet->MergedCells().GetMergedArea(selection.focused_column,
-                                                     selection.focused_row);
+  const auto& selection = sheet->selection();
+  CellArea here = sheet->merged_areas().GetMergedArea(selection.focused_column,
+                                                      selection.focused_row);
   int32_t from_row = d_row > 0 ? here.bottom : here.top;
   int32_t from_column = d_column > 0 ? here.right : here.left;
-  int32_t row = d_row ? StepVisible(sheet->Rows(), from_row, d_row)
+  int32_t row = d_row ? StepVisible(sheet->rows(), from_row, d_row)
                       : selection.focused_row;
   int32_t column = d_column
-                       ? StepVisible(sheet->Columns(), from_column, d_column)
+                       ? StepVisible(sheet->columns(), from_column, d_column)
                        : selection.focused_column;
   if (d_row && row == from_row) row = selection.focused_row;
   if (d_column && column == from_column) column = selection.focused_column;
@@ -514,9 +515,9 @@ void GridView::MoveFocus(int d_row, int d_column, bool extend) {
 }
 
 void GridView::Advance(int d_row, int d_column) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  auto& selection = sheet->Selection();
+  auto& selection = sheet->selection();
   if (selection.areas.size() == 1 && !selection.areas[0].IsSingleCell() &&
       selection.areas[0].Contains(selection.focused_row,
                                   selection.focused_column)) {
@@ -558,16 +559,17 @@ void GridView::Advance(int d_row, int d_column) {
 bool GridView::IsEditing() const { return edit_row_ >= 0; }
 
 QString GridView::CellEditText(int32_t row, int32_t column) const {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return {};
-  SpreadSheetCell* cell = sheet->Cells(row, column);
+  Cell* cell = sheet->cell(row, column);
   if (cell == nullptr) return {};
   switch (cell->ValueKind()) {
-    case cvkBlank:
+    case CellValueKind::kBlank:
       return {};
-    case cvkFormula:
-      return ToQString(cell->GetFormula()->AsText(workbook_->FormatSettings()));
-    case cvkError:
+    case CellValueKind::kFormula:
+      return ToQString(
+          cell->GetFormula()->AsText(workbook_->format_settings()));
+    case CellValueKind::kError:
       return ToQString(ErrorText(cell->GetErrorCode()));
     default:
       return ToQString(cell->GetText());
@@ -576,16 +578,16 @@ QString GridView::CellEditText(int32_t row, int32_t column) const {
 
 void GridView::StartEditing(const QString& text, bool caret_mode,
                             bool focus_editor) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr || busy_) return;
   if (IsEditing()) {
     editor_->setText(text);
     if (focus_editor) editor_->setFocus();
     return;
   }
-  const auto& selection = sheet->Selection();
-  CellArea area = sheet->MergedCells().GetMergedArea(selection.focused_column,
-                                                     selection.focused_row);
+  const auto& selection = sheet->selection();
+  CellArea area = sheet->merged_areas().GetMergedArea(selection.focused_column,
+                                                      selection.focused_row);
   EnsureVisible(area.top, area.left);
   edit_sheet_ = sheet;
   unchanged_text_.reset();
@@ -611,10 +613,10 @@ void GridView::StartEditing(const QString& text, bool caret_mode,
 void GridView::StartEditingCurrent() {
   // Inside a merged area the edit goes to its top-left cell, and so starts
   // from that cell's content.
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   CellArea area =
-      sheet->MergedCells().GetMergedArea(FocusedColumn(), FocusedRow());
+      sheet->merged_areas().GetMergedArea(FocusedColumn(), FocusedRow());
   bool was_editing = IsEditing();
   QString content = CellEditText(area.top, area.left);
   StartEditing(content, true);
@@ -624,7 +626,7 @@ void GridView::StartEditingCurrent() {
 void GridView::PlaceEditor() {
   if (!IsEditing()) return;
   // A formula pointed on another sheet is edited in the formula bar.
-  if (Sheet() != edit_sheet_) {
+  if (sheet() != edit_sheet_) {
     bool had_focus = editor_->hasFocus();
     editor_->hide();
     if (had_focus && bar_editor_ != nullptr) {
@@ -647,12 +649,12 @@ void GridView::PlaceEditor() {
   editor_->setGeometry(rect.left() - 1, rect.top() - 1, width + 1, height + 1);
 }
 
-void GridView::ApplyText(SpreadSheetTableView* sheet, int32_t row,
-                         int32_t column, const QString& text) {
+void GridView::ApplyText(Sheet* sheet, int32_t row, int32_t column,
+                         const QString& text) {
   if (sheet == nullptr) return;
   std::u16string value = ToU16(text);
   ActionScope action(workbook_, HistoryActionKind::kEditCell);
-  SpreadSheetCell* cell = sheet->Cells(row, column);
+  Cell* cell = sheet->cell(row, column);
   if (value.empty()) {
     if (cell) cell->ClearValue();
     return;
@@ -680,10 +682,10 @@ bool GridView::CheckFormula(QString* text) {
 }
 
 void GridView::EndEdit() {
-  SpreadSheetTableView* sheet = edit_sheet_;
+  Sheet* sheet = edit_sheet_;
   bool had_focus = editor_->hasFocus() ||
                    (bar_editor_ != nullptr && bar_editor_->hasFocus() &&
-                    Sheet() != edit_sheet_);
+                    this->sheet() != edit_sheet_);
   edit_row_ = edit_column_ = -1;
   edit_sheet_ = nullptr;
   unchanged_text_.reset();
@@ -693,7 +695,7 @@ void GridView::EndEdit() {
   editor_->hide();
   tips_->Hide();
   pointing_->Reset();
-  if (sheet != nullptr && sheet != Sheet() &&
+  if (sheet != nullptr && sheet != this->sheet() &&
       workbook_->IndexOfSheet(sheet) >= 0) {
     workbook_->SetCurrentSheetIndex(workbook_->IndexOfSheet(sheet));
   }
@@ -713,7 +715,7 @@ bool GridView::CommitEditing() {
     return true;
   }
   if (IsEditingFormula() && !CheckFormula(&text)) return false;
-  SpreadSheetTableView* sheet = edit_sheet_;
+  Sheet* sheet = edit_sheet_;
   int32_t row = edit_row_, column = edit_column_;
   EndEdit();
   bool ok = RunGuarded([&] { ApplyText(sheet, row, column, text); });
@@ -737,12 +739,12 @@ void GridView::CommitAndMove(int d_row, int d_column) {
 }
 
 void GridView::ClearSelectionContents() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   RunGuarded([&] {
     ActionScope action(workbook_, HistoryActionKind::kClearCells);
-    UpdateLock<SpreadSheet> lock(workbook_);
-    for (const CellArea& area : sheet->Selection().areas) {
+    UpdateLock<Workbook> lock(workbook_);
+    for (const CellArea& area : sheet->selection().areas) {
       sheet->ClearCells(area, kClearValues);
     }
   });
@@ -765,7 +767,7 @@ bool GridView::event(QEvent* event) {
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr || busy_) return;
   if (IsEditing()) {
     // Keys that reach the grid during an edit belong to the editor; it
@@ -841,13 +843,13 @@ void GridView::keyPressEvent(QKeyEvent* event) {
       int step = event->key() == Qt::Key_PageDown ? 1 : -1;
       if (ctrl) {
         // The next or previous sheet.
-        int count = workbook_->VisibleSheetCount();
+        int count = workbook_->visible_sheet_count();
         for (int i = 0; i < count; ++i) {
-          if (workbook_->VisibleSheets(i) != sheet) continue;
+          if (workbook_->visible_sheet(i) != sheet) continue;
           int next = i + step;
           if (next >= 0 && next < count) {
             workbook_->SetCurrentSheetIndex(
-                workbook_->IndexOfSheet(workbook_->VisibleSheets(next)));
+                workbook_->IndexOfSheet(workbook_->visible_sheet(next)));
           }
           break;
         }
@@ -856,15 +858,15 @@ void GridView::keyPressEvent(QKeyEvent* event) {
       if (alt) {
         int32_t page = renderer_->columns().ScrolledPageCount();
         int32_t column =
-            StepVisible(sheet->Columns(), FocusedColumn(), step * page);
+            StepVisible(sheet->columns(), FocusedColumn(), step * page);
         ScrollTo(top_row_,
-                 StepVisible(sheet->Columns(), left_column_, step * page));
+                 StepVisible(sheet->columns(), left_column_, step * page));
         SelectCell(FocusedRow(), column);
         return;
       }
       int32_t page = renderer_->rows().ScrolledPageCount();
-      int32_t row = StepVisible(sheet->Rows(), FocusedRow(), step * page);
-      ScrollTo(StepVisible(sheet->Rows(), top_row_, step * page), left_column_);
+      int32_t row = StepVisible(sheet->rows(), FocusedRow(), step * page);
+      ScrollTo(StepVisible(sheet->rows(), top_row_, step * page), left_column_);
       if (shift) {
         ExtendTo(row, extend_column_);
       } else {
@@ -905,7 +907,7 @@ void GridView::keyPressEvent(QKeyEvent* event) {
 }
 
 void GridView::inputMethodEvent(QInputMethodEvent* event) {
-  if (Sheet() == nullptr || busy_) return;
+  if (sheet() == nullptr || busy_) return;
   if (!IsEditing()) {
     // Composition starts an edit as a typed character does.
     if (event->commitString().isEmpty() && event->preeditString().isEmpty())
@@ -940,7 +942,7 @@ void GridView::focusOutEvent(QFocusEvent* event) {
 
 void GridView::contextMenuEvent(QContextMenuEvent* event) {
   auto* window = qobject_cast<MainWindow*>(this->window());
-  if (Sheet() == nullptr || busy_ || window == nullptr) return;
+  if (sheet() == nullptr || busy_ || window == nullptr) return;
   int32_t row = FocusedRow(), column = FocusedColumn();
   QPoint at = viewport()->mapToGlobal(CellCenter(row, column));
   if (event->reason() != QContextMenuEvent::Keyboard) {
@@ -957,13 +959,13 @@ void GridView::contextMenuEvent(QContextMenuEvent* event) {
 // ---------------------------------------------------------------------
 
 void GridView::mousePressEvent(QMouseEvent* event) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr || busy_ || event->button() != Qt::LeftButton) return;
   const QPoint pos = event->position().toPoint();
   if (IsEditing()) {
     GridHit hit = renderer_->HitTest(pos);
     if (hit.kind == GridHitKind::kCell) {
-      CellArea area = sheet->MergedCells().GetMergedArea(hit.column, hit.row);
+      CellArea area = sheet->merged_areas().GetMergedArea(hit.column, hit.row);
       if (pointing_->Press(area.top, area.left,
                            event->modifiers() & Qt::ShiftModifier)) {
         drag_ = Drag::kPoint;
@@ -988,12 +990,13 @@ void GridView::mousePressEvent(QMouseEvent* event) {
       if (shift) {
         ExtendTo(hit.row, hit.column);
       } else {
-        CellArea area = sheet->MergedCells().GetMergedArea(hit.column, hit.row);
+        CellArea area =
+            sheet->merged_areas().GetMergedArea(hit.column, hit.row);
         SelectArea(area, area.top, area.left, ctrl);
         extend_row_ = hit.row;
         extend_column_ = hit.column;
         clicked_link_ =
-            !ctrl && sheet->Hyperlinks().FindAt(hit.row, hit.column) != nullptr;
+            !ctrl && sheet->hyperlinks().FindAt(hit.row, hit.column) != nullptr;
       }
       drag_ = Drag::kCells;
       break;
@@ -1001,7 +1004,7 @@ void GridView::mousePressEvent(QMouseEvent* event) {
       int32_t top = rows.empty() ? 0 : rows.front().index;
       if (shift) {
         int32_t from = FocusedColumn();
-        auto& selection = sheet->Selection();
+        auto& selection = sheet->selection();
         CellArea area{std::min(from, hit.column), 0, std::max(from, hit.column),
                       kMaxRow};
         if (selection.areas.empty()) selection.areas.push_back(area);
@@ -1019,7 +1022,7 @@ void GridView::mousePressEvent(QMouseEvent* event) {
       int32_t left = columns.empty() ? 0 : columns.front().index;
       if (shift) {
         int32_t from = FocusedRow();
-        auto& selection = sheet->Selection();
+        auto& selection = sheet->selection();
         CellArea area{0, std::min(from, hit.row), kMaxColumn,
                       std::max(from, hit.row)};
         if (selection.areas.empty()) selection.areas.push_back(area);
@@ -1062,7 +1065,7 @@ void GridView::mousePressEvent(QMouseEvent* event) {
 }
 
 void GridView::DragTo(const QPoint& point) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   const AxisLayout& rows = renderer_->rows();
   const AxisLayout& columns = renderer_->columns();
@@ -1075,7 +1078,7 @@ void GridView::DragTo(const QPoint& point) {
   const AxisEntry* column = columns.EntryAt(p.x());
   int32_t r = row ? row->index : rows.entries().back().index;
   int32_t c = column ? column->index : columns.entries().back().index;
-  auto& selection = sheet->Selection();
+  auto& selection = sheet->selection();
   if (drag_ == Drag::kPoint) {
     pointing_->DragTo(r, c);
   } else if (drag_ == Drag::kCells) {
@@ -1105,20 +1108,20 @@ void GridView::AutoScroll() {
     scroll_timer_->stop();
     return;
   }
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   int32_t top = top_row_, left = left_column_;
   if (last_mouse_.y() >= viewport()->height()) {
-    top = StepVisible(sheet->Rows(), top, 1);
+    top = StepVisible(sheet->rows(), top, 1);
   } else if (last_mouse_.y() < renderer_->HeaderHeight() &&
              drag_ != Drag::kColumns) {
-    top = StepVisible(sheet->Rows(), top, -1);
+    top = StepVisible(sheet->rows(), top, -1);
   }
   if (last_mouse_.x() >= viewport()->width()) {
-    left = StepVisible(sheet->Columns(), left, 1);
+    left = StepVisible(sheet->columns(), left, 1);
   } else if (last_mouse_.x() < renderer_->HeaderWidth() &&
              drag_ != Drag::kRows) {
-    left = StepVisible(sheet->Columns(), left, -1);
+    left = StepVisible(sheet->columns(), left, -1);
   }
   if (top != top_row_ || left != left_column_) ScrollTo(top, left);
   DragTo(last_mouse_);
@@ -1134,8 +1137,8 @@ void GridView::mouseMoveEvent(QMouseEvent* event) {
       Qt::CursorShape shape = Qt::ArrowCursor;
       if (hit.kind == GridHitKind::kColumnEdge) shape = Qt::SplitHCursor;
       if (hit.kind == GridHitKind::kRowEdge) shape = Qt::SplitVCursor;
-      if (hit.kind == GridHitKind::kCell && Sheet() &&
-          Sheet()->Hyperlinks().FindAt(hit.row, hit.column))
+      if (hit.kind == GridHitKind::kCell && sheet() &&
+          sheet()->hyperlinks().FindAt(hit.row, hit.column))
         shape = Qt::PointingHandCursor;
       viewport()->setCursor(shape);
       return;
@@ -1179,11 +1182,10 @@ void GridView::mouseReleaseEvent(QMouseEvent* event) {
     if (IsEditing()) ActiveEditor()->setFocus();
   } else if (drag == Drag::kCells && clicked_link_) {
     clicked_link_ = false;
-    SpreadSheetTableView* sheet = Sheet();
+    Sheet* sheet = this->sheet();
     GridHit hit = renderer_->HitTest(pos);
     if (sheet && hit.kind == GridHitKind::kCell) {
-      if (SpreadSheetHyperlink* link =
-              sheet->Hyperlinks().FindAt(hit.row, hit.column)) {
+      if (Hyperlink* link = sheet->hyperlinks().FindAt(hit.row, hit.column)) {
         RunGuarded([&] { link->Execute(workbook_->hyperlink_opener()); });
         Refresh();
         emit SelectionChanged();
@@ -1217,12 +1219,12 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void GridView::wheelEvent(QWheelEvent* event) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr || busy_) return;
   QPoint delta = event->angleDelta();
   if (event->modifiers() & Qt::ControlModifier) {
-    int zoom = sheet->Options().zoom_factor + (delta.y() > 0 ? 10 : -10);
-    sheet->Options().zoom_factor = std::clamp(zoom, 10, 400);
+    int zoom = sheet->options().zoom_factor + (delta.y() > 0 ? 10 : -10);
+    sheet->options().zoom_factor = std::clamp(zoom, 10, 400);
     if (IsEditing()) {
       editor_->setFont(renderer_->CellFont(edit_row_, edit_column_));
     }
@@ -1232,8 +1234,8 @@ void GridView::wheelEvent(QWheelEvent* event) {
   int rows = -delta.y() / 40;  // three rows per notch
   int columns = -delta.x() / 40;
   if (rows == 0 && columns == 0) return;
-  ScrollTo(rows ? StepVisible(sheet->Rows(), top_row_, rows) : top_row_,
-           columns ? StepVisible(sheet->Columns(), left_column_, columns)
+  ScrollTo(rows ? StepVisible(sheet->rows(), top_row_, rows) : top_row_,
+           columns ? StepVisible(sheet->columns(), left_column_, columns)
                    : left_column_);
 }
 
@@ -1241,14 +1243,14 @@ void GridView::wheelEvent(QWheelEvent* event) {
 // -----------------------------------------------------------------------
 
 void GridView::ResizeItems(bool columns, int32_t index, int32_t view_size) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr || index < 0) return;
   int zoom = renderer_->Zoom();
   int32_t size = static_cast<int32_t>(
       (static_cast<int64_t>(view_size) * 100 + zoom / 2) / zoom);
   // Whole selected columns (rows) holding the index change together.
   std::vector<int32_t> targets;
-  for (const CellArea& a : sheet->Selection().areas) {
+  for (const CellArea& a : sheet->selection().areas) {
     bool whole = columns ? (a.top == 0 && a.bottom == kMaxRow)
                          : (a.left == 0 && a.right == kMaxColumn);
     int32_t first = columns ? a.left : a.top;
@@ -1260,20 +1262,20 @@ void GridView::ResizeItems(bool columns, int32_t index, int32_t view_size) {
   if (targets.empty()) targets.push_back(index);
   RunGuarded([&] {
     ActionScope action(workbook_, HistoryActionKind::kChangeRowColumnItem);
-    UpdateLock<SpreadSheet> lock(workbook_);
-    SpreadSheetTableItems& items = columns ? sheet->Columns() : sheet->Rows();
+    UpdateLock<Workbook> lock(workbook_);
+    SheetItems& items = columns ? sheet->columns() : sheet->rows();
     for (int32_t i : targets) items.GetOrCreateItem(i)->SetSize(size);
   });
   Refresh();
 }
 
 void GridView::BestFit(bool columns, int32_t index) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr || index < 0) return;
   RunGuarded([&] {
     ActionScope action(workbook_, HistoryActionKind::kChangeRowColumnItem);
-    UpdateLock<SpreadSheet> lock(workbook_);
-    SpreadSheetTableItems& items = columns ? sheet->Columns() : sheet->Rows();
+    UpdateLock<Workbook> lock(workbook_);
+    SheetItems& items = columns ? sheet->columns() : sheet->rows();
     items.GetOrCreateItem(index)->ApplyBestFit();
   });
   Refresh();

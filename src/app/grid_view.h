@@ -21,8 +21,8 @@ class QTimer;
 namespace numira {
 
 class GridRenderer;
-class SpreadSheet;
-class SpreadSheetTableView;
+class Workbook;
+class Sheet;
 class CellEditor;
 class FormulaPointing;
 class FunctionTips;
@@ -33,9 +33,9 @@ class GridView : public QAbstractScrollArea {
   explicit GridView(QWidget* parent = nullptr);
   ~GridView() override;
 
-  void SetWorkbook(SpreadSheet* workbook);
-  SpreadSheet* workbook() const { return workbook_; }
-  SpreadSheetTableView* Sheet() const;
+  void SetWorkbook(Workbook* workbook);
+  Workbook* workbook() const { return workbook_; }
+  Sheet* sheet() const;
   GridRenderer& renderer() { return *renderer_; }
 
   // The model changed: lay out again and repaint.
@@ -91,7 +91,7 @@ class GridView : public QAbstractScrollArea {
   bool IsEditingFormula() const;
   // Where the edit goes: a formula may be pointed on other sheets while it
   // is typed, so the edited cell's sheet need not be the one shown.
-  SpreadSheetTableView* EditSheet() const { return edit_sheet_; }
+  Sheet* EditSheet() const { return edit_sheet_; }
   int32_t EditRow() const { return edit_row_; }
   int32_t EditColumn() const { return edit_column_; }
   // Replaces the edited text (both lines) and puts the caret of the active
@@ -151,7 +151,7 @@ class GridView : public QAbstractScrollArea {
   void ExtendTo(int32_t row, int32_t column);
   void DragTo(const QPoint& point);
   void AutoScroll();
-  void ApplyText(SpreadSheetTableView* sheet, int32_t row, int32_t column,
+  void ApplyText(Sheet* sheet, int32_t row, int32_t column,
                  const QString& text);
   // The edited text changed: colours, pointing and tips follow.
   void OnEditTextChanged();
@@ -168,12 +168,12 @@ class GridView : public QAbstractScrollArea {
   void RestoreScrollPosition();
   CellArea ExpandMerged(const CellArea& area) const;
 
-  SpreadSheet* workbook_ = nullptr;
+  Workbook* workbook_ = nullptr;
   std::unique_ptr<GridRenderer> renderer_;
   CellEditor* editor_ = nullptr;
   QLineEdit* bar_editor_ = nullptr;
   QLineEdit* active_editor_ = nullptr;
-  SpreadSheetTableView* edit_sheet_ = nullptr;
+  Sheet* edit_sheet_ = nullptr;
   // The content an edit of the cell's own content (F2) started from.
   std::optional<QString> unchanged_text_;
   std::unique_ptr<FormulaPointing> pointing_;
@@ -197,8 +197,8 @@ class GridView : public QAbstractScrollArea {
   bool busy_ = false;
   QPixmap busy_picture_;
   bool updating_scroll_bars_ = false;
-  const SpreadSheetTableView* shown_sheet_ = nullptr;
-  std::unordered_map<const SpreadSheetTableView*, QPoint> scroll_positions_;
+  const Sheet* shown_sheet_ = nullptr;
+  std::unordered_map<const Sheet*, QPoint> scroll_positions_;
 };
 
 }  // namespace numira

@@ -115,9 +115,9 @@ bool WholeRows(const CellArea& area) {
   return area.left == 0 && area.right == kMaxColumn;
 }
 
-constexpr BorderLine kThin{kDefaultColor, sscbsThin};
-constexpr BorderLine kMedium{kDefaultColor, sscbsMedium};
-constexpr BorderLine kDouble{kDefaultColor, sscbsDouble};
+constexpr BorderLine kThin{kDefaultColor, BorderStyle::kThin};
+constexpr BorderLine kMedium{kDefaultColor, BorderStyle::kMedium};
+constexpr BorderLine kDouble{kDefaultColor, BorderStyle::kDouble};
 
 // A dialog with one labelled field and OK / Cancel; true when accepted.
 bool RunFieldDialog(QWidget* parent, const QString& title,
@@ -170,8 +170,8 @@ HomeCommands::HomeCommands(MainWindow* window)
 
 HomeCommands::~HomeCommands() = default;
 
-SpreadSheetTableView* HomeCommands::Sheet() const {
-  return window_->workbook().CurrentSheet();
+Sheet* HomeCommands::sheet() const {
+  return window_->workbook().current_sheet();
 }
 
 void HomeCommands::Run(const std::function<void()>& command) {
@@ -439,21 +439,21 @@ void HomeCommands::BuildAlignmentGroup() {
     return action;
   };
   align_top_ = checkable("ActionAlignTop", sAlignTop, HomeIconId::kAlignTop,
-                         [this] { SetVerticalAlignment(ssavTop); });
+                         [this] { SetVerticalAlignment(VertAlign::kTop); });
   align_middle_ =
       checkable("ActionAlignMiddle", sAlignMiddle, HomeIconId::kAlignMiddle,
-                [this] { SetVerticalAlignment(ssavCenter); });
+                [this] { SetVerticalAlignment(VertAlign::kCenter); });
   align_bottom_ =
       checkable("ActionAlignBottom", sAlignBottom, HomeIconId::kAlignBottom,
-                [this] { SetVerticalAlignment(ssavBottom); });
+                [this] { SetVerticalAlignment(VertAlign::kBottom); });
   align_left_ = checkable("ActionAlignLeft", sAlignLeft, HomeIconId::kAlignLeft,
-                          [this] { SetHorizontalAlignment(ssahLeft); });
+                          [this] { SetHorizontalAlignment(HorzAlign::kLeft); });
   align_center_ =
       checkable("ActionAlignCenter", sAlignCenter, HomeIconId::kAlignCenter,
-                [this] { SetHorizontalAlignment(ssahCenter); });
+                [this] { SetHorizontalAlignment(HorzAlign::kCenter); });
   align_right_ =
       checkable("ActionAlignRight", sAlignRight, HomeIconId::kAlignRight,
-                [this] { SetHorizontalAlignment(ssahRight); });
+                [this] { SetHorizontalAlignment(HorzAlign::kRight); });
   QAction* less =
       MakeAction("ActionDecreaseIndent", sDecreaseIndent, sDecreaseIndent,
                  HomeIconId::kDecreaseIndent, [this] { StepIndent(-1); });
@@ -479,9 +479,9 @@ void HomeCommands::BuildAlignmentGroup() {
   QAction* merge = MakeAction(
       "ActionMergeMenu", sMergeMenu, sMergeAndCenter, HomeIconId::kMerge,
       [this] {
-        SpreadSheetTableView* sheet = Sheet();
-        const auto& s = sheet->Selection();
-        if (sheet->MergedCells().FindCell(s.focused_row, s.focused_column)) {
+        Sheet* sheet = this->sheet();
+        const auto& s = sheet->selection();
+        if (sheet->merged_areas().FindCell(s.focused_row, s.focused_column)) {
           Unmerge();
         } else {
           Merge(MergeKind::kMergeAndCenter);
@@ -587,10 +587,10 @@ void HomeCommands::BuildWindowGroup() {
 // --- State -----------------------------------------------------------------
 
 void HomeCommands::UpdateState() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr || bold_ == nullptr || window_->IsBusy()) return;
   updating_ = true;
-  const auto& selection = sheet->Selection();
+  const auto& selection = sheet->selection();
   const CellStyleHandle* style =
       sheet->GetCellStyle(selection.focused_row, selection.focused_column);
   const FontHandle& font = *style->font();
@@ -598,12 +598,12 @@ void HomeCommands::UpdateState() {
   italic_->setChecked(font.style & kFontItalic);
   underline_->setChecked(font.style & kFontUnderline);
   strike_out_->setChecked(font.style & kFontStrikeOut);
-  align_top_->setChecked(style->align_vert == ssavTop);
-  align_middle_->setChecked(style->align_vert == ssavCenter);
-  align_bottom_->setChecked(style->align_vert == ssavBottom);
-  align_left_->setChecked(style->align_horz == ssahLeft);
-  align_center_->setChecked(style->align_horz == ssahCenter);
-  align_right_->setChecked(style->align_horz == ssahRight);
+  align_top_->setChecked(style->align_vert == VertAlign::kTop);
+  align_middle_->setChecked(style->align_vert == VertAlign::kCenter);
+  align_bottom_->setChecked(style->align_vert == VertAlign::kBottom);
+  align_left_->setChecked(style->align_horz == HorzAlign::kLeft);
+  align_center_->setChecked(style->align_horz == HorzAlign::kCenter);
+  align_right_->setChecked(style->align_horz == HorzAlign::kRight);
   wrap_->setChecked(style->flags & kStyleWordWrap);
   ShowComboText(font_name_, ToQString(font.name));
   ShowComboText(font_size_, QString::number(font.size));
@@ -614,106 +614,106 @@ void HomeCommands::UpdateState() {
 // --- Clipboard -------------------------------------------------------------
 
 void HomeCommands::Cut() {
-  if (SpreadSheetTableView* sheet = Sheet()) clipboard_->Copy(*sheet, true);
+  if (Sheet* sheet = this->sheet()) clipboard_->Copy(*sheet, true);
 }
 
 void HomeCommands::Copy() {
-  if (SpreadSheetTableView* sheet = Sheet()) clipboard_->Copy(*sheet, false);
+  if (Sheet* sheet = this->sheet()) clipboard_->Copy(*sheet, false);
 }
 
 void HomeCommands::Paste() {
-  if (SpreadSheetTableView* sheet = Sheet()) clipboard_->Paste(*sheet);
+  if (Sheet* sheet = this->sheet()) clipboard_->Paste(*sheet);
 }
 
 // --- Font ------------------------------------------------------------------
 
 void HomeCommands::SetFontName(const QString& name) {
   std::u16string value = ToU16(name);
-  ChangeSelectionStyle(*window_, [&value](SpreadSheetCellStyle& style) {
-    style.Font().SetName(value);
-  });
+  ChangeSelectionStyle(
+      *window_, [&value](CellStyle& style) { style.Font().SetName(value); });
 }
 
 void HomeCommands::SetFontSize(int size) {
   size = std::clamp(size, 1, kMaxFontSize);
-  ChangeSelectionStyle(*window_, [size](SpreadSheetCellStyle& style) {
-    style.Font().SetSize(size);
-  });
+  ChangeSelectionStyle(
+      *window_, [size](CellStyle& style) { style.Font().SetSize(size); });
 }
 
 void HomeCommands::StepFontSize(bool grow) {
   // Each cell steps from its own size.
-  ChangeSelectionStyle(*window_, [grow](SpreadSheetCellStyle& style) {
+  ChangeSelectionStyle(*window_, [grow](CellStyle& style) {
     style.Font().SetSize(NextFontSize(style.Font().Size(), grow));
   });
 }
 
 void HomeCommands::ToggleFontStyle(uint8_t bit) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   // The focused cell decides: on when it lacks the style, off when it has it.
-  const auto& selection = sheet->Selection();
+  const auto& selection = sheet->selection();
   bool on =
       !(sheet->GetCellStyle(selection.focused_row, selection.focused_column)
             ->font()
             ->style &
         bit);
-  ChangeSelectionStyle(*window_, [bit, on](SpreadSheetCellStyle& style) {
+  ChangeSelectionStyle(*window_, [bit, on](CellStyle& style) {
     style.Font().SetStyleBit(static_cast<FontStyle>(bit), on);
   });
 }
 
 void HomeCommands::ApplyBorders(BorderPreset preset) {
-  ChangeSelectionStyleAt(*window_, [preset](SpreadSheetCellStyle& style,
+  ChangeSelectionStyleAt(*window_, [preset](CellStyle& style,
                                             const StyleTarget& at) {
     auto set = [&style](BorderSide side, const BorderLine& line) {
       style.Borders(side).Assign(line);
     };
     switch (preset) {
       case BorderPreset::kNone:
-        for (BorderSide side : {bsLeft, bsTop, bsRight, bsBottom})
+        for (BorderSide side : {BorderSide::kLeft, BorderSide::kTop,
+                                BorderSide::kRight, BorderSide::kBottom})
           set(side, BorderLine{});
         break;
       case BorderPreset::kAll:
-        for (BorderSide side : {bsLeft, bsTop, bsRight, bsBottom})
+        for (BorderSide side : {BorderSide::kLeft, BorderSide::kTop,
+                                BorderSide::kRight, BorderSide::kBottom})
           set(side, kThin);
         break;
       case BorderPreset::kOutside:
       case BorderPreset::kThickBox: {
         BorderLine line = preset == BorderPreset::kOutside ? kThin : kMedium;
-        if (at.AtLeft()) set(bsLeft, line);
-        if (at.AtTop()) set(bsTop, line);
-        if (at.AtRight()) set(bsRight, line);
-        if (at.AtBottom()) set(bsBottom, line);
+        if (at.AtLeft()) set(BorderSide::kLeft, line);
+        if (at.AtTop()) set(BorderSide::kTop, line);
+        if (at.AtRight()) set(BorderSide::kRight, line);
+        if (at.AtBottom()) set(BorderSide::kBottom, line);
         break;
       }
       case BorderPreset::kBottom:
-        if (at.AtBottom()) set(bsBottom, kThin);
+        if (at.AtBottom()) set(BorderSide::kBottom, kThin);
         break;
       case BorderPreset::kTop:
-        if (at.AtTop()) set(bsTop, kThin);
+        if (at.AtTop()) set(BorderSide::kTop, kThin);
         break;
       case BorderPreset::kLeft:
-        if (at.AtLeft()) set(bsLeft, kThin);
+        if (at.AtLeft()) set(BorderSide::kLeft, kThin);
         break;
       case BorderPreset::kRight:
-        if (at.AtRight()) set(bsRight, kThin);
+        if (at.AtRight()) set(BorderSide::kRight, kThin);
         break;
       case BorderPreset::kBottomDouble:
-        if (at.AtBottom()) set(bsBottom, kDouble);
+        if (at.AtBottom()) set(BorderSide::kBottom, kDouble);
         break;
       case BorderPreset::kThickBottom:
-        if (at.AtBottom()) set(bsBottom, kMedium);
+        if (at.AtBottom()) set(BorderSide::kBottom, kMedium);
         break;
       case BorderPreset::kTopAndBottom:
       case BorderPreset::kTopAndThickBottom:
       case BorderPreset::kTopAndDoubleBottom: {
-        if (at.AtTop()) set(bsTop, kThin);
+        if (at.AtTop()) set(BorderSide::kTop, kThin);
         BorderLine bottom = preset == BorderPreset::kTopAndBottom ? kThin
                             : preset == BorderPreset::kTopAndThickBottom
                                 ? kMedium
                                 : kDouble;
-        if (at.AtBottom()) set(bsBottom, bottom);
+        if (at.AtBottom()) set(BorderSide::kBottom, bottom);
         break;
       }
     }
@@ -721,7 +721,7 @@ void HomeCommands::ApplyBorders(BorderPreset preset) {
 }
 
 void HomeCommands::SetFillColor(uint32_t color) {
-  ChangeSelectionStyle(*window_, [color](SpreadSheetCellStyle& style) {
+  ChangeSelectionStyle(*window_, [color](CellStyle& style) {
     if (color == kDefaultColor) {
       style.Brush().Assign(BrushHandle{});
     } else {
@@ -736,66 +736,63 @@ void HomeCommands::SetFillColor(uint32_t color) {
 }
 
 void HomeCommands::SetFontColor(uint32_t color) {
-  ChangeSelectionStyle(*window_, [color](SpreadSheetCellStyle& style) {
-    style.Font().SetColor(color);
-  });
+  ChangeSelectionStyle(
+      *window_, [color](CellStyle& style) { style.Font().SetColor(color); });
   font_color_ = color;
   font_color_action_->setIcon(MakeColorIcon(HomeIconId::kFontColor, color));
 }
 
 // --- Alignment -------------------------------------------------------------
 
-void HomeCommands::SetVerticalAlignment(uint8_t align) {
-  ChangeSelectionStyle(*window_, [align](SpreadSheetCellStyle& style) {
-    style.SetAlignVert(align);
-  });
+void HomeCommands::SetVerticalAlignment(VertAlign align) {
+  ChangeSelectionStyle(
+      *window_, [align](CellStyle& style) { style.SetAlignVert(align); });
 }
 
-void HomeCommands::SetHorizontalAlignment(uint8_t align) {
-  SpreadSheetTableView* sheet = Sheet();
+void HomeCommands::SetHorizontalAlignment(HorzAlign align) {
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   // Choosing the focused cell's alignment again goes back to the general
   // alignment.
-  const auto& selection = sheet->Selection();
+  const auto& selection = sheet->selection();
   if (sheet->GetCellStyle(selection.focused_row, selection.focused_column)
           ->align_horz == align) {
-    align = ssahGeneral;
+    align = HorzAlign::kGeneral;
   }
-  ChangeSelectionStyle(*window_, [align](SpreadSheetCellStyle& style) {
-    style.SetAlignHorz(align);
-  });
+  ChangeSelectionStyle(
+      *window_, [align](CellStyle& style) { style.SetAlignHorz(align); });
 }
 
 void HomeCommands::StepIndent(int levels) {
-  ChangeSelectionStyle(*window_, [levels](SpreadSheetCellStyle& style) {
+  ChangeSelectionStyle(*window_, [levels](CellStyle& style) {
     ExcelColumnWidthHelper helper;
     helper.SetFont(*style.Handle()->font());
     int32_t current = helper.IndentPixelsToLevels(style.AlignHorzIndent());
     int32_t next = std::max(0, current + levels);
     style.SetAlignHorzIndent(helper.IndentLevelsToPixels(next));
     // An indent needs a side to count from.
-    if (next > 0 && style.AlignHorz() != ssahLeft &&
-        style.AlignHorz() != ssahRight &&
-        style.AlignHorz() != ssahDistributed) {
-      style.SetAlignHorz(ssahLeft);
+    if (next > 0 && style.AlignHorz() != HorzAlign::kLeft &&
+        style.AlignHorz() != HorzAlign::kRight &&
+        style.AlignHorz() != HorzAlign::kDistributed) {
+      style.SetAlignHorz(HorzAlign::kLeft);
     }
   });
 }
 
 void HomeCommands::ToggleWrapText() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  const auto& selection = sheet->Selection();
+  const auto& selection = sheet->selection();
   bool on =
       !(sheet->GetCellStyle(selection.focused_row, selection.focused_column)
             ->flags &
         kStyleWordWrap);
-  ChangeSelectionStyle(
-      *window_, [on](SpreadSheetCellStyle& style) { style.SetWordWrap(on); });
+  ChangeSelectionStyle(*window_,
+                       [on](CellStyle& style) { style.SetWordWrap(on); });
 }
 
 void HomeCommands::Merge(MergeKind kind) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   std::vector<CellArea> areas = SelectedAreas(*sheet);
   CheckAreasChangeable(*sheet, areas);
@@ -815,7 +812,7 @@ void HomeCommands::Merge(MergeKind kind) {
   bool loses_values = false;
   for (const CellArea& merge : merges) {
     int values = 0;
-    sheet->ForEachCell(merge, [&values](SpreadSheetCell* cell) {
+    sheet->ForEachCell(merge, [&values](Cell* cell) {
       if (!cell->IsBlank()) ++values;
     });
     if (values > 1) loses_values = true;
@@ -823,17 +820,17 @@ void HomeCommands::Merge(MergeKind kind) {
   if (loses_values && !ConfirmOkCancel(AppText(sMergeLosesValues))) {
     throw SilentAbort();
   }
-  SpreadSheet& book = window_->workbook();
+  Workbook& book = window_->workbook();
   {
     ActionScope action(&book, HistoryActionKind::kMergeCells);
-    UpdateLock<SpreadSheet> lock(&book);
+    UpdateLock<Workbook> lock(&book);
     for (const CellArea& merge : merges) {
-      sheet->MergedCells().Add(merge);
+      sheet->merged_areas().Add(merge);
       if (kind == MergeKind::kMergeAndCenter) {
         // Every cell of the area keeps the same style.
         sheet->CreateCell(merge.top, merge.left);
-        sheet->ForEachCell(merge, [](SpreadSheetCell* cell) {
-          cell->Style().SetAlignHorz(ssahCenter);
+        sheet->ForEachCell(merge, [](Cell* cell) {
+          cell->Style().SetAlignHorz(HorzAlign::kCenter);
         });
       }
     }
@@ -841,24 +838,24 @@ void HomeCommands::Merge(MergeKind kind) {
 }
 
 void HomeCommands::Unmerge() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   std::vector<CellArea> areas = SelectedAreas(*sheet);
   CheckAreasChangeable(*sheet, areas);
-  SpreadSheet& book = window_->workbook();
+  Workbook& book = window_->workbook();
   ActionScope action(&book, HistoryActionKind::kMergeCells);
-  UpdateLock<SpreadSheet> lock(&book);
+  UpdateLock<Workbook> lock(&book);
   for (const CellArea& area : areas)
-    sheet->MergedCells().DeleteItemsInArea(area);
+    sheet->merged_areas().DeleteItemsInArea(area);
 }
 
 // --- Cells -----------------------------------------------------------------
 
 void HomeCommands::AskItemSize(bool columns) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  SpreadSheetTableItems& items = columns ? sheet->Columns() : sheet->Rows();
-  const auto& selection = sheet->Selection();
+  SheetItems& items = columns ? sheet->columns() : sheet->rows();
+  const auto& selection = sheet->selection();
   auto* spin = new QSpinBox;
   spin->setObjectName(columns ? QStringLiteral("ColumnWidthSpin")
                               : QStringLiteral("RowHeightSpin"));
@@ -872,16 +869,16 @@ void HomeCommands::AskItemSize(bool columns) {
     return;
   }
   int32_t size = spin->value();
-  SpreadSheet& book = window_->workbook();
+  Workbook& book = window_->workbook();
   ActionScope action(&book, HistoryActionKind::kChangeRowColumnItem);
-  UpdateLock<SpreadSheet> lock(&book);
+  UpdateLock<Workbook> lock(&book);
   for (const CellArea& area : SelectedAreas(*sheet)) {
     // Whole rows give every column its width (whole columns every row its
     // height): the sheet's default changes.
     if (columns ? WholeRows(area) : WholeColumns(area)) {
-      (columns ? sheet->Options().default_column_width
-               : sheet->Options().default_row_height) = size;
-      sheet->Changed(SpreadSheetTableView::kChangedLayout);
+      (columns ? sheet->options().default_column_width
+               : sheet->options().default_row_height) = size;
+      sheet->Changed(Sheet::kChangedLayout);
       MarkModified();
       continue;
     }
@@ -893,31 +890,31 @@ void HomeCommands::AskItemSize(bool columns) {
 }
 
 void HomeCommands::AskDefaultWidth() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   auto* spin = new QSpinBox;
   spin->setObjectName(QStringLiteral("DefaultWidthSpin"));
   spin->setRange(0, 1790);
-  spin->setValue(sheet->Options().default_column_width);
+  spin->setValue(sheet->options().default_column_width);
   std::unique_ptr<QSpinBox> owner(spin);
   if (!RunFieldDialog(window_, AppText(sDefaultWidth).remove(u'&'),
                       AppText(sDefaultWidthPrompt), spin)) {
     return;
   }
-  if (sheet->Options().default_column_width == spin->value()) return;
-  sheet->Options().default_column_width = spin->value();
-  sheet->Changed(SpreadSheetTableView::kChangedLayout);
+  if (sheet->options().default_column_width == spin->value()) return;
+  sheet->options().default_column_width = spin->value();
+  sheet->Changed(Sheet::kChangedLayout);
   MarkModified();
 }
 
 void HomeCommands::AutoFit(bool columns) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  SpreadSheet& book = window_->workbook();
+  Workbook& book = window_->workbook();
   CellArea used = sheet->UsedArea();
   ActionScope action(&book, HistoryActionKind::kChangeRowColumnItem);
-  UpdateLock<SpreadSheet> lock(&book);
-  SpreadSheetTableItems& items = columns ? sheet->Columns() : sheet->Rows();
+  UpdateLock<Workbook> lock(&book);
+  SheetItems& items = columns ? sheet->columns() : sheet->rows();
   for (const CellArea& area : SelectedAreas(*sheet)) {
     int32_t first = columns ? area.left : area.top;
     // Beyond the used area nothing needs fitting.
@@ -931,24 +928,24 @@ void HomeCommands::AutoFit(bool columns) {
 }
 
 void HomeCommands::SetItemsVisible(bool columns, bool visible) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  SpreadSheet& book = window_->workbook();
+  Workbook& book = window_->workbook();
   ActionScope action(&book, HistoryActionKind::kChangeRowColumnItem);
-  UpdateLock<SpreadSheet> lock(&book);
-  SpreadSheetTableItems& items = columns ? sheet->Columns() : sheet->Rows();
+  UpdateLock<Workbook> lock(&book);
+  SheetItems& items = columns ? sheet->columns() : sheet->rows();
   for (const CellArea& area : SelectedAreas(*sheet)) {
     int32_t first = columns ? area.left : area.top;
     int32_t last = columns ? area.right : area.bottom;
     if (visible) {
       // Only existing items can be hidden.
-      std::vector<SpreadSheetTableItem*> hidden;
+      std::vector<SheetItem*> hidden;
       items.list().ForEachInRange(first, last, true,
-                                  [&hidden](SpreadSheetTableItem* item) {
+                                  [&hidden](SheetItem* item) {
                                     if (!item->Visible())
                                       hidden.push_back(item);
                                   });
-      for (SpreadSheetTableItem* item : hidden) item->SetVisible(true);
+      for (SheetItem* item : hidden) item->SetVisible(true);
     } else {
       for (int32_t i = first; i <= last; ++i) {
         items.GetOrCreateItem(i)->SetVisible(false);
@@ -958,10 +955,10 @@ void HomeCommands::SetItemsVisible(bool columns, bool visible) {
 }
 
 void HomeCommands::HideSheet() {
-  SpreadSheet& book = window_->workbook();
-  SpreadSheetTableView* sheet = Sheet();
+  Workbook& book = window_->workbook();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  if (book.VisibleSheetCount() <= 1) {
+  if (book.visible_sheet_count() <= 1) {
     ShowError(AppText(sLastVisibleSheet));
     return;
   }
@@ -970,15 +967,15 @@ void HomeCommands::HideSheet() {
 }
 
 void HomeCommands::AskUnhideSheet() {
-  SpreadSheet& book = window_->workbook();
+  Workbook& book = window_->workbook();
   auto* list = new QListWidget;
   list->setObjectName(QStringLiteral("HiddenSheetsList"));
   std::unique_ptr<QListWidget> owner(list);
-  std::vector<SpreadSheetTableView*> hidden;
-  for (int i = 0; i < book.SheetCount(); ++i) {
-    if (book.Sheets(i)->Visible()) continue;
-    hidden.push_back(book.Sheets(i));
-    list->addItem(ToQString(book.Sheets(i)->Caption()));
+  std::vector<Sheet*> hidden;
+  for (int i = 0; i < book.sheet_count(); ++i) {
+    if (book.sheet(i)->Visible()) continue;
+    hidden.push_back(book.sheet(i));
+    list->addItem(ToQString(book.sheet(i)->Caption()));
   }
   if (hidden.empty()) return;
   list->setCurrentRow(0);
@@ -994,7 +991,7 @@ void HomeCommands::AskUnhideSheet() {
 }
 
 void HomeCommands::AskRenameSheet() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   auto* edit = new QLineEdit;
   edit->setObjectName(QStringLiteral("SheetNameEdit"));
@@ -1015,28 +1012,27 @@ void HomeCommands::AskRenameSheet() {
 // --- Editing ---------------------------------------------------------------
 
 void HomeCommands::Clear(uint32_t flags) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   std::vector<CellArea> areas = SelectedAreas(*sheet);
   // Every area is checked before anything is cleared.
   for (const CellArea& area : areas) {
-    for (SpreadSheetFormula* f : sheet->ArrayFormulas()) {
+    for (Formula* f : sheet->array_formulas()) {
       CellArea a;
       if (FormulaArrayArea(f, &a) && a.Intersects(area) && !area.Contains(a)) {
-        throw SpreadSheetCannotChangePartOfArrayError(
-            GetResourceText(sCannotChangePartOfArray));
+        throw PartOfArrayError(GetResourceText(sCannotChangePartOfArray));
       }
     }
   }
-  SpreadSheet& book = window_->workbook();
+  Workbook& book = window_->workbook();
   ActionScope action(&book, HistoryActionKind::kClearCells);
-  UpdateLock<SpreadSheet> lock(&book);
+  UpdateLock<Workbook> lock(&book);
   for (const CellArea& area : areas) {
     // Formats go with the merged areas that carried them.
     if ((flags & kClearFormats) &&
         !(sheet->Protected() &&
           sheet->GetLockedStateOfCellsInArea(area) != 0)) {
-      sheet->MergedCells().DeleteItemsInArea(area);
+      sheet->merged_areas().DeleteItemsInArea(area);
     }
     sheet->ClearCells(area, flags);
   }
@@ -1045,9 +1041,9 @@ void HomeCommands::Clear(uint32_t flags) {
 // --- Window ----------------------------------------------------------------
 
 void HomeCommands::StepZoom(int delta) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  int zoom = sheet->Options().zoom_factor;
+  int zoom = sheet->options().zoom_factor;
   // Steps land on multiples of the step.
   int next = delta > 0 ? (zoom / kZoomStep + 1) * kZoomStep
                        : ((zoom + kZoomStep - 1) / kZoomStep - 1) * kZoomStep;
@@ -1055,16 +1051,16 @@ void HomeCommands::StepZoom(int delta) {
 }
 
 void HomeCommands::SetZoom(int percent) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   percent = std::clamp(percent, kMinZoom, kMaxZoom);
-  if (sheet->Options().zoom_factor == percent) return;
-  sheet->Options().zoom_factor = percent;
-  sheet->Changed(SpreadSheetTableView::kChangedLayout);
+  if (sheet->options().zoom_factor == percent) return;
+  sheet->options().zoom_factor = percent;
+  sheet->Changed(Sheet::kChangedLayout);
 }
 
 void HomeCommands::Freeze(int32_t rows_before, int32_t columns_before) {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
   int32_t row = rows_before - 1, column = columns_before - 1;
   if (row == sheet->FrozenRow() && column == sheet->FrozenColumn()) return;
@@ -1075,14 +1071,14 @@ void HomeCommands::Freeze(int32_t rows_before, int32_t columns_before) {
 }
 
 void HomeCommands::FreezeAtFocus() {
-  SpreadSheetTableView* sheet = Sheet();
+  Sheet* sheet = this->sheet();
   if (sheet == nullptr) return;
-  const auto& selection = sheet->Selection();
+  const auto& selection = sheet->selection();
   int32_t rows = selection.focused_row, columns = selection.focused_column;
   if (rows == 0 && columns == 0) {
     // At the first cell: the upper half of the visible rows stays.
     GridView* grid = window_->grid();
-    int row_height = std::max(1, sheet->Rows().DefaultSize());
+    int row_height = std::max(1, sheet->rows().DefaultSize());
     rows = grid->TopRow() +
            std::max(1, grid->viewport()->height() / 2 / row_height);
   }

@@ -23,7 +23,9 @@ namespace numira {
 class CellClipboard;
 class MainWindow;
 class RibbonGallery;
-class SpreadSheetTableView;
+class Sheet;
+enum class HorzAlign : uint8_t;
+enum class VertAlign : uint8_t;
 enum class HomeIconId;
 
 // The border presets of the borders menu, in the menu's order.
@@ -68,8 +70,8 @@ class HomeCommands : public QObject {
   void ApplyBorders(BorderPreset preset);
   void SetFillColor(uint32_t color);
   void SetFontColor(uint32_t color);
-  void SetVerticalAlignment(uint8_t align);
-  void SetHorizontalAlignment(uint8_t align);
+  void SetVerticalAlignment(VertAlign align);
+  void SetHorizontalAlignment(HorzAlign align);
   void StepIndent(int levels);
   void ToggleWrapText();
   void Merge(MergeKind kind);
@@ -106,7 +108,7 @@ class HomeCommands : public QObject {
   void BuildCellsGroup();
   void BuildEditingGroup();
   void BuildWindowGroup();
-  SpreadSheetTableView* Sheet() const;
+  Sheet* sheet() const;
   void MarkModified();
 
   MainWindow* window_;

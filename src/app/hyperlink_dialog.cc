@@ -74,9 +74,8 @@ bool IsCellReference(const QString& text) {
 
 class HyperlinkDialog : public QDialog {
  public:
-  HyperlinkDialog(SpreadSheet& book, SpreadSheetTableView& sheet,
-                  const SpreadSheetHyperlink* link, const QString& cell_text,
-                  QWidget* parent)
+  HyperlinkDialog(Workbook& book, Sheet& sheet, const Hyperlink* link,
+                  const QString& cell_text, QWidget* parent)
       : QDialog(parent), book_(book) {
     setObjectName(QStringLiteral("HyperlinkDialog"));
     setWindowTitle(
@@ -118,11 +117,11 @@ class HyperlinkDialog : public QDialog {
     document_form->addRow(AppText(sHyperlinkCellReference), reference_);
     sheet_ = new QComboBox(document_page);
     sheet_->setObjectName(QStringLiteral("HyperlinkSheet"));
-    for (int i = 0; i < book.VisibleSheetCount(); ++i)
-      sheet_->addItem(ToQString(book.VisibleSheets(i)->Caption()));
-    SpreadSheetDefinedNames* names = book.DefinedNames();
+    for (int i = 0; i < book.visible_sheet_count(); ++i)
+      sheet_->addItem(ToQString(book.visible_sheet(i)->Caption()));
+    DefinedNames* names = book.defined_names();
     for (int i = 0; names && i < names->Count(); ++i) {
-      sheet_->addItem(ToQString(names->Items(i)->ToString()));
+      sheet_->addItem(ToQString(names->item(i)->ToString()));
     }
     sheet_->setCurrentText(ToQString(sheet.Caption()));
     document_form->addRow(AppText(sHyperlinkSheet), sheet_);
@@ -250,15 +249,15 @@ class HyperlinkDialog : public QDialog {
 
  private:
   bool IsDefinedName(const QString& text) const {
-    SpreadSheetDefinedNames* names = book_.DefinedNames();
+    DefinedNames* names = book_.defined_names();
     for (int i = 0; names && i < names->Count(); ++i) {
-      if (ToQString(names->Items(i)->ToString()) == text) return true;
+      if (ToQString(names->item(i)->ToString()) == text) return true;
     }
     return false;
   }
   void UpdateOk() { ok_->setEnabled(!Value().isEmpty()); }
 
-  SpreadSheet& book_;
+  Workbook& book_;
   QLineEdit* text_;
   QLineEdit* tip_;
   QListWidget* kinds_;
@@ -273,8 +272,8 @@ class HyperlinkDialog : public QDialog {
 };
 
 // The selected area holding the focused cell (the cell itself when none).
-CellArea FocusedArea(SpreadSheetTableView& sheet) {
-  const auto& selection = sheet.Selection();
+CellArea FocusedArea(Sheet& sheet) {
+  const auto& selection = sheet.selection();
   for (const CellArea& area : selection.areas) {
     if (area.Contains(selection.focused_row, selection.focused_column))
       return area;
@@ -292,15 +291,15 @@ void Refresh(MainWindow* window) {
 void EditHyperlink(MainWindow* window) {
   GridView* grid = window->grid();
   if (grid->IsEditing() && !grid->CommitEditing()) return;
-  SpreadSheet& book = window->workbook();
-  SpreadSheetTableView* sheet = book.CurrentSheet();
+  Workbook& book = window->workbook();
+  Sheet* sheet = book.current_sheet();
   if (sheet == nullptr) return;
-  int32_t row = sheet->Selection().focused_row;
-  int32_t column = sheet->Selection().focused_column;
-  SpreadSheetHyperlink* link = sheet->Hyperlinks().FindAt(row, column);
+  int32_t row = sheet->selection().focused_row;
+  int32_t column = sheet->selection().focused_column;
+  Hyperlink* link = sheet->hyperlinks().FindAt(row, column);
   QString cell_text;
-  if (SpreadSheetCell* cell = sheet->Cells(row, column)) {
-    if (cell->ValueKind() != cvkFormula)
+  if (Cell* cell = sheet->cell(row, column)) {
+    if (cell->ValueKind() != CellValueKind::kFormula)
       cell_text = ToQString(cell->GetDisplayValue().text);
   }
   HyperlinkDialog dialog(book, *sheet, link, cell_text, window);
@@ -320,8 +319,8 @@ void EditHyperlink(MainWindow* window) {
       return;  // nothing changed: no undo step
     }
     ActionScope action(&book, HistoryActionKind::kChangeHyperlink);
-    UpdateLock<SpreadSheet> lock(&book);
-    if (link == nullptr) link = sheet->Hyperlinks().Add(FocusedArea(*sheet));
+    UpdateLock<Workbook> lock(&book);
+    if (link == nullptr) link = sheet->hyperlinks().Add(FocusedArea(*sheet));
     if (link->Value() != value) link->SetValue(value);
     if (!text.empty() && link->DisplayText() != text)
       link->SetDisplayText(text);
@@ -331,11 +330,11 @@ void EditHyperlink(MainWindow* window) {
 }
 
 void OpenHyperlink(MainWindow* window) {
-  SpreadSheet& book = window->workbook();
-  SpreadSheetTableView* sheet = book.CurrentSheet();
+  Workbook& book = window->workbook();
+  Sheet* sheet = book.current_sheet();
   if (sheet == nullptr) return;
-  SpreadSheetHyperlink* link = sheet->Hyperlinks().FindAt(
-      sheet->Selection().focused_row, sheet->Selection().focused_column);
+  Hyperlink* link = sheet->hyperlinks().FindAt(
+      sheet->selection().focused_row, sheet->selection().focused_column);
   if (link == nullptr) return;
   // Addresses go to the desktop's opener, never through a shell.
   RunGuarded([&] { link->Execute(book.hyperlink_opener()); });
@@ -345,23 +344,23 @@ void OpenHyperlink(MainWindow* window) {
 void RemoveHyperlinks(MainWindow* window) {
   GridView* grid = window->grid();
   if (grid->IsEditing() && !grid->CommitEditing()) return;
-  SpreadSheet& book = window->workbook();
-  SpreadSheetTableView* sheet = book.CurrentSheet();
+  Workbook& book = window->workbook();
+  Sheet* sheet = book.current_sheet();
   if (sheet == nullptr) return;
-  SpreadSheetHyperlinks& links = sheet->Hyperlinks();
-  const auto& selection = sheet->Selection();
-  SpreadSheetHyperlink* focused =
+  Hyperlinks& links = sheet->hyperlinks();
+  const auto& selection = sheet->selection();
+  Hyperlink* focused =
       links.FindAt(selection.focused_row, selection.focused_column);
   bool any = focused != nullptr;
   for (int i = 0; !any && i < links.Count(); ++i) {
-    CellArea area = links.Items(i)->Area();
+    CellArea area = links.item(i)->Area();
     for (const CellArea& selected : selection.areas)
       any |= selected.Contains(area.top, area.left);
   }
   if (!any) return;
   RunGuarded([&] {
     ActionScope action(&book, HistoryActionKind::kChangeHyperlink);
-    UpdateLock<SpreadSheet> lock(&book);
+    UpdateLock<Workbook> lock(&book);
     if (focused) links.Delete(focused);
     for (const CellArea& area : selection.areas) links.DeleteInArea(area);
   });

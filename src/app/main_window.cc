@@ -111,7 +111,7 @@ QList<FileFilter> SaveFileFilters() {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
-      workbook_(std::make_unique<SpreadSheet>()),
+      workbook_(std::make_unique<Workbook>()),
       measurer_(std::make_unique<QtCellMeasurer>()),
       url_opener_(std::make_unique<UrlOpener>()) {
   setObjectName(QStringLiteral("MainForm"));
@@ -159,15 +159,15 @@ void MainWindow::Initialize() {
   SetInstallationFolder(config.bin_path);
   recent_.SetStore(RecentFiles::DefaultStore());
   setWindowTitle(AppText(sAppTitle));
-  workbook_->Sheets(0)->SetCaption(u"Foglio1");
+  workbook_->sheet(0)->SetCaption(u"Foglio1");
   ribbon_->SetCurrentTab(home_tab_);
   modified_ = false;
   document_file_name_.clear();
   FillFunctionGalleries();
   backstage_->ShowPage(open_page_);
   setWindowState(windowState() | Qt::WindowMaximized);
-  workbook_->OptionsView().grid_line_color = kGridLineColor;
-  workbook_->CurrentSheet()->Options().default_column_width =
+  workbook_->view_options().grid_line_color = kGridLineColor;
+  workbook_->current_sheet()->options().default_column_width =
       kDefaultColumnWidth;
 }
 
@@ -412,7 +412,7 @@ void MainWindow::RefreshViews() {
 
 void MainWindow::UpdateActions() {
   bool editing = grid_ && grid_->IsEditing();
-  SpreadSheetHistory& history = workbook_->History();
+  History& history = workbook_->history();
   action_undo_->setEnabled(editing || history.UndoCount() > 0);
   action_redo_->setEnabled(editing || history.RedoCount() > 0);
   if (home_commands_) home_commands_->UpdateState();

@@ -31,7 +31,7 @@ class Ribbon;
 class RibbonGallery;
 class RibbonTab;
 class SheetTabs;
-class SpreadSheet;
+class Workbook;
 class UrlOpener;
 struct CommandLinePlan;
 
@@ -41,7 +41,7 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  SpreadSheet& workbook() { return *workbook_; }
+  Workbook& workbook() { return *workbook_; }
   const QString& DocumentFileName() const { return document_file_name_; }
   bool Modified() const { return modified_; }
   bool OpenCompleted() const { return open_completed_; }
@@ -138,7 +138,7 @@ class MainWindow : public QMainWindow {
   void RefreshViews();
   void UpdateActions();
 
-  std::unique_ptr<SpreadSheet> workbook_;
+  std::unique_ptr<Workbook> workbook_;
   std::unique_ptr<QtCellMeasurer> measurer_;
   std::unique_ptr<UrlOpener> url_opener_;
   RecentFiles recent_;

@@ -21,11 +21,11 @@ SheetTabs::SheetTabs(QWidget* parent) : QTabBar(parent) {
       " font-weight: bold; border-bottom: 2px solid #217346; }"));
   connect(this, &QTabBar::currentChanged, this, [this](int index) {
     if (updating_ || workbook_ == nullptr || index < 0 ||
-        index >= workbook_->VisibleSheetCount())
+        index >= workbook_->visible_sheet_count())
       return;
     RunGuarded([&] {
       workbook_->SetCurrentSheetIndex(
-          workbook_->IndexOfSheet(workbook_->VisibleSheets(index)));
+          workbook_->IndexOfSheet(workbook_->visible_sheet(index)));
     });
   });
 }
@@ -33,12 +33,12 @@ SheetTabs::SheetTabs(QWidget* parent) : QTabBar(parent) {
 void SheetTabs::Update() {
   if (workbook_ == nullptr) return;
   updating_ = true;
-  int count = workbook_->VisibleSheetCount();
+  int count = workbook_->visible_sheet_count();
   while (this->count() > count) removeTab(this->count() - 1);
-  SpreadSheetTableView* current = workbook_->CurrentSheet();
+  Sheet* current = workbook_->current_sheet();
   int current_index = -1;
   for (int i = 0; i < count; ++i) {
-    SpreadSheetTableView* sheet = workbook_->VisibleSheets(i);
+    Sheet* sheet = workbook_->visible_sheet(i);
     QString caption = ToQString(sheet->Caption());
     if (i < this->count()) {
       if (tabText(i) != caption) setTabText(i, caption);

@@ -6,18 +6,18 @@
 
 namespace numira {
 
-class SpreadSheet;
+class Workbook;
 
 class SheetTabs : public QTabBar {
   Q_OBJECT
  public:
   explicit SheetTabs(QWidget* parent = nullptr);
-  void SetWorkbook(SpreadSheet* workbook) { workbook_ = workbook; }
+  void SetWorkbook(Workbook* workbook) { workbook_ = workbook; }
   // Shows the workbook's sheets and the active one.
   void Update();
 
  private:
-  SpreadSheet* workbook_ = nullptr;
+  Workbook* workbook_ = nullptr;
   bool updating_ = false;
 };
 

@@ -16,8 +16,8 @@
 namespace numira {
 
 class MainWindow;
-class SpreadSheetCellStyle;
-class SpreadSheetTableView;
+class CellStyle;
+class Sheet;
 
 // Where a changed style lies within its selected area. For a column item
 // `row` is -1, for a row item `column` is -1 (the item stands for every
@@ -38,23 +38,21 @@ struct StyleTarget {
 // step; `change` runs inside one style edit (BeginUpdate/EndUpdate), so it
 // may set several attributes. Raises the protection error when the sheet
 // is protected and the selection holds locked cells.
-void ChangeSelectionStyle(
-    MainWindow& window,
-    const std::function<void(SpreadSheetCellStyle& style)>& change);
+void ChangeSelectionStyle(MainWindow& window,
+                          const std::function<void(CellStyle& style)>& change);
 
 // The same, for changes that depend on the place within the area (borders).
 void ChangeSelectionStyleAt(
     MainWindow& window,
-    const std::function<void(SpreadSheetCellStyle& style,
-                             const StyleTarget& target)>& change);
+    const std::function<void(CellStyle& style, const StyleTarget& target)>&
+        change);
 
 // The selected areas of a sheet, each grown over the merged areas it cuts.
-std::vector<CellArea> SelectedAreas(SpreadSheetTableView& sheet);
+std::vector<CellArea> SelectedAreas(Sheet& sheet);
 
 // Raises the protection error when the sheet is protected (or editing is
 // off) and an area holds locked cells.
-void CheckAreasChangeable(SpreadSheetTableView& sheet,
-                          const std::vector<CellArea>& areas);
+void CheckAreasChangeable(Sheet& sheet, const std::vector<CellArea>& areas);
 
 }  // namespace numira
 

@@ -49,7 +49,7 @@ void FillVariablesTab(RibbonTab* tab, const VariablesRibbon& ribbon,
 }
 
 void MainWindow::InsertVariable(const QString& name) {
-  SpreadSheetTableView* sheet = workbook_->CurrentSheet();
+  Sheet* sheet = workbook_->current_sheet();
   if (sheet == nullptr) return;
   InsertVariableName(*sheet, ToU16(name));
   grid_->setFocus();

@@ -20,7 +20,7 @@ namespace {
 // document is the workbook, its name the output.
 class HeadlessHost : public CommandLineHost {
  public:
-  SpreadSheet& Workbook() override { return workbook_; }
+  Workbook& workbook() override { return workbook_; }
   void OpenTemplate(const std::string& path) override {
     workbook_.LoadFromFile(path);
     for (const std::u16string& warning : workbook_.LoadWarnings()) {
@@ -34,7 +34,7 @@ class HeadlessHost : public CommandLineHost {
   const std::string& output() const { return output_; }
 
  private:
-  SpreadSheet workbook_;
+  Workbook workbook_;
   std::string output_;
 };
 
@@ -55,10 +55,10 @@ int RunComposeCommand(std::span<const std::string> arguments,
   TranslateCoreTexts();
   try {
     // Refuse an output we could not write before doing any work.
-    const SpreadSheetFileFormat* format =
+    const FileFormat* format =
         FindFileFormatByExtension(FileExtension(output_path));
     if (format == nullptr || !format->HasWriter()) {
-      throw SpreadSheetFormatError(GetResourceText(sUnsupportedDocumentFormat));
+      throw FormatError(GetResourceText(sUnsupportedDocumentFormat));
     }
     // The same steps as the application's command line
     //   TEMPLATE /VARIABILIANDCOMPONI:VARIABLES /OUTPUT:OUTPUT
@@ -72,7 +72,7 @@ int RunComposeCommand(std::span<const std::string> arguments,
     HeadlessHost host;
     RunCommandLine(plan, host);
     // The save command; a failed save leaves no file behind.
-    host.Workbook().SaveToFile(host.output());
+    host.workbook().SaveToFile(host.output());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "numira-cli: %s\n", e.what());
     return 1;

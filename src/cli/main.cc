@@ -139,20 +139,20 @@ bool Describe(const Variant& value, ErrorCode error, char* kind,
   }
 }
 
-void Dump(numira::SpreadSheet& book) {
-  numira::SpreadSheetFormatSettings file_syntax;
-  numira::SpreadSheetFormulaController& controller = *book.FormulaController();
-  for (int s = 0; s < book.SheetCount(); ++s) {
-    numira::SpreadSheetTableView* sheet = book.Sheets(s);
+void Dump(numira::Workbook& book) {
+  numira::FormatSettings file_syntax;
+  numira::Recalculator& controller = *book.recalculator();
+  for (int s = 0; s < book.sheet_count(); ++s) {
+    numira::Sheet* sheet = book.sheet(s);
     std::string sheet_name = numira::ToUtf8(sheet->Caption());
     // Cells, and the positions array formulas fill.
     std::vector<std::pair<int32_t, int32_t>> positions;
-    for (numira::SpreadSheetTableItem* item : sheet->Rows().list().items()) {
-      auto* row = static_cast<numira::SpreadSheetTableRow*>(item);
-      for (numira::SpreadSheetCell* cell : row->cells().items())
+    for (numira::SheetItem* item : sheet->rows().list().items()) {
+      auto* row = static_cast<numira::Row*>(item);
+      for (numira::Cell* cell : row->cells().items())
         positions.emplace_back(row->index(), cell->ColumnIndex());
     }
-    for (numira::SpreadSheetFormula* f : sheet->ArrayFormulas()) {
+    for (numira::Formula* f : sheet->array_formulas()) {
       numira::CellArea area;
       if (!numira::FormulaArrayArea(f, &area)) continue;
       area = area.Clamped();
@@ -168,24 +168,22 @@ void Dump(numira::SpreadSheet& book) {
                     positions.end());
     {
       for (auto [r, c] : positions) {
-        numira::SpreadSheetCell* cell = sheet->Cells(r, c);
+        numira::Cell* cell = sheet->cell(r, c);
         Variant value;
         ErrorCode error = ErrorCode::kNone;
         std::string formula;
-        if (numira::SpreadSheetFormula* f =
-                cell ? cell->GetFormula() : nullptr) {
+        if (numira::Formula* f = cell ? cell->GetFormula() : nullptr) {
           value = numira::FormulaResultValue(f, &error);
           if (value.IsEmpty() && error == ErrorCode::kNone)
             value = Variant(0.0);
           formula = numira::ToUtf8(f->AsText(file_syntax));
         } else if (cell == nullptr || cell->IsBlank()) {
-          numira::SpreadSheetFormula* array =
-              sheet->ArrayFormulas().empty()
-                  ? nullptr
-                  : controller.ArrayFormulaAt(sheet, r, c);
+          numira::Formula* array = sheet->array_formulas().empty()
+                                       ? nullptr
+                                       : controller.ArrayFormulaAt(sheet, r, c);
           if (array == nullptr) continue;
           controller.ReadArrayElement(array, r, c, &value, &error);
-        } else if (cell->ValueKind() == numira::cvkError) {
+        } else if (cell->ValueKind() == numira::CellValueKind::kError) {
           error = cell->GetErrorCode();
         } else {
           value = cell->GetVariant();
@@ -251,7 +249,7 @@ int main(int argc, char** argv) {
   numira::TranslateCoreTexts();
   numira::RegisterStandardFileFormats();
   try {
-    numira::SpreadSheet book;
+    numira::Workbook book;
     book.LoadFromFile(args[1]);
     for (const std::u16string& warning : book.LoadWarnings()) {
       std::fprintf(stderr, "numira-cli: %s: %s\n", args[1].c_str(),
@@ -262,7 +260,7 @@ int main(int argc, char** argv) {
     } else {
       book.SaveToFile(args[2]);
     }
-  } catch (const numira::SpreadSheetError& e) {
+  } catch (const numira::Error& e) {
     std::fprintf(stderr, "numira-cli: %s\n", e.what());
     return 1;
   } catch (const std::exception& e) {

@@ -96,7 +96,7 @@ void LoadVariables(CommandLineHost& host, const std::string& path,
   host.ShowVariablesTab();
   VariablesFile file = VariablesFile::Load(path);
   host.AddVariablesMenus(file.Ribbon());
-  if (compose) ComposeWorkbook(host.Workbook(), file);
+  if (compose) ComposeWorkbook(host.workbook(), file);
 }
 
 void RunCommandLine(const CommandLinePlan& plan, CommandLineHost& host) {

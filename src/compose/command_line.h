@@ -22,7 +22,7 @@
 
 namespace numira {
 
-class SpreadSheet;
+class Workbook;
 
 enum class CommandLineSwitch {
   kVariables,            // "/VARIABILI:": fill the "Variabili" tab
@@ -69,7 +69,7 @@ class CommandLineHost {
  public:
   virtual ~CommandLineHost() = default;
   // The workbook being composed.
-  virtual SpreadSheet& Workbook() = 0;
+  virtual Workbook& workbook() = 0;
   // The document name becomes `path`; the workbook is loaded from it (the
   // title and the recent list follow); the document counts as unmodified.
   // A load error propagates, and no switch is then carried out; the

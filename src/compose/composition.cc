@@ -24,9 +24,9 @@ namespace {
 struct Step {
   enum class Kind { kReplace, kSelectSheet, kWriteNumber };
   Kind kind;
-  const Variable* variable = nullptr;     // kReplace
-  SpreadSheetTableView* sheet = nullptr;  // kSelectSheet
-  int32_t row = 0, column = 0;            // kWriteNumber
+  const Variable* variable = nullptr;  // kReplace
+  Sheet* sheet = nullptr;              // kSelectSheet
+  int32_t row = 0, column = 0;         // kWriteNumber
   double number = 0;
 };
 
@@ -47,8 +47,7 @@ std::u16string Quoted(std::u16string_view text) {
   return out + u"\"";
 }
 
-std::u16string CellName(const SpreadSheetTableView& sheet, int32_t row,
-                        int32_t column) {
+std::u16string CellName(const Sheet& sheet, int32_t row, int32_t column) {
   return ColumnName(column) + AsciiToUtf16(std::to_string(row + 1)) +
          u" del foglio " + Quoted(sheet.Caption());
 }
@@ -97,25 +96,25 @@ double ToNumber(std::u16string_view text) {
 
 // The sheet a CELLE element names, or nullptr; the last of several wins, as
 // each match makes its sheet the active one in turn.
-SpreadSheetTableView* FindSheetByElement(const SpreadSheet& workbook,
-                                         std::u16string_view element) {
+Sheet* FindSheetByElement(const Workbook& workbook,
+                          std::u16string_view element) {
   std::u16string wanted = AsciiUpperCase(element);
-  SpreadSheetTableView* found = nullptr;
-  for (int i = 0; i < workbook.SheetCount(); ++i) {
-    if (AsciiUpperCase(workbook.Sheets(i)->Caption()) == wanted) {
-      found = workbook.Sheets(i);
+  Sheet* found = nullptr;
+  for (int i = 0; i < workbook.sheet_count(); ++i) {
+    if (AsciiUpperCase(workbook.sheet(i)->Caption()) == wanted) {
+      found = workbook.sheet(i);
     }
   }
   return found;
 }
 
 // The template's sheet names, quoted, for messages.
-std::u16string SheetNames(const SpreadSheet& workbook) {
+std::u16string SheetNames(const Workbook& workbook) {
   constexpr int kShown = 10;
   std::u16string names;
-  for (int i = 0; i < workbook.SheetCount() && i <= kShown; ++i) {
+  for (int i = 0; i < workbook.sheet_count() && i <= kShown; ++i) {
     if (i > 0) names += u", ";
-    names += i < kShown ? Quoted(workbook.Sheets(i)->Caption()) : u"…";
+    names += i < kShown ? Quoted(workbook.sheet(i)->Caption()) : u"…";
   }
   return names;
 }
@@ -127,11 +126,10 @@ std::u16string AreaName(const CellArea& area) {
   return corner(area.top, area.left) + u":" + corner(area.bottom, area.right);
 }
 
-std::vector<Step> Plan(const SpreadSheet& workbook, const VariablesFile& file) {
+std::vector<Step> Plan(const Workbook& workbook, const VariablesFile& file) {
   std::vector<Step> steps;
   // The sheet the writes will go to, followed as composition will.
-  SpreadSheetTableView* active =
-      workbook.SheetCount() > 0 ? workbook.Sheets(0) : nullptr;
+  Sheet* active = workbook.sheet_count() > 0 ? workbook.sheet(0) : nullptr;
   for (const VariablesSection& section : file.sections()) {
     if (section.kind == VariablesSection::Kind::kTables) {
       for (const VariablesTable& table : section.tables) {
@@ -142,8 +140,7 @@ std::vector<Step> Plan(const SpreadSheet& workbook, const VariablesFile& file) {
       }
     } else if (section.kind == VariablesSection::Kind::kCells) {
       for (const SheetCellValues& sheet : section.sheets) {
-        SpreadSheetTableView* target =
-            FindSheetByElement(workbook, sheet.sheet_name);
+        Sheet* target = FindSheetByElement(workbook, sheet.sheet_name);
         // A misspelt sheet would write its numbers over another sheet's
         // content.
         if (target == nullptr) {
@@ -171,10 +168,9 @@ std::vector<Step> Plan(const SpreadSheet& workbook, const VariablesFile& file) {
           double number = ToNumber(entry.value);
           // A number written into an array formula's area would be hidden
           // by the formula's result and lost when saved.
-          if (SpreadSheetFormula* array =
-                  active ? workbook.FormulaController()->ArrayFormulaAt(
-                               active, row, column)
-                         : nullptr) {
+          if (Formula* array = active ? workbook.recalculator()->ArrayFormulaAt(
+                                            active, row, column)
+                                      : nullptr) {
             CellArea area;
             FormulaArrayArea(array, &area);
             Fail(u"La voce n. " + AsciiToUtf16(std::to_string(position)) +
@@ -198,8 +194,8 @@ std::vector<Step> Plan(const SpreadSheet& workbook, const VariablesFile& file) {
 // Replaces every occurrence of the variable's name in `text`, again while
 // that makes new ones, once when the value holds the name itself (the
 // occurrences the value brings are meant to stay).
-void Substitute(std::u16string& text, const Variable& v,
-                const SpreadSheetCell& cell, std::u16string& scratch) {
+void Substitute(std::u16string& text, const Variable& v, const Cell& cell,
+                std::u16string& scratch) {
   const std::u16string& name = v.name;
   const bool once = v.value.find(name) != std::u16string::npos;
   for (int pass = 1;; ++pass) {
@@ -248,16 +244,15 @@ uint64_t CharacterMask(std::u16string_view text) {
 // only on its own text, and nothing recalculates inside the update, so
 // taking every cell once through all the variables in order gives what one
 // sweep of the sheet per variable gives, at the cost of one sweep.
-void ReplaceInSheet(SpreadSheetTableView& sheet,
-                    std::span<const Variable* const> variables) {
+void ReplaceInSheet(Sheet& sheet, std::span<const Variable* const> variables) {
   std::vector<uint64_t> name_masks;
   name_masks.reserve(variables.size());
   for (const Variable* v : variables) {
     name_masks.push_back(CharacterMask(v->name));
   }
-  CellArea area{0, 0, sheet.Columns().Count() - 1, sheet.Rows().Count() - 1};
+  CellArea area{0, 0, sheet.columns().Count() - 1, sheet.rows().Count() - 1};
   std::u16string text, scratch;
-  sheet.ForEachCellFast(area, [&](SpreadSheetCell* cell) {
+  sheet.ForEachCellFast(area, [&](Cell* cell) {
     text = cell->GetText();
     uint64_t mask = CharacterMask(text);
     bool found = false;
@@ -277,15 +272,15 @@ void ReplaceInSheet(SpreadSheetTableView& sheet,
 
 }  // namespace
 
-void ComposeWorkbook(SpreadSheet& workbook, const VariablesFile& file) {
+void ComposeWorkbook(Workbook& workbook, const VariablesFile& file) {
   std::vector<Step> steps = Plan(workbook, file);
-  if (workbook.SheetCount() == 0) return;
-  UpdateLock<SpreadSheet> lock(&workbook);
+  if (workbook.sheet_count() == 0) return;
+  UpdateLock<Workbook> lock(&workbook);
   ActionScope action(&workbook, HistoryActionKind::kReplace);
   workbook.SetCurrentSheetIndex(0);
   // The sheet the file addresses; the workbook's current sheet follows it,
   // except that a hidden sheet cannot be the current one.
-  SpreadSheetTableView* active = workbook.Sheets(0);
+  Sheet* active = workbook.sheet(0);
   std::vector<const Variable*> run;
   for (size_t i = 0; i < steps.size();) {
     const Step& step = steps[i];
@@ -311,17 +306,15 @@ void ComposeWorkbook(SpreadSheet& workbook, const VariablesFile& file) {
   workbook.SetCurrentSheetIndex(0);
 }
 
-SpreadSheetCell* InsertVariableName(SpreadSheetTableView& sheet,
-                                    std::u16string_view name) {
-  SpreadSheet* workbook = sheet.workbook();
-  UpdateLock<SpreadSheet> lock(workbook);
+Cell* InsertVariableName(Sheet& sheet, std::u16string_view name) {
+  Workbook* workbook = sheet.workbook();
+  UpdateLock<Workbook> lock(workbook);
   ActionScope action(workbook, HistoryActionKind::kEditCell);
-  const SpreadSheetTableViewSelection& selection = sheet.Selection();
+  const Selection& selection = sheet.selection();
   const int32_t row = selection.focused_row;
   const int32_t column = selection.focused_column;
-  SpreadSheetCell* target = sheet.CreateCell(row, column);
-  if (SpreadSheetMergedCell* merged =
-          sheet.MergedCells().FindCell(row, column)) {
+  Cell* target = sheet.CreateCell(row, column);
+  if (MergedArea* merged = sheet.merged_areas().FindCell(row, column)) {
     target = sheet.CreateCell(merged->area().top, merged->area().left);
   }
   target->SetString(name);

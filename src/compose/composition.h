@@ -10,9 +10,9 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetCell;
-class SpreadSheetTableView;
+class Workbook;
+class Cell;
+class Sheet;
 
 // Composes the workbook from the file's sections, in file order:
 //
@@ -52,14 +52,13 @@ class SpreadSheetTableView;
 //
 // All of it is one update of the workbook (recalculation runs once, at the
 // end) and one undo step.
-void ComposeWorkbook(SpreadSheet& workbook, const VariablesFile& file);
+void ComposeWorkbook(Workbook& workbook, const VariablesFile& file);
 
 // A click on a variable of the "Variabili" tab: writes the name as a text
 // into the sheet's focused cell, created when missing, or into the top-left
 // cell of the merged area that holds it. Returns the cell written; the
 // caller then focuses the grid and starts editing the focused cell.
-SpreadSheetCell* InsertVariableName(SpreadSheetTableView& sheet,
-                                    std::u16string_view name);
+Cell* InsertVariableName(Sheet& sheet, std::u16string_view name);
 
 // The most a composed cell text may hold, in UTF-16 units.
 inline constexpr size_t kMaxComposedTextLength = 32767;

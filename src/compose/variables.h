@@ -60,8 +60,8 @@ struct VariablesLimits {
 };
 
 // A variables file that cannot be read, or whose content cannot be composed.
-class VariablesError : public SpreadSheetError {
-  using SpreadSheetError::SpreadSheetError;
+class VariablesError : public Error {
+  using Error::Error;
 };
 
 struct Variable {

@@ -10,24 +10,22 @@
 
 namespace numira {
 
-SpreadSheetFormulaController::SpreadSheetFormulaController(
-    SpreadSheet* workbook)
-    : workbook_(workbook) {}
+Recalculator::Recalculator(Workbook* workbook) : workbook_(workbook) {}
 
-SpreadSheetFormulaController::~SpreadSheetFormulaController() {
-  for (SpreadSheetFormula* f : formulas_) {
+Recalculator::~Recalculator() {
+  for (Formula* f : formulas_) {
     if (f) f->list_index = -1;
   }
 }
 
-void SpreadSheetFormulaController::Register(SpreadSheetFormula* formula) {
+void Recalculator::Register(Formula* formula) {
   if (formula->list_index >= 0) return;
   formula->list_index = static_cast<int32_t>(formulas_.size());
   formulas_.push_back(formula);
   ++live_;
 }
 
-void SpreadSheetFormulaController::Unregister(SpreadSheetFormula* formula) {
+void Recalculator::Unregister(Formula* formula) {
   if (formula->list_index < 0) return;
   formulas_[formula->list_index] = nullptr;
   formula->list_index = -1;
@@ -36,9 +34,9 @@ void SpreadSheetFormulaController::Unregister(SpreadSheetFormula* formula) {
     Compact();
 }
 
-void SpreadSheetFormulaController::Compact() {
+void Recalculator::Compact() {
   size_t out = 0;
-  for (SpreadSheetFormula* f : formulas_) {
+  for (Formula* f : formulas_) {
     if (f == nullptr) continue;
     f->list_index = static_cast<int32_t>(out);
     formulas_[out++] = f;
@@ -46,24 +44,24 @@ void SpreadSheetFormulaController::Compact() {
   formulas_.resize(out);
 }
 
-void SpreadSheetFormulaController::InvalidateAll() {
-  for (SpreadSheetFormula* f : formulas_) {
+void Recalculator::InvalidateAll() {
+  for (Formula* f : formulas_) {
     if (f == nullptr) continue;
     f->depth = 0;
     f->Invalidate();
   }
 }
 
-void SpreadSheetFormulaController::RecalculateIfAutomatic() {
-  if (!workbook_->OptionsBehavior().automatic_calculation) return;
-  UpdateLock<SpreadSheet> lock(workbook_);
+void Recalculator::RecalculateIfAutomatic() {
+  if (!workbook_->behavior_options().automatic_calculation) return;
+  UpdateLock<Workbook> lock(workbook_);
   RecalculateAll();
 }
 
-void SpreadSheetFormulaController::RecalculateAll() {
+void Recalculator::RecalculateAll() {
   struct Calculating {
-    SpreadSheetFormulaController* c;
-    explicit Calculating(SpreadSheetFormulaController* self) : c(self) {
+    Recalculator* c;
+    explicit Calculating(Recalculator* self) : c(self) {
       c->calculating_ = true;
       c->workbook_->SetCalculating(true);
     }
@@ -71,21 +69,21 @@ void SpreadSheetFormulaController::RecalculateAll() {
       c->calculating_ = false;
       c->workbook_->SetCalculating(false);
       c->nesting_ = 0;
-      for (SpreadSheetFormula* f : c->formulas_) {
+      for (Formula* f : c->formulas_) {
         if (f) f->ResetCallCaches();
       }
     }
   } calculating(this);
   circular_in_pass_ = false;
   InvalidateAll();
-  std::vector<SpreadSheetFormula*> work;
+  std::vector<Formula*> work;
   for (size_t i = 0; i < formulas_.size(); ++i) {
-    SpreadSheetFormula* f = formulas_[i];
+    Formula* f = formulas_[i];
     if (f == nullptr) continue;
     // A formula inside another array formula's area was superseded by it.
     if (!f->is_array() && f->cell() &&
-        !f->cell()->sheet()->ArrayFormulas().empty()) {
-      SpreadSheetFormula* array =
+        !f->cell()->sheet()->array_formulas().empty()) {
+      Formula* array =
           ArrayFormulaAt(f->cell()->sheet(), f->AnchorRow(), f->AnchorColumn());
       if (array && array != f) {
         f->cell()->ClearValue();  // frees the formula, leaving a hole here
@@ -97,7 +95,7 @@ void SpreadSheetFormulaController::RecalculateAll() {
     // deepest last in, then the waiting ones are retried.
     work.assign(1, f);
     while (!work.empty()) {
-      SpreadSheetFormula* g = work.back();
+      Formula* g = work.back();
       if (g->HasCachedResult()) {
         work.pop_back();
         continue;
@@ -122,7 +120,7 @@ void SpreadSheetFormulaController::RecalculateAll() {
   }
 }
 
-bool SpreadSheetFormulaController::CheckCircularReferences() {
+bool Recalculator::CheckCircularReferences() {
   if (!circular_in_pass_) {
     warned_ = false;
     return false;
@@ -132,13 +130,12 @@ bool SpreadSheetFormulaController::CheckCircularReferences() {
   return true;
 }
 
-FormulaValue SpreadSheetFormulaController::Evaluate(
-    SpreadSheetFormula* formula) {
+FormulaValue Recalculator::Evaluate(Formula* formula) {
   FormulaResult result(formula);
   FormulaResult* saved = formula->evaluating;
   formula->evaluating = &result;
   struct Restore {
-    SpreadSheetFormula* f;
+    Formula* f;
     FormulaResult* saved;
     ~Restore() { f->evaluating = saved; }
   } restore{formula, saved};
@@ -162,8 +159,7 @@ FormulaValue SpreadSheetFormulaController::Evaluate(
   return result.TakeValue();
 }
 
-const FormulaValue& SpreadSheetFormulaController::ObtainResult(
-    SpreadSheetFormula* formula) {
+const FormulaValue& Recalculator::ObtainResult(Formula* formula) {
   if (formula->has_cached_) return formula->cached_;
   if (const FormulaAsWritten* kept = formula->as_written()) {
     // Never computed: the value the file cached stands.
@@ -186,7 +182,7 @@ const FormulaValue& SpreadSheetFormulaController::ObtainResult(
   FormulaValue result;
   bool evaluate = true;
   if (formula->depth >= 2) {
-    const SpreadSheetOptionsBehavior& o = workbook_->OptionsBehavior();
+    const BehaviorOptions& o = workbook_->behavior_options();
     int32_t limit =
         o.iterative_calculation
             ? std::max<int32_t>(o.iterative_calculation_max_count, 0) + 1
@@ -216,13 +212,12 @@ const FormulaValue& SpreadSheetFormulaController::ObtainResult(
   }
   formula->SetCached(std::move(result));
   if (d == 0) formula->depth = 0;
-  if (SpreadSheetCell* cell = formula->cell()) cell->FormulaResultChanged();
+  if (Cell* cell = formula->cell()) cell->FormulaResultChanged();
   return formula->cached_;
 }
 
-void SpreadSheetFormulaController::ReadFormulaCell(SpreadSheetFormula* formula,
-                                                   Variant* value,
-                                                   ErrorCode* error) {
+void Recalculator::ReadFormulaCell(Formula* formula, Variant* value,
+                                   ErrorCode* error) {
   const FormulaValue& r =
       formula->has_cached_ ? formula->cached_ : ObtainResult(formula);
   if (r.circular) circular_found_ = true;
@@ -235,18 +230,17 @@ void SpreadSheetFormulaController::ReadFormulaCell(SpreadSheetFormula* formula,
   *value = r.value;
 }
 
-SpreadSheetFormula* SpreadSheetFormulaController::ArrayFormulaAt(
-    SpreadSheetTableView* sheet, int32_t row, int32_t column) {
-  for (SpreadSheetFormula* f : sheet->ArrayFormulas()) {
+Formula* Recalculator::ArrayFormulaAt(Sheet* sheet, int32_t row,
+                                      int32_t column) {
+  for (Formula* f : sheet->array_formulas()) {
     if (f->ArrayArea().Contains(row, column)) return f;
   }
   return nullptr;
 }
 
-void SpreadSheetFormulaController::ReadArrayElement(SpreadSheetFormula* formula,
-                                                    int32_t row, int32_t column,
-                                                    Variant* value,
-                                                    ErrorCode* error) {
+void Recalculator::ReadArrayElement(Formula* formula, int32_t row,
+                                    int32_t column, Variant* value,
+                                    ErrorCode* error) {
   const FormulaValue& r = ObtainResult(formula);
   if (r.circular) circular_found_ = true;
   *error = r.error;
@@ -264,14 +258,13 @@ void SpreadSheetFormulaController::ReadArrayElement(SpreadSheetFormula* formula,
   if (value->IsError()) *error = value->AsError();
 }
 
-void SpreadSheetFormulaController::SheetDeleted(SpreadSheetTableView* sheet) {
-  for (SpreadSheetFormula* f : formulas_) {
+void Recalculator::SheetDeleted(Sheet* sheet) {
+  for (Formula* f : formulas_) {
     if (f) f->SheetDeleted(sheet);
   }
-  if (SpreadSheetDefinedNames* names = workbook_->DefinedNames()) {
+  if (DefinedNames* names = workbook_->defined_names()) {
     for (int i = 0; i < names->Count(); ++i) {
-      if (SpreadSheetFormula* f = names->Items(i)->formula())
-        f->SheetDeleted(sheet);
+      if (Formula* f = names->item(i)->formula()) f->SheetDeleted(sheet);
     }
   }
 }

@@ -11,29 +11,29 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetTableView;
+class Workbook;
+class Sheet;
 
 // Thrown when formula cells nest deeper than the evaluator lets the stack
 // grow: the named formula is computed first, then the evaluation retried.
 struct DeferEvaluation {
-  SpreadSheetFormula* formula;
+  Formula* formula;
 };
 
-class SpreadSheetFormulaController {
+class Recalculator {
  public:
-  explicit SpreadSheetFormulaController(SpreadSheet* workbook);
-  ~SpreadSheetFormulaController();
+  explicit Recalculator(Workbook* workbook);
+  ~Recalculator();
 
-  SpreadSheet* workbook() const { return workbook_; }
-  void set_workbook(SpreadSheet* workbook) { workbook_ = workbook; }
+  Workbook* workbook() const { return workbook_; }
+  void set_workbook(Workbook* workbook) { workbook_ = workbook; }
 
-  void Register(SpreadSheetFormula* formula);
-  void Unregister(SpreadSheetFormula* formula);
+  void Register(Formula* formula);
+  void Unregister(Formula* formula);
   size_t FormulaCount() const { return live_; }
   template <class F>
   void ForEachFormula(F&& f) {
-    for (SpreadSheetFormula* formula : formulas_) {
+    for (Formula* formula : formulas_) {
       if (formula) f(formula);
     }
   }
@@ -49,29 +49,26 @@ class SpreadSheetFormulaController {
   bool HasCircularReferences() const { return circular_in_pass_; }
 
   // The result of a formula, computed when needed.
-  const FormulaValue& ObtainResult(SpreadSheetFormula* formula);
+  const FormulaValue& ObtainResult(Formula* formula);
   // What a formula cell gives to a formula that reads it.
-  void ReadFormulaCell(SpreadSheetFormula* formula, Variant* value,
-                       ErrorCode* error);
+  void ReadFormulaCell(Formula* formula, Variant* value, ErrorCode* error);
   // The array formula whose area holds the position, or nullptr.
-  SpreadSheetFormula* ArrayFormulaAt(SpreadSheetTableView* sheet, int32_t row,
-                                     int32_t column);
-  void ReadArrayElement(SpreadSheetFormula* formula, int32_t row,
-                        int32_t column, Variant* value, ErrorCode* error);
+  Formula* ArrayFormulaAt(Sheet* sheet, int32_t row, int32_t column);
+  void ReadArrayElement(Formula* formula, int32_t row, int32_t column,
+                        Variant* value, ErrorCode* error);
 
   // A sheet goes away: references to it become #REF!.
-  void SheetDeleted(SpreadSheetTableView* sheet);
+  void SheetDeleted(Sheet* sheet);
 
   // Formula cells may nest this deep before evaluation is deferred.
   static constexpr int kMaxNesting = 256;
 
  private:
-  FormulaValue Evaluate(SpreadSheetFormula* formula);
+  FormulaValue Evaluate(Formula* formula);
   void Compact();
 
-  SpreadSheet* workbook_;
-  std::vector<SpreadSheetFormula*>
-      formulas_;  // registration order, nullptr holes
+  Workbook* workbook_;
+  std::vector<Formula*> formulas_;  // registration order, nullptr holes
   size_t live_ = 0;
   bool calculating_ = false;
   bool circular_found_ = false;

@@ -168,7 +168,7 @@ int CompareValues(const Variant& a0, const Variant& b0) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-void ApplyBinaryOperator(uint8_t op, const Variant& a, const Variant& b,
+void ApplyBinaryOperator(FormulaOperator op, const Variant& a, const Variant& b,
                          Variant* result, ErrorCode* error) {
   *error = ErrorCode::kNone;
   if (a.IsError()) {
@@ -180,31 +180,31 @@ void ApplyBinaryOperator(uint8_t op, const Variant& a, const Variant& b,
     return;
   }
   switch (op) {
-    case opConcat:
+    case FormulaOperator::kConcat:
       *result = Variant(ValueToText(a) + ValueToText(b));
       return;
-    case opLT:
-    case opLE:
-    case opEQ:
-    case opGE:
-    case opGT:
-    case opNE: {
+    case FormulaOperator::kLess:
+    case FormulaOperator::kLessEqual:
+    case FormulaOperator::kEqual:
+    case FormulaOperator::kGreaterEqual:
+    case FormulaOperator::kGreater:
+    case FormulaOperator::kNotEqual: {
       int c = CompareValues(a, b);
       bool r = false;
       switch (op) {
-        case opLT:
+        case FormulaOperator::kLess:
           r = c < 0;
           break;
-        case opLE:
+        case FormulaOperator::kLessEqual:
           r = c <= 0;
           break;
-        case opEQ:
+        case FormulaOperator::kEqual:
           r = c == 0;
           break;
-        case opGE:
+        case FormulaOperator::kGreaterEqual:
           r = c >= 0;
           break;
-        case opGT:
+        case FormulaOperator::kGreater:
           r = c > 0;
           break;
         default:
@@ -223,23 +223,23 @@ void ApplyBinaryOperator(uint8_t op, const Variant& a, const Variant& b,
   }
   long double r = 0;
   switch (op) {
-    case opAdd:
+    case FormulaOperator::kAdd:
       r = static_cast<long double>(x) + y;
       break;
-    case opSub:
+    case FormulaOperator::kSubtract:
       r = static_cast<long double>(x) - y;
       break;
-    case opMul:
+    case FormulaOperator::kMultiply:
       r = static_cast<long double>(x) * y;
       break;
-    case opDiv:
+    case FormulaOperator::kDivide:
       if (std::fabs(y) <= DBL_MIN) {
         *error = ErrorCode::kDiv0;
         return;
       }
       r = static_cast<long double>(x) / y;
       break;
-    case opPower:
+    case FormulaOperator::kPower:
       if (x == 0 && y == 0) {
         *error = ErrorCode::kNum;
         return;
@@ -418,17 +418,17 @@ bool Criterion::Matches(const Variant& value) const {
             (operand.IsString() && operand.AsString().empty());
   if (ve || oe) {
     switch (op) {
-      case opLE:
-      case opEQ:
-      case opGE:
+      case FormulaOperator::kLessEqual:
+      case FormulaOperator::kEqual:
+      case FormulaOperator::kGreaterEqual:
         return ve && oe;
-      case opNE:
+      case FormulaOperator::kNotEqual:
         return !(ve && oe);
       default:
         return false;
     }
   }
-  if (op == opEQ || op == opNE) {
+  if (op == FormulaOperator::kEqual || op == FormulaOperator::kNotEqual) {
     bool equal;
     if (value.IsString() && operand.IsString()) {
       // Texts: folded once into a reused buffer, then equal or matching the
@@ -440,7 +440,7 @@ bool Criterion::Matches(const Variant& value) const {
     } else {
       equal = CompareValues(value, operand) == 0;
     }
-    return op == opEQ ? equal : !equal;
+    return op == FormulaOperator::kEqual ? equal : !equal;
   }
   // Ordering only between comparable values: numbers with numbers, texts
   // with texts.
@@ -449,13 +449,13 @@ bool Criterion::Matches(const Variant& value) const {
   if (!vs && (value.IsBoolean() != operand.IsBoolean())) return false;
   int c = CompareValues(value, operand);
   switch (op) {
-    case opLT:
+    case FormulaOperator::kLess:
       return c < 0;
-    case opLE:
+    case FormulaOperator::kLessEqual:
       return c <= 0;
-    case opGE:
+    case FormulaOperator::kGreaterEqual:
       return c >= 0;
-    case opGT:
+    case FormulaOperator::kGreater:
       return c > 0;
     default:
       return false;
@@ -472,7 +472,7 @@ thread_local std::vector<std::vector<StackEntry>> spare_stacks;
 
 }  // namespace
 
-FormulaResult::FormulaResult(SpreadSheetFormula* formula) : formula_(formula) {
+FormulaResult::FormulaResult(Formula* formula) : formula_(formula) {
   if (!spare_stacks.empty()) {
     stack_ = std::move(spare_stacks.back());
     spare_stacks.pop_back();
@@ -575,8 +575,8 @@ RefValue FormulaResult::ResolveReference(const FormulaReference& ref) const {
   return r;
 }
 
-void FormulaResult::ReadCell(SpreadSheetTableView* sheet, int32_t row,
-                             int32_t column, Variant* value, ErrorCode* error) {
+void FormulaResult::ReadCell(Sheet* sheet, int32_t row, int32_t column,
+                             Variant* value, ErrorCode* error) {
   *error = ErrorCode::kNone;
   *value = Variant();
   if (sheet == nullptr || row < 0 || row > kMaxRow || column < 0 ||
@@ -584,10 +584,9 @@ void FormulaResult::ReadCell(SpreadSheetTableView* sheet, int32_t row,
     *error = ErrorCode::kRef;
     return;
   }
-  SpreadSheetFormulaController& controller = *workbook()->FormulaController();
-  if (!sheet->ArrayFormulas().empty()) {
-    if (SpreadSheetFormula* array =
-            controller.ArrayFormulaAt(sheet, row, column)) {
+  Recalculator& controller = *workbook()->recalculator();
+  if (!sheet->array_formulas().empty()) {
+    if (Formula* array = controller.ArrayFormulaAt(sheet, row, column)) {
       if (array == formula_ && formula_->evaluating) {
         *error = ErrorCode::kNone;
         *value = Variant(int32_t{0});
@@ -597,23 +596,23 @@ void FormulaResult::ReadCell(SpreadSheetTableView* sheet, int32_t row,
       return;
     }
   }
-  SpreadSheetCell* cell = sheet->Cells(row, column);
+  Cell* cell = sheet->cell(row, column);
   if (cell == nullptr) return;
   ReadExistingCell(cell, value, error);
 }
 
-void FormulaResult::ReadExistingCell(SpreadSheetCell* cell, Variant* value,
+void FormulaResult::ReadExistingCell(Cell* cell, Variant* value,
                                      ErrorCode* error) {
   switch (cell->ValueKind()) {
-    case cvkFormula:
-      workbook()->FormulaController()->ReadFormulaCell(cell->GetFormula(),
-                                                       value, error);
+    case CellValueKind::kFormula:
+      workbook()->recalculator()->ReadFormulaCell(cell->GetFormula(), value,
+                                                  error);
       return;
-    case cvkError:
+    case CellValueKind::kError:
       *error = cell->GetErrorCode();
       *value = Variant(std::u16string(ErrorText(*error)));
       return;
-    case cvkFloat:
+    case CellValueKind::kFloat:
       *value = Variant(cell->GetFloat());
       return;
     default:
@@ -624,7 +623,7 @@ void FormulaResult::ReadExistingCell(SpreadSheetCell* cell, Variant* value,
 void FormulaResult::ForEachCellValue(
     const RefValue& ref, bool all,
     FunctionRef<bool(int32_t, int32_t, const Variant&, ErrorCode)> f) {
-  SpreadSheetTableView* sheet = ref.sheet;
+  Sheet* sheet = ref.sheet;
   const CellArea& a = ref.area;
   if (sheet == nullptr || a.left < 0 || a.top < 0 || a.right > kMaxColumn ||
       a.bottom > kMaxRow) {
@@ -633,7 +632,7 @@ void FormulaResult::ForEachCellValue(
   }
   Variant v;
   ErrorCode e;
-  bool has_arrays = !sheet->ArrayFormulas().empty();
+  bool has_arrays = !sheet->array_formulas().empty();
   if (all || has_arrays) {
     // Every position; limited to the used area when the area is whole rows
     // or columns.
@@ -650,14 +649,14 @@ void FormulaResult::ForEachCellValue(
     return;
   }
   bool stop = false;
-  sheet->Rows().list().ForEachInRange(
-      a.top, a.bottom, true, [&](SpreadSheetTableItem* item) {
+  sheet->rows().list().ForEachInRange(
+      a.top, a.bottom, true, [&](SheetItem* item) {
         if (stop) return;
-        auto* row = static_cast<SpreadSheetTableRow*>(item);
+        auto* row = static_cast<Row*>(item);
         auto& cells = row->cells();
         for (size_t pos = cells.LowerBound(a.left); pos < cells.size() && !stop;
              ++pos) {
-          SpreadSheetCell* cell = cells.at(pos);
+          Cell* cell = cells.at(pos);
           if (cell->ColumnIndex() > a.right) break;
           if (cell->IsBlank()) continue;
           e = ErrorCode::kNone;
@@ -825,7 +824,7 @@ void FormulaResult::Calculate(uint32_t index) {
   const FormulaToken& t = formula_->tokens()[index];
   switch (t.kind) {
     case TokenKind::kOperation:
-      CalculateOperator(t.small);
+      CalculateOperator(t.op());
       return;
     case TokenKind::kParentheses:
     case TokenKind::kContainer: {
@@ -917,9 +916,9 @@ void FormulaResult::Calculate(uint32_t index) {
 
 void FormulaResult::CalculateDefinedName(uint32_t index) {
   const FormulaToken& t = formula_->tokens()[index];
-  SpreadSheetDefinedNames* names = workbook()->DefinedNames();
+  DefinedNames* names = workbook()->defined_names();
   const std::u16string& caption = formula_->strings()[t.index];
-  SpreadSheetDefinedName* name = nullptr;
+  DefinedName* name = nullptr;
   if (t.small) {
     const SheetLink& link = formula_->refs()[t.count].link1;
     if (link.kind == SheetLink::kSheet) name = names->Find(caption, link.sheet);
@@ -927,7 +926,7 @@ void FormulaResult::CalculateDefinedName(uint32_t index) {
     if (formula_->sheet()) name = names->Find(caption, formula_->sheet());
     if (!name) name = names->Find(caption, nullptr);
   }
-  SpreadSheetFormula* f = name ? name->formula() : nullptr;
+  Formula* f = name ? name->formula() : nullptr;
   if (f == nullptr || f->HasSyntaxError() || f->depth > 0) {
     SetError(ErrorCode::kName);
     return;
@@ -936,7 +935,7 @@ void FormulaResult::CalculateDefinedName(uint32_t index) {
   // with the name's own references.
   ++f->depth;
   struct Restore {
-    SpreadSheetFormula* f;
+    Formula* f;
     ~Restore() { --f->depth; }
   } restore{f};
   FormulaResult sub(f);
@@ -959,8 +958,9 @@ void FormulaResult::CalculateDefinedName(uint32_t index) {
   }
 }
 
-void FormulaResult::CalculateOperator(uint8_t op) {
-  if (op == opIsect || op == opUnion || op == opRange) {
+void FormulaResult::CalculateOperator(FormulaOperator op) {
+  if (op == FormulaOperator::kIntersect || op == FormulaOperator::kUnion ||
+      op == FormulaOperator::kRange) {
     StackEntry right = Pop();
     StackEntry left = Pop();
     if (left.kind != StackEntry::Kind::kReference ||
@@ -975,14 +975,14 @@ void FormulaResult::CalculateOperator(uint8_t op) {
       SetError(ErrorCode::kRef);
       return;
     }
-    if (op == opIsect) {
+    if (op == FormulaOperator::kIntersect) {
       if (!a.Intersects(b)) {
         SetError(ErrorCode::kNull);
         return;
       }
       r.area = {std::max(a.left, b.left), std::max(a.top, b.top),
                 std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    } else if (op == opUnion) {
+    } else if (op == FormulaOperator::kUnion) {
       r.area = a.United(b);
     } else {
       r.area = CellArea{a.left, a.top, b.right, b.bottom}.Normalized();
@@ -990,7 +990,9 @@ void FormulaResult::CalculateOperator(uint8_t op) {
     PushReference(r);
     return;
   }
-  bool unary = op == opUplus || op == opUminus || op == opPercent;
+  bool unary = op == FormulaOperator::kUnaryPlus ||
+               op == FormulaOperator::kUnaryMinus ||
+               op == FormulaOperator::kPercent;
   StackEntry right = Pop();
   StackEntry left;
   if (!unary) left = Pop();
@@ -1010,12 +1012,14 @@ void FormulaResult::CalculateOperator(uint8_t op) {
         return;
       }
       *err = ErrorCode::kNone;
-      *out = op == opUplus ? (b.IsNumber() ? b : Variant(x))
-                           : Variant(op == opUminus ? -x : x / 100.0);
+      *out = op == FormulaOperator::kUnaryPlus
+                 ? (b.IsNumber() ? b : Variant(x))
+                 : Variant(op == FormulaOperator::kUnaryMinus ? -x : x / 100.0);
       return;
     }
     if (a.IsEmptyOrNull() && b.IsEmptyOrNull() &&
-        (op == opAdd || op == opSub || op == opMul)) {
+        (op == FormulaOperator::kAdd || op == FormulaOperator::kSubtract ||
+         op == FormulaOperator::kMultiply)) {
       *err = ErrorCode::kNone;
       *out = Variant(0.0);
       return;
@@ -1116,7 +1120,7 @@ void FormulaResult::CalculateFunction(uint32_t index) {
 
 void FormulaResult::CallImplementation(const FormulaToken& t, uint32_t index) {
   const FunctionInfo* info = t.function;
-  SpreadSheetFormulaController* controller = workbook()->FormulaController();
+  Recalculator* controller = workbook()->recalculator();
   bool calculating = controller->calculating();
   auto run = [&]() -> bool {
     size_t depth = stack_.size();
@@ -1227,7 +1231,7 @@ void FormulaResult::CallImplementation(const FormulaToken& t, uint32_t index) {
     }
   }
   // Once, with the per-pass cache.
-  SpreadSheetFormula::CallCache* cache =
+  Formula::CallCache* cache =
       calculating ? formula_->CallCacheOf(index) : nullptr;
   if (cache && cache->valid) {
     if (cache->value.error != ErrorCode::kNone) {
@@ -1455,10 +1459,14 @@ bool FormulaResult::GetCriteria(int i, Criterion* criterion) {
   std::u16string text = ValueToText(v);
   static const struct {
     const char16_t* prefix;
-    SpreadSheetFormulaOperation op;
-  } kPrefixes[] = {{u"<=", opLE}, {u">=", opGE}, {u"<>", opNE},
-                   {u"<", opLT},  {u">", opGT},  {u"=", opEQ}};
-  criterion->op = opEQ;
+    FormulaOperator op;
+  } kPrefixes[] = {{u"<=", FormulaOperator::kLessEqual},
+                   {u">=", FormulaOperator::kGreaterEqual},
+                   {u"<>", FormulaOperator::kNotEqual},
+                   {u"<", FormulaOperator::kLess},
+                   {u">", FormulaOperator::kGreater},
+                   {u"=", FormulaOperator::kEqual}};
+  criterion->op = FormulaOperator::kEqual;
   std::u16string rest = text;
   if (!v.IsString()) {
     criterion->operand = v;
@@ -1563,7 +1571,7 @@ void FormulaResult::ForEachValue(
           SetError(ErrorCode::kRef);
           return false;
         }
-        SpreadSheetTableView* sheet = entry.ref.sheet;
+        Sheet* sheet = entry.ref.sheet;
         bool skip_hidden = skip_hidden_rows;
         if (offer_empty_cells) {
           CellArea used = sheet->UsedArea();
@@ -1571,7 +1579,7 @@ void FormulaResult::ForEachValue(
           int32_t right = std::min(a.right, std::max(used.right, a.left));
           for (int32_t r = a.top; r <= bottom && go_on; ++r) {
             if (skip_hidden) {
-              SpreadSheetTableItem* row = sheet->Rows().Items(r);
+              SheetItem* row = sheet->rows().item(r);
               if (row && row->Size() == 0) continue;
             }
             for (int32_t c = a.left; c <= right && go_on; ++c) {
@@ -1595,7 +1603,7 @@ void FormulaResult::ForEachValue(
             entry.ref, false,
             [&](int32_t r, int32_t, const Variant& value, ErrorCode e) {
               if (skip_hidden) {
-                SpreadSheetTableItem* row = sheet->Rows().Items(r);
+                SheetItem* row = sheet->rows().item(r);
                 if (row && row->Size() == 0) return true;
               }
               if (e != ErrorCode::kNone) {
@@ -1634,13 +1642,13 @@ void FormulaResult::ForEachValue(
       }
     }
   };
-  auto visit_list = [&](uint32_t list_index, const SpreadSheetFormula* owner) {
+  auto visit_list = [&](uint32_t list_index, const Formula* owner) {
     const std::vector<FormulaToken>& tokens = owner->tokens();
     const FormulaToken& list = tokens[list_index];
     for (uint32_t k = list_index + 1; k < list_index + list.span;
          k += tokens[k].span) {
       if (tokens[k].kind != TokenKind::kContainer) continue;
-      FormulaResult sub(const_cast<SpreadSheetFormula*>(owner));
+      FormulaResult sub(const_cast<Formula*>(owner));
       sub.EvaluateChain(k + 1, k + tokens[k].span);
       if (!sub.NoError()) {
         SetError(sub.error());

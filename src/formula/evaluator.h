@@ -16,8 +16,8 @@
 
 namespace numira {
 
-class SpreadSheetCell;
-class SpreadSheetTableView;
+class Cell;
+class Sheet;
 
 // A non-owning reference to a callable (cheap to pass, no allocation).
 template <class Signature>
@@ -44,7 +44,7 @@ class FunctionRef<R(Args...)> {
 
 // A rectangle of a sheet used as a value.
 struct RefValue {
-  SpreadSheetTableView* sheet = nullptr;  // nullptr: a deleted sheet (#REF!)
+  Sheet* sheet = nullptr;  // nullptr: a deleted sheet (#REF!)
   CellArea area;
   bool IsCell() const {
     return area.left == area.right && area.top == area.bottom;
@@ -97,7 +97,7 @@ enum class ValueSource : uint8_t {
 
 // The tests of the criteria functions (CONTA.SE, SOMMA.SE...).
 struct Criterion {
-  SpreadSheetFormulaOperation op = opEQ;
+  FormulaOperator op = FormulaOperator::kEqual;
   Variant operand;  // a converted value, or an upper-cased text
   // Whether a cell value satisfies the criterion.
   bool Matches(const Variant& value) const;
@@ -120,13 +120,13 @@ struct Criterion {
 
 class FormulaResult {
  public:
-  explicit FormulaResult(SpreadSheetFormula* formula);
+  explicit FormulaResult(Formula* formula);
   ~FormulaResult();
   FormulaResult(const FormulaResult&) = delete;
   FormulaResult& operator=(const FormulaResult&) = delete;
 
-  SpreadSheetFormula* formula() const { return formula_; }
-  SpreadSheet* workbook() const { return formula_->workbook(); }
+  Formula* formula() const { return formula_; }
+  Workbook* workbook() const { return formula_->workbook(); }
 
   // --- The stack ----------------------------------------------------------
   ErrorCode error() const { return error_; }
@@ -199,10 +199,9 @@ class FormulaResult {
 
   // --- Cell values (with formula cells evaluated on demand) ----------------
   // The value of a cell that exists (outside any array formula's area).
-  void ReadExistingCell(SpreadSheetCell* cell, Variant* value,
-                        ErrorCode* error);
-  void ReadCell(SpreadSheetTableView* sheet, int32_t row, int32_t column,
-                Variant* value, ErrorCode* error);
+  void ReadExistingCell(Cell* cell, Variant* value, ErrorCode* error);
+  void ReadCell(Sheet* sheet, int32_t row, int32_t column, Variant* value,
+                ErrorCode* error);
   // Calls f(row, column, value, error) for every cell of the area that
   // exists (or for every cell with `all`), row by row.
   void ForEachCellValue(
@@ -232,7 +231,7 @@ class FormulaResult {
   };
 
   void Calculate(uint32_t index);
-  void CalculateOperator(uint8_t op);
+  void CalculateOperator(FormulaOperator op);
   void CalculateFunction(uint32_t index);
   void CalculateDefinedName(uint32_t index);
   void CallImplementation(const FormulaToken& token, uint32_t index);
@@ -241,7 +240,7 @@ class FormulaResult {
   bool ConvertNumber(const Variant& v, bool is_constant, bool strict,
                      double* out);
 
-  SpreadSheetFormula* formula_;
+  Formula* formula_;
   ErrorCode error_ = ErrorCode::kNone;
   std::vector<StackEntry> stack_;
   std::vector<ArgSlot> args_;
@@ -250,7 +249,7 @@ class FormulaResult {
 
 // Operators on values, shared with the functions.
 // Arithmetic and comparison of two scalars under the evaluation rules.
-void ApplyBinaryOperator(uint8_t op, const Variant& a, const Variant& b,
+void ApplyBinaryOperator(FormulaOperator op, const Variant& a, const Variant& b,
                          Variant* result, ErrorCode* error);
 // -1, 0 or 1 by the comparison rules of formulas (texts ignore case).
 int CompareValues(const Variant& a, const Variant& b);

@@ -20,20 +20,20 @@
 
 namespace numira {
 
-int OperatorPriority(uint8_t op) {
+int OperatorPriority(FormulaOperator op) {
   switch (op) {
-    case opAdd:
-    case opSub:
+    case FormulaOperator::kAdd:
+    case FormulaOperator::kSubtract:
       return 2;
-    case opMul:
-    case opDiv:
+    case FormulaOperator::kMultiply:
+    case FormulaOperator::kDivide:
       return 3;
-    case opPower:
+    case FormulaOperator::kPower:
       return 4;
-    case opUplus:
-    case opUminus:
+    case FormulaOperator::kUnaryPlus:
+    case FormulaOperator::kUnaryMinus:
       return 6;
-    case opPercent:
+    case FormulaOperator::kPercent:
       return -1;
     default:
       return 1;
@@ -41,43 +41,40 @@ int OperatorPriority(uint8_t op) {
 }
 
 int FormulaToken::Priority() const {
-  return kind == TokenKind::kOperation ? OperatorPriority(small) : -1;
+  return kind == TokenKind::kOperation ? OperatorPriority(op()) : -1;
 }
 
-SpreadSheetFormula::SpreadSheetFormula(SpreadSheet* workbook,
-                                       SpreadSheetCell* cell)
+Formula::Formula(Workbook* workbook, Cell* cell)
     : workbook_(workbook), cell_(cell) {}
 
-SpreadSheetFormula::~SpreadSheetFormula() {
-  if (list_index >= 0 && workbook_->FormulaController()) {
-    workbook_->FormulaController()->Unregister(this);
+Formula::~Formula() {
+  if (list_index >= 0 && workbook_->recalculator()) {
+    workbook_->recalculator()->Unregister(this);
   }
   if (is_array_ && cell_) {
-    auto& list = cell_->sheet()->ArrayFormulas();
+    auto& list = cell_->sheet()->array_formulas();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
 }
 
-void SpreadSheetFormula::AttachToCell(SpreadSheetCell* cell) {
+void Formula::AttachToCell(Cell* cell) {
   cell_ = cell;
-  workbook_->FormulaController()->Register(this);
+  workbook_->recalculator()->Register(this);
 }
 
-SpreadSheetTableView* SpreadSheetFormula::sheet() const {
+Sheet* Formula::sheet() const {
   if (cell_) return cell_->sheet();
   if (defined_name) return defined_name->Scope();
   return nullptr;
 }
 
-int32_t SpreadSheetFormula::AnchorRow() const {
-  return cell_ ? cell_->RowIndex() : 0;
-}
-int32_t SpreadSheetFormula::AnchorColumn() const {
+int32_t Formula::AnchorRow() const { return cell_ ? cell_->RowIndex() : 0; }
+int32_t Formula::AnchorColumn() const {
   return cell_ ? cell_->ColumnIndex() : 0;
 }
 
-void SpreadSheetFormula::SetParsed(std::u16string source, ErrorCode code,
-                                   uint32_t position) {
+void Formula::SetParsed(std::u16string source, ErrorCode code,
+                        uint32_t position) {
   // The text is printed from the tokens; only a formula that did not parse
   // shows its source as typed.
   if (position != 0) {
@@ -91,8 +88,7 @@ void SpreadSheetFormula::SetParsed(std::u16string source, ErrorCode code,
   Invalidate();
 }
 
-void SpreadSheetFormula::KeepAsWritten(std::u16string text,
-                                       FormulaAsWritten as_written) {
+void Formula::KeepAsWritten(std::u16string text, FormulaAsWritten as_written) {
   chain_.reset();
   source_ =
       std::make_unique<Source>(Source{std::move(text), std::move(as_written)});
@@ -103,9 +99,9 @@ void SpreadSheetFormula::KeepAsWritten(std::u16string text,
   Invalidate();
 }
 
-const FormulaChain SpreadSheetFormula::kNoChain;
+const FormulaChain Formula::kNoChain;
 
-FormulaChain& SpreadSheetFormula::OwnChain() {
+FormulaChain& Formula::OwnChain() {
   if (!chain_) {
     chain_ = std::make_shared<FormulaChain>();
   } else if (chain_.use_count() > 1) {
@@ -114,7 +110,7 @@ FormulaChain& SpreadSheetFormula::OwnChain() {
   return *chain_;
 }
 
-void SpreadSheetFormula::CopyTokensFrom(const SpreadSheetFormula& other) {
+void Formula::CopyTokensFrom(const Formula& other) {
   chain_ = other.chain_;
   source_.reset();
   if (other.source_) source_ = std::make_unique<Source>(*other.source_);
@@ -124,10 +120,10 @@ void SpreadSheetFormula::CopyTokensFrom(const SpreadSheetFormula& other) {
   Invalidate();
 }
 
-void SpreadSheetFormula::SetArrayArea(int32_t columns, int32_t rows) {
+void Formula::SetArrayArea(int32_t columns, int32_t rows) {
   bool array = columns > 0 && rows > 0;
   if (cell_) {
-    auto& list = cell_->sheet()->ArrayFormulas();
+    auto& list = cell_->sheet()->array_formulas();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     if (array) list.push_back(this);
   }
@@ -137,30 +133,28 @@ void SpreadSheetFormula::SetArrayArea(int32_t columns, int32_t rows) {
   Invalidate();
 }
 
-CellArea SpreadSheetFormula::ArrayArea() const {
+CellArea Formula::ArrayArea() const {
   int32_t r = AnchorRow(), c = AnchorColumn();
   return {c, r, c + std::max(array_columns_, 1) - 1,
           r + std::max(array_rows_, 1) - 1};
 }
 
-void SpreadSheetFormula::Invalidate() {
+void Formula::Invalidate() {
   has_cached_ = false;
   cached_ = FormulaValue();
   if (cell_) cell_->FormulaResultChanged();
 }
 
-const FormulaValue& SpreadSheetFormula::Result() {
-  return workbook_->FormulaController()->ObtainResult(this);
+const FormulaValue& Formula::Result() {
+  return workbook_->recalculator()->ObtainResult(this);
 }
 
-void SpreadSheetFormula::ValueAt(int32_t row, int32_t column, Variant* value,
-                                 ErrorCode* error) {
-  workbook_->FormulaController()->ReadArrayElement(this, row, column, value,
-                                                   error);
+void Formula::ValueAt(int32_t row, int32_t column, Variant* value,
+                      ErrorCode* error) {
+  workbook_->recalculator()->ReadArrayElement(this, row, column, value, error);
 }
 
-SpreadSheetFormula::CallCache* SpreadSheetFormula::CallCacheOf(
-    uint32_t token_index) {
+Formula::CallCache* Formula::CallCacheOf(uint32_t token_index) {
   if (!keeps_call_caches_ && defined_name == nullptr) return nullptr;
   if (!call_caches_) call_caches_ = std::make_unique<std::vector<CallCache>>();
   if (call_caches_->size() != tokens().size())
@@ -168,7 +162,7 @@ SpreadSheetFormula::CallCache* SpreadSheetFormula::CallCacheOf(
   return &(*call_caches_)[token_index];
 }
 
-void SpreadSheetFormula::ResetCallCaches() {
+void Formula::ResetCallCaches() {
   if (!call_caches_) return;
   for (CallCache& c : *call_caches_) {
     c.valid = false;
@@ -176,7 +170,7 @@ void SpreadSheetFormula::ResetCallCaches() {
   }
 }
 
-void SpreadSheetFormula::SheetDeleted(SpreadSheetTableView* sheet) {
+void Formula::SheetDeleted(Sheet* sheet) {
   if (!RefersToSheet(sheet)) return;
   bool changed = false;
   for (FormulaReference& r : mutable_refs()) {
@@ -191,8 +185,7 @@ void SpreadSheetFormula::SheetDeleted(SpreadSheetTableView* sheet) {
   if (changed) Invalidate();
 }
 
-bool SpreadSheetFormula::RefersToSheet(
-    const SpreadSheetTableView* sheet) const {
+bool Formula::RefersToSheet(const Sheet* sheet) const {
   for (const FormulaReference& r : refs()) {
     if (r.link1.sheet == sheet || r.link2.sheet == sheet) return true;
   }
@@ -259,8 +252,7 @@ std::u16string FormatFormulaNumber(double x, char16_t decimal) {
 
 class Printer {
  public:
-  Printer(const SpreadSheetFormula& f, const SpreadSheetFormatSettings& s)
-      : f_(f), s_(s) {}
+  Printer(const Formula& f, const FormatSettings& s) : f_(f), s_(s) {}
 
   // `bracketed`: the chain is the inside of a parentheses token, whose
   // brackets already keep a union that ends it from reading as a list.
@@ -272,23 +264,24 @@ class Printer {
       const FormulaToken& t = tokens[i];
       if (t.kind == TokenKind::kOperation) {
         std::u16string right = Pop(stack);
-        switch (t.small) {
-          case opUplus:
+        switch (t.op()) {
+          case FormulaOperator::kUnaryPlus:
             stack.push_back(std::move(right));
             break;
-          case opUminus:
-            stack.push_back(s_.operators[opUminus] + right);
+          case FormulaOperator::kUnaryMinus:
+            stack.push_back(s_.operators[FormulaOperator::kUnaryMinus] + right);
             break;
-          case opPercent:
-            stack.push_back(right + s_.operators[opPercent]);
+          case FormulaOperator::kPercent:
+            stack.push_back(right + s_.operators[FormulaOperator::kPercent]);
             break;
           default: {
             std::u16string left = Pop(stack);
-            std::u16string joined = left + s_.operators[t.small] + right;
+            std::u16string joined = left + s_.operators[t.op()] + right;
             // A union written with the list separator needs brackets, or it
             // would read back as two arguments.
-            if (t.small == opUnion && s_.operators[opUnion].size() == 1 &&
-                s_.operators[opUnion][0] == s_.list_separator &&
+            if (t.op() == FormulaOperator::kUnion &&
+                s_.operators[FormulaOperator::kUnion].size() == 1 &&
+                s_.operators[FormulaOperator::kUnion][0] == s_.list_separator &&
                 !(bracketed && i + t.span == end)) {
               joined = u"(" + joined + u")";
             }
@@ -455,13 +448,13 @@ class Printer {
     return out;
   }
 
-  const SpreadSheetFormula& f_;
-  const SpreadSheetFormatSettings& s_;
+  const Formula& f_;
+  const FormatSettings& s_;
 };
 
 }  // namespace
 
-std::u16string SheetNameText(const SpreadSheetTableView* sheet) {
+std::u16string SheetNameText(const Sheet* sheet) {
   const std::u16string& name = sheet->Caption();
   bool quote = sheet->NeedsQuotes() || name.empty() || IsAsciiDigit(name[0]);
   for (char16_t c : name) {
@@ -480,28 +473,26 @@ std::u16string SheetNameText(const SpreadSheetTableView* sheet) {
   return out;
 }
 
-std::u16string SpreadSheetFormula::Text(
-    const SpreadSheetFormatSettings& settings) const {
+std::u16string Formula::Text(const FormatSettings& settings) const {
   if (error_position_ != 0) return source_ ? source_->text : u"";
   return Printer(*this, settings)
       .Chain(0, static_cast<uint32_t>(tokens().size()));
 }
 
-std::u16string SpreadSheetFormula::AsText(
-    const SpreadSheetFormatSettings& settings) const {
-  return settings.operators[opEQ] + Text(settings);
+std::u16string Formula::AsText(const FormatSettings& settings) const {
+  return settings.operators[FormulaOperator::kEqual] + Text(settings);
 }
 
 // --- The seam the model calls
 // --------------------------------------------------
 
-void DestroyFormula(SpreadSheetFormula* formula) { delete formula; }
+void DestroyFormula(Formula* formula) { delete formula; }
 
-void AttachFormula(SpreadSheetFormula* formula, SpreadSheetCell* cell) {
+void AttachFormula(Formula* formula, Cell* cell) {
   formula->AttachToCell(cell);
 }
 
-Variant FormulaResultValue(SpreadSheetFormula* formula, ErrorCode* error) {
+Variant FormulaResultValue(Formula* formula, ErrorCode* error) {
   const FormulaValue& r = formula->Result();
   *error = r.error;
   if (r.array && r.error == ErrorCode::kNone) {
@@ -512,14 +503,13 @@ Variant FormulaResultValue(SpreadSheetFormula* formula, ErrorCode* error) {
   return r.value;
 }
 
-std::u16string FormulaText(const SpreadSheetFormula* formula) {
-  return formula->Text(formula->workbook()->FormatSettings());
+std::u16string FormulaText(const Formula* formula) {
+  return formula->Text(formula->workbook()->format_settings());
 }
 
-SpreadSheetFormula* CloneFormulaFor(const SpreadSheetFormula* formula,
-                                    SpreadSheetCell* target,
-                                    bool keep_targets) {
-  auto copy = std::make_unique<SpreadSheetFormula>(target->workbook(), target);
+Formula* CloneFormulaFor(const Formula* formula, Cell* target,
+                         bool keep_targets) {
+  auto copy = std::make_unique<Formula>(target->workbook(), target);
   copy->CopyTokensFrom(*formula);
   if (keep_targets) {
     int32_t dr = formula->AnchorRow() - target->RowIndex();
@@ -541,11 +531,10 @@ SpreadSheetFormula* CloneFormulaFor(const SpreadSheetFormula* formula,
   return copy.release();
 }
 
-bool ArrayElementAt(SpreadSheetTableView* sheet, int32_t row, int32_t column,
-                    Variant* value, ErrorCode* error) {
-  SpreadSheetFormulaController* controller =
-      sheet->workbook()->FormulaController();
-  SpreadSheetFormula* f = controller->ArrayFormulaAt(sheet, row, column);
+bool ArrayElementAt(Sheet* sheet, int32_t row, int32_t column, Variant* value,
+                    ErrorCode* error) {
+  Recalculator* controller = sheet->workbook()->recalculator();
+  Formula* f = controller->ArrayFormulaAt(sheet, row, column);
   if (f == nullptr || (f->AnchorRow() == row && f->AnchorColumn() == column)) {
     return false;
   }
@@ -553,17 +542,16 @@ bool ArrayElementAt(SpreadSheetTableView* sheet, int32_t row, int32_t column,
   return true;
 }
 
-bool FormulaArrayArea(const SpreadSheetFormula* formula, CellArea* area) {
+bool FormulaArrayArea(const Formula* formula, CellArea* area) {
   if (!formula->is_array()) return false;
   *area = formula->ArrayArea();
   return true;
 }
 
-SpreadSheetFormula* ParseFormulaForCell(SpreadSheetCell* cell,
-                                        std::u16string_view text) {
-  SpreadSheet* workbook = cell->workbook();
-  auto formula = std::make_unique<SpreadSheetFormula>(workbook, cell);
-  if (!ParseFormulaText(text, formula.get(), workbook->FormatSettings()))
+Formula* ParseFormulaForCell(Cell* cell, std::u16string_view text) {
+  Workbook* workbook = cell->workbook();
+  auto formula = std::make_unique<Formula>(workbook, cell);
+  if (!ParseFormulaText(text, formula.get(), workbook->format_settings()))
     return nullptr;
   // Typed areas are normalised: the first corner is not after the second.
   int32_t ar = cell->RowIndex(), ac = cell->ColumnIndex();

@@ -17,16 +17,16 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetCell;
-class SpreadSheetTableView;
-class SpreadSheetDefinedName;
+class Workbook;
+class Cell;
+class Sheet;
+class DefinedName;
 struct FunctionInfo;
 class FormulaResult;
 class ValueArray;
 
 enum class TokenKind : uint8_t {
-  kOperation,        // small = SpreadSheetFormulaOperation
+  kOperation,        // small = FormulaOperator
   kParentheses,      // children: the inner chain
   kString,           // index into strings
   kBoolean,          // small = 0/1
@@ -49,7 +49,7 @@ enum class TokenKind : uint8_t {
 
 // Binding strength of an operator in the shunting-yard: & and the
 // comparisons 1, + - 2, * / 3, ^ 4, unary signs 6; % and operands -1.
-int OperatorPriority(uint8_t op);
+int OperatorPriority(FormulaOperator op);
 
 // One component of a reference: absolute index, or offset from the anchor.
 struct ReferenceComponent {
@@ -73,7 +73,7 @@ struct ReferenceComponent {
 struct SheetLink {
   enum Kind : uint8_t { kNone, kSheet, kInvalid, kExternal };
   Kind kind = kNone;
-  SpreadSheetTableView* sheet = nullptr;
+  Sheet* sheet = nullptr;
   int32_t external_index = 0;            // 1-based, for kExternal
   uint32_t external_sheet = UINT32_MAX;  // index into strings, or none
 };
@@ -100,6 +100,9 @@ struct FormulaToken {
   explicit FormulaToken(TokenKind k) : kind(k), currency(0) {}
   // Operators and the unary ones; -1 for operands.
   int Priority() const;
+  // The operator of a kOperation token.
+  FormulaOperator op() const { return static_cast<FormulaOperator>(small); }
+  void set_op(FormulaOperator op) { small = static_cast<uint8_t>(op); }
 };
 
 // The result a formula computed: value or error, and for array formulas and
@@ -144,23 +147,23 @@ struct FormulaAsWritten {
 
 // A sheet's name as formulas write it: between apostrophes (doubled
 // inside) unless it is a plain word.
-std::u16string SheetNameText(const SpreadSheetTableView* sheet);
+std::u16string SheetNameText(const Sheet* sheet);
 
-class SpreadSheetFormula {
+class Formula {
  public:
   // A formula of a cell, or (with cell == nullptr) of a defined name, which
   // is anchored at A1.
-  SpreadSheetFormula(SpreadSheet* workbook, SpreadSheetCell* cell);
-  ~SpreadSheetFormula();
-  SpreadSheetFormula(const SpreadSheetFormula&) = delete;
-  SpreadSheetFormula& operator=(const SpreadSheetFormula&) = delete;
+  Formula(Workbook* workbook, Cell* cell);
+  ~Formula();
+  Formula(const Formula&) = delete;
+  Formula& operator=(const Formula&) = delete;
 
-  SpreadSheet* workbook() const { return workbook_; }
-  void set_workbook(SpreadSheet* workbook) { workbook_ = workbook; }
-  SpreadSheetCell* cell() const { return cell_; }
-  void AttachToCell(SpreadSheetCell* cell);
+  Workbook* workbook() const { return workbook_; }
+  void set_workbook(Workbook* workbook) { workbook_ = workbook; }
+  Cell* cell() const { return cell_; }
+  void AttachToCell(Cell* cell);
   // The sheet references without a prefix point at.
-  SpreadSheetTableView* sheet() const;
+  Sheet* sheet() const;
   int32_t AnchorRow() const;
   int32_t AnchorColumn() const;
 
@@ -171,9 +174,9 @@ class SpreadSheetFormula {
 
   // "=" and the chain printed under the settings (or the stored source
   // text after a syntax error).
-  std::u16string AsText(const SpreadSheetFormatSettings& settings) const;
+  std::u16string AsText(const FormatSettings& settings) const;
   // The chain printed without the "=".
-  std::u16string Text(const SpreadSheetFormatSettings& settings) const;
+  std::u16string Text(const FormatSettings& settings) const;
 
   // Array formulas span an area; the formula sits in its top-left cell.
   bool is_array() const { return is_array_; }
@@ -220,10 +223,10 @@ class SpreadSheetFormula {
   // Position in the controller's list.
   int32_t list_index = -1;
   // Owner of a defined name's formula.
-  SpreadSheetDefinedName* defined_name = nullptr;
+  DefinedName* defined_name = nullptr;
 
   // Shares the chain of another formula (references keep their offsets).
-  void CopyTokensFrom(const SpreadSheetFormula& other);
+  void CopyTokensFrom(const Formula& other);
 
   // Used by the parser.
   void SetParsed(std::u16string source, ErrorCode code, uint32_t position);
@@ -237,13 +240,13 @@ class SpreadSheetFormula {
   }
 
   // References to a sheet that is going away become invalid (#REF!).
-  void SheetDeleted(SpreadSheetTableView* sheet);
-  bool RefersToSheet(const SpreadSheetTableView* sheet) const;
+  void SheetDeleted(Sheet* sheet);
+  bool RefersToSheet(const Sheet* sheet) const;
 
  private:
-  friend class SpreadSheetFormulaController;
-  SpreadSheet* workbook_;
-  SpreadSheetCell* cell_;
+  friend class Recalculator;
+  Workbook* workbook_;
+  Cell* cell_;
   const FormulaChain& chain() const { return chain_ ? *chain_ : kNoChain; }
   FormulaChain& OwnChain();
   static const FormulaChain kNoChain;

@@ -18,13 +18,13 @@ char16_t AsciiUpper(char16_t c) {
   return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
 }
 
-bool IsFormula(std::u16string_view text, const SpreadSheetFormatSettings& s) {
-  const std::u16string& eq = s.operators[opEQ];
+bool IsFormula(std::u16string_view text, const FormatSettings& s) {
+  const std::u16string& eq = s.operators[FormulaOperator::kEqual];
   return !eq.empty() && text.substr(0, eq.size()) == eq;
 }
 
 // What may follow a cell reference (besides the end of the text).
-bool EndsReference(char16_t c, const SpreadSheetFormatSettings& s) {
+bool EndsReference(char16_t c, const FormatSettings& s) {
   switch (c) {
     case u')':
     case u'}':
@@ -144,10 +144,8 @@ bool ReadCorner(std::u16string_view t, size_t pos, Corner* c) {
 
 // A sheet prefix at pos ("Foglio2!" or "'Conti 2024'!"): the sheet and the
 // length of the prefix; false when none, or when it names no sheet.
-bool ReadSheetPrefix(std::u16string_view t, size_t pos,
-                     const SpreadSheetFormatSettings& s,
-                     const SpreadSheet& workbook, SpreadSheetTableView** sheet,
-                     size_t* length) {
+bool ReadSheetPrefix(std::u16string_view t, size_t pos, const FormatSettings& s,
+                     const Workbook& workbook, Sheet** sheet, size_t* length) {
   std::u16string name;
   size_t i = pos;
   if (i < t.size() && t[i] == u'\'') {
@@ -178,11 +176,10 @@ bool ReadSheetPrefix(std::u16string_view t, size_t pos,
 
 // A reference at pos (sheet prefix, corner, ":" and a second corner);
 // false when none starts there.
-bool ReadReference(std::u16string_view t, size_t pos,
-                   const SpreadSheetFormatSettings& s,
-                   const SpreadSheet& workbook, ReferenceSpan* span) {
+bool ReadReference(std::u16string_view t, size_t pos, const FormatSettings& s,
+                   const Workbook& workbook, ReferenceSpan* span) {
   size_t i = pos;
-  SpreadSheetTableView* sheet = nullptr;
+  Sheet* sheet = nullptr;
   size_t prefix = 0;
   if (ReadSheetPrefix(t, i, s, workbook, &sheet, &prefix)) i += prefix;
   Corner first, second;
@@ -191,7 +188,7 @@ bool ReadReference(std::u16string_view t, size_t pos,
   bool area = false;
   if (i < t.size() && t[i] == u':') {
     size_t j = i + 1;
-    SpreadSheetTableView* second_sheet = nullptr;
+    Sheet* second_sheet = nullptr;
     size_t second_prefix = 0;
     if (ReadSheetPrefix(t, j, s, workbook, &second_sheet, &second_prefix))
       j += second_prefix;
@@ -222,12 +219,12 @@ bool ReadReference(std::u16string_view t, size_t pos,
 }  // namespace
 
 std::vector<ReferenceSpan> FindReferenceSpans(std::u16string_view text,
-                                              const SpreadSheet& workbook) {
-  const SpreadSheetFormatSettings& s = workbook.FormatSettings();
+                                              const Workbook& workbook) {
+  const FormatSettings& s = workbook.format_settings();
   std::vector<ReferenceSpan> spans;
   if (!IsFormula(text, s) || s.r1c1_reference) return spans;
   std::vector<bool> quoted = QuotedCharacters(text).quoted;
-  size_t i = s.operators[opEQ].size();
+  size_t i = s.operators[FormulaOperator::kEqual].size();
   bool after_delimiter = true;
   while (i < text.size()) {
     char16_t c = text[i];
@@ -256,8 +253,8 @@ std::vector<ReferenceSpan> FindReferenceSpans(std::u16string_view text,
 }
 
 bool CanPointAt(std::u16string_view text, size_t caret,
-                const SpreadSheetFormatSettings& s) {
-  size_t eq = s.operators[opEQ].size();
+                const FormatSettings& s) {
+  size_t eq = s.operators[FormulaOperator::kEqual].size();
   if (!IsFormula(text, s) || caret < eq || caret > text.size()) return false;
   std::vector<bool> quoted = QuotedCharacters(text).quoted;
   // What follows must end an operand.
@@ -288,8 +285,7 @@ bool CanPointAt(std::u16string_view text, size_t caret,
   }
 }
 
-std::u16string PointedReferenceText(const SpreadSheetTableView* sheet,
-                                    const CellArea& area) {
+std::u16string PointedReferenceText(const Sheet* sheet, const CellArea& area) {
   std::u16string out;
   if (sheet != nullptr) out = SheetNameText(sheet) + u"!";
   auto cell = [&](int32_t row, int32_t column) {
@@ -363,7 +359,7 @@ std::u16string CycleAbsolute(std::u16string_view reference) {
 
 std::optional<CallAtCaret> FindCallAtCaret(std::u16string_view text,
                                            size_t caret,
-                                           const SpreadSheetFormatSettings& s) {
+                                           const FormatSettings& s) {
   if (!IsFormula(text, s) || caret > text.size()) return std::nullopt;
   std::vector<bool> quoted = QuotedCharacters(text).quoted;
   struct Frame {
@@ -371,7 +367,7 @@ std::optional<CallAtCaret> FindCallAtCaret(std::u16string_view text,
     size_t argument = 0;
   };
   std::vector<Frame> frames;
-  for (size_t i = s.operators[opEQ].size(); i < caret; ++i) {
+  for (size_t i = s.operators[FormulaOperator::kEqual].size(); i < caret; ++i) {
     if (quoted[i]) continue;
     char16_t c = text[i];
     if (c == u'(') {
@@ -402,10 +398,10 @@ std::optional<CallAtCaret> FindCallAtCaret(std::u16string_view text,
 }
 
 size_t NameStartBefore(std::u16string_view text, size_t caret,
-                       const SpreadSheetFormatSettings& s) {
+                       const FormatSettings& s) {
   if (!IsFormula(text, s) || caret > text.size()) return caret;
   std::vector<bool> quoted = QuotedCharacters(text).quoted;
-  size_t eq = s.operators[opEQ].size();
+  size_t eq = s.operators[FormulaOperator::kEqual].size();
   size_t b = caret;
   while (b > eq && !quoted[b - 1] && !s.IsDelimiter(text[b - 1]) &&
          text[b - 1] != u'!' && text[b - 1] != u'$')

@@ -15,9 +15,9 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetFormatSettings;
-class SpreadSheetTableView;
+class Workbook;
+class FormatSettings;
+class Sheet;
 
 // A reference written in a formula text.
 struct ReferenceSpan {
@@ -25,7 +25,7 @@ struct ReferenceSpan {
   size_t length = 0;
   // The sheet its prefix names; nullptr when it has none (the formula's
   // own sheet).
-  SpreadSheetTableView* sheet = nullptr;
+  Sheet* sheet = nullptr;
   CellArea area;  // absolute; whole rows and columns span the sheet
   size_t end() const { return start + length; }
 };
@@ -33,19 +33,18 @@ struct ReferenceSpan {
 // The A1 references of a formula text, in order; texts in quotes, names
 // and function names are skipped. Nothing for a text that is no formula.
 std::vector<ReferenceSpan> FindReferenceSpans(std::u16string_view text,
-                                              const SpreadSheet& workbook);
+                                              const Workbook& workbook);
 
 // True when a reference may be inserted at `caret`: the text is a formula,
 // the caret is outside texts in quotes, what stands before it (blanks
 // aside) is the "=", an opening parenthesis, the list separator or an
 // operator, and what follows it ends an operand.
 bool CanPointAt(std::u16string_view text, size_t caret,
-                const SpreadSheetFormatSettings& settings);
+                const FormatSettings& settings);
 
 // The reference text of an area as pointing inserts it: relative A1 cells
 // ("B3", "B3:C5"), prefixed by the sheet's name when `sheet` is given.
-std::u16string PointedReferenceText(const SpreadSheetTableView* sheet,
-                                    const CellArea& area);
+std::u16string PointedReferenceText(const Sheet* sheet, const CellArea& area);
 
 // The next form of a reference in the cycle of F4: A1, $A$1, A$1, $A1,
 // and A1 again; every corner of an area takes the first corner's next
@@ -58,14 +57,14 @@ struct CallAtCaret {
   std::u16string name;  // as typed
   size_t argument = 0;  // 0-based index of the argument the caret is in
 };
-std::optional<CallAtCaret> FindCallAtCaret(
-    std::u16string_view text, size_t caret,
-    const SpreadSheetFormatSettings& settings);
+std::optional<CallAtCaret> FindCallAtCaret(std::u16string_view text,
+                                           size_t caret,
+                                           const FormatSettings& settings);
 
 // Where the name being typed before the caret starts (a letter after a
 // delimiter or the "="); `caret` itself when no name is being typed there.
 size_t NameStartBefore(std::u16string_view text, size_t caret,
-                       const SpreadSheetFormatSettings& settings);
+                       const FormatSettings& settings);
 
 // The text with the parentheses it leaves open closed at its end (users
 // expect =SOMMA(A1:A3 to enter as =SOMMA(A1:A3)); unchanged when none are

@@ -108,8 +108,7 @@ bool FindRowMentions(std::u16string_view text, std::vector<RowMention>* out) {
   return true;
 }
 
-bool MentionsMatchReferences(const SpreadSheetFormula& formula,
-                             int32_t anchor_row,
+bool MentionsMatchReferences(const Formula& formula, int32_t anchor_row,
                              std::span<const RowMention> mentions) {
   if (formula.HasSyntaxError()) return false;
   size_t next = 0;

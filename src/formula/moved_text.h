@@ -19,7 +19,7 @@
 
 namespace numira {
 
-class SpreadSheetFormula;
+class Formula;
 
 // The digits of a row number in an A1 cell reference ("$B$12": "12").
 struct RowMention {
@@ -38,8 +38,7 @@ bool FindRowMentions(std::u16string_view text, std::vector<RowMention>* out);
 
 // Whether `mentions` are exactly the rows of the formula's references, in
 // order, for a formula anchored at `anchor_row`.
-bool MentionsMatchReferences(const SpreadSheetFormula& formula,
-                             int32_t anchor_row,
+bool MentionsMatchReferences(const Formula& formula, int32_t anchor_row,
                              std::span<const RowMention> mentions);
 
 // Whether `to` is `from` moved by `rows` rows: equal outside the row

@@ -73,7 +73,7 @@ bool ScanDigits(std::u16string_view text, size_t& pos, size_t end,
 
 class Parser {
  public:
-  Parser(SpreadSheetFormula* formula, const SpreadSheetFormatSettings& settings)
+  Parser(Formula* formula, const FormatSettings& settings)
       : formula_(formula),
         settings_(settings),
         workbook_(formula->workbook()),
@@ -162,9 +162,9 @@ class Parser {
     return static_cast<uint32_t>(formula_->mutable_strings().size() - 1);
   }
 
-  SpreadSheetFormula* formula_;
-  const SpreadSheetFormatSettings& settings_;
-  SpreadSheet* workbook_;
+  Formula* formula_;
+  const FormatSettings& settings_;
+  Workbook* workbook_;
   bool english_;
   int32_t anchor_row_;
   int32_t anchor_column_;
@@ -424,12 +424,17 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
     bool blank = t.kind == TokenKind::kOperation && t.small == kAttribute;
     if (blank) continue;
     if (t.kind == TokenKind::kOperation &&
-        (t.small == opAdd || t.small == opSub)) {
+        (t.op() == FormulaOperator::kAdd ||
+         t.op() == FormulaOperator::kSubtract)) {
       bool unary =
           prev == nullptr || (prev->kind == TokenKind::kOperation &&
-                              (OperatorPriority(prev->small) > 0 ||
-                               (t.small == opSub && prev->small == opUminus)));
-      if (unary) t.small = t.small == opAdd ? opUplus : opUminus;
+                              (OperatorPriority(prev->op()) > 0 ||
+                               (t.op() == FormulaOperator::kSubtract &&
+                                prev->op() == FormulaOperator::kUnaryMinus)));
+      if (unary)
+        t.set_op(t.op() == FormulaOperator::kAdd
+                     ? FormulaOperator::kUnaryPlus
+                     : FormulaOperator::kUnaryMinus);
     }
     prev = &t;
   }
@@ -441,7 +446,7 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
       if (!kept.empty() && i + 1 < items.size() &&
           buf[kept.back().start].kind == TokenKind::kReference &&
           buf[items[i + 1].start].kind == TokenKind::kReference) {
-        buf[items[i].start].small = opIsect;
+        buf[items[i].start].set_op(FormulaOperator::kIntersect);
         kept.push_back(items[i]);
       }
       continue;
@@ -453,12 +458,13 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
   for (size_t i = 0; i < kept.size(); ++i) {
     FormulaToken& t = buf[kept[i].start];
     if (t.kind == TokenKind::kOperation &&
-        (t.small == opUplus || t.small == opUminus) && i + 1 < kept.size() &&
-        IsNumericLiteral(buf[kept[i + 1].start])) {
+        (t.op() == FormulaOperator::kUnaryPlus ||
+         t.op() == FormulaOperator::kUnaryMinus) &&
+        i + 1 < kept.size() && IsNumericLiteral(buf[kept[i + 1].start])) {
       FormulaToken& literal = buf[kept[i + 1].start];
       bool negative = LiteralIsNegative(literal);
-      if ((t.small == opUminus) != negative &&
-          !(t.small == opUplus && !negative)) {
+      if ((t.op() == FormulaOperator::kUnaryMinus) != negative &&
+          !(t.op() == FormulaOperator::kUnaryPlus && !negative)) {
         NegateLiteral(literal);
         continue;
       }
@@ -475,17 +481,18 @@ size_t Parser::ParseExpression(size_t pos, size_t end,
   for (size_t i = 0; i < items.size(); ++i) {
     const FormulaToken& t = buf[items[i].start];
     int priority =
-        t.kind == TokenKind::kOperation ? OperatorPriority(t.small) : -1;
+        t.kind == TokenKind::kOperation ? OperatorPriority(t.op()) : -1;
     if (priority < 0) {
       emit(items[i]);
       continue;
     }
     // A sign has no operand on its left to finish first: in -+A1 the "+"
     // applies before the "-".
-    bool sign = t.small == opUplus || t.small == opUminus;
+    bool sign = t.op() == FormulaOperator::kUnaryPlus ||
+                t.op() == FormulaOperator::kUnaryMinus;
     while (!stack.empty() && !sign) {
       const FormulaToken& top = buf[items[stack.back()].start];
-      int top_priority = OperatorPriority(top.small);
+      int top_priority = OperatorPriority(top.op());
       if (top_priority < priority) break;
       emit(items[stack.back()]);
       stack.pop_back();
@@ -509,9 +516,10 @@ void Parser::CheckOperands(const std::vector<Item>& items,
     if (t.kind != TokenKind::kOperation) {
       if (!want_operand) Fail(item.pos);  // two operands side by side
       want_operand = false;
-    } else if (t.small == opUplus || t.small == opUminus) {
+    } else if (t.op() == FormulaOperator::kUnaryPlus ||
+               t.op() == FormulaOperator::kUnaryMinus) {
       if (!want_operand) Fail(item.pos);
-    } else if (t.small == opPercent) {
+    } else if (t.op() == FormulaOperator::kPercent) {
       if (want_operand) Fail(item.pos);
     } else {
       if (want_operand) Fail(item.pos);  // a binary operator with no left
@@ -619,7 +627,7 @@ bool Parser::ReadOperator(size_t& pos, size_t end,
   if (first < 128 && !operator_start_[first]) return false;
   if (english_ && first == kFileUnion) {
     FormulaToken t(TokenKind::kOperation);
-    t.small = opUnion;
+    t.set_op(FormulaOperator::kUnion);
     buf.push_back(t);
     ++pos;
     return true;
@@ -627,7 +635,8 @@ bool Parser::ReadOperator(size_t& pos, size_t end,
   int best = -1;
   size_t best_length = 0;
   for (int op = 0; op < kOperationCount; ++op) {
-    const std::u16string& text = settings_.operators[op];
+    const std::u16string& text =
+        settings_.operators[static_cast<FormulaOperator>(op)];
     if (text.empty() || text.size() <= best_length || end - pos < text.size())
       continue;
     if (std::u16string_view(up_).substr(pos, text.size()) != text) continue;
@@ -636,7 +645,9 @@ bool Parser::ReadOperator(size_t& pos, size_t end,
   }
   if (best < 0) return false;
   FormulaToken t(TokenKind::kOperation);
-  t.small = best == opIsect ? kAttribute : static_cast<uint8_t>(best);
+  t.small = best == static_cast<int>(FormulaOperator::kIntersect)
+                ? kAttribute
+                : static_cast<uint8_t>(best);
   buf.push_back(t);
   pos += best_length;
   return true;
@@ -813,7 +824,7 @@ bool Parser::ReadSheetPrefix(size_t& pos, size_t end, SheetLink* link) {
     if (bang >= end || bang == p) return false;
     name = text_.substr(p, bang - p);
   }
-  SpreadSheetTableView* sheet = workbook_->FindSheet(name);
+  Sheet* sheet = workbook_->FindSheet(name);
   if (sheet == nullptr) return false;
   link->kind = SheetLink::kSheet;
   link->sheet = sheet;
@@ -1037,7 +1048,7 @@ bool Parser::ReadReference(size_t& pos, size_t end,
   if (ref.link1.kind == SheetLink::kNone && formula_->cell() == nullptr) {
     ref.link1.kind = SheetLink::kSheet;
     ref.link1.sheet =
-        formula_->sheet() ? formula_->sheet() : workbook_->CurrentSheet();
+        formula_->sheet() ? formula_->sheet() : workbook_->current_sheet();
     if (ref.link1.sheet == nullptr) ref.link1.kind = SheetLink::kInvalid;
   }
   formula_->mutable_refs().push_back(ref);
@@ -1050,7 +1061,7 @@ bool Parser::ReadReference(size_t& pos, size_t end,
 
 bool Parser::ReadDefinedName(size_t& pos, size_t end,
                              std::vector<FormulaToken>& buf) {
-  SpreadSheetDefinedNames* names = workbook_->DefinedNames();
+  DefinedNames* names = workbook_->defined_names();
   if (names == nullptr || names->Count() == 0) return false;
   size_t p = pos;
   SheetLink link;
@@ -1059,7 +1070,7 @@ bool Parser::ReadDefinedName(size_t& pos, size_t end,
   while (e < end && !IsDelimiter(up_[e])) ++e;
   if (e == p) return false;
   std::u16string_view name = std::u16string_view(text_).substr(p, e - p);
-  SpreadSheetDefinedName* found = nullptr;
+  DefinedName* found = nullptr;
   if (link.kind == SheetLink::kSheet) {
     found = names->Find(name, link.sheet);
   } else if (link.kind == SheetLink::kNone) {
@@ -1124,8 +1135,7 @@ bool Parser::ReadUnknownName(size_t& pos, size_t end,
 // Removes the blanks the text does not need, and line breaks, outside
 // string literals. `origin`, when given, receives the index in `body` of
 // every character kept.
-std::u16string PrepareText(std::u16string_view body,
-                           const SpreadSheetFormatSettings& s,
+std::u16string PrepareText(std::u16string_view body, const FormatSettings& s,
                            std::vector<size_t>* origin = nullptr) {
   std::u16string_view t = Trim(body);
   const size_t lead = static_cast<size_t>(t.data() - body.data());
@@ -1165,9 +1175,9 @@ bool IsFormulaTooLong(std::u16string_view text) {
   return text.size() > kMaxFormulaLength;
 }
 
-bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
-                      const SpreadSheetFormatSettings& settings) {
-  const std::u16string& eq = settings.operators[opEQ];
+bool ParseFormulaText(std::u16string_view text, Formula* formula,
+                      const FormatSettings& settings) {
+  const std::u16string& eq = settings.operators[FormulaOperator::kEqual];
   if (text.empty() || text.substr(0, eq.size()) != eq) return false;
   std::u16string body = PrepareText(text.substr(eq.size()), settings);
   formula->ClearChain();
@@ -1187,15 +1197,15 @@ bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
 }
 
 std::optional<size_t> FindSyntaxError(std::u16string_view text,
-                                      SpreadSheet* workbook) {
-  const SpreadSheetFormatSettings& settings = workbook->FormatSettings();
-  const std::u16string& eq = settings.operators[opEQ];
+                                      Workbook* workbook) {
+  const FormatSettings& settings = workbook->format_settings();
+  const std::u16string& eq = settings.operators[FormulaOperator::kEqual];
   if (text.empty() || text.substr(0, eq.size()) != eq) return std::nullopt;
   if (IsFormulaTooLong(text)) return eq.size() + kMaxFormulaLength;
   std::u16string_view body = text.substr(eq.size());
   std::vector<size_t> origin;
   std::u16string prepared = PrepareText(body, settings, &origin);
-  SpreadSheetFormula formula(workbook, nullptr);
+  Formula formula(workbook, nullptr);
   Parser parser(&formula, settings);
   parser.Parse(prepared);
   if (parser.error_position() == 0) return std::nullopt;

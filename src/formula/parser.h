@@ -9,16 +9,16 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetFormula;
-class SpreadSheetFormatSettings;
+class Workbook;
+class Formula;
+class FormatSettings;
 
 // Parses `text` (starting with "=") into `formula`. Returns false when the
 // text is not a formula (empty, or no leading "="); a syntax error still
 // returns true and leaves the formula with its text, error position and no
 // tokens.
-bool ParseFormulaText(std::u16string_view text, SpreadSheetFormula* formula,
-                      const SpreadSheetFormatSettings& settings);
+bool ParseFormulaText(std::u16string_view text, Formula* formula,
+                      const FormatSettings& settings);
 
 // The most characters a formula's text may hold after its "=": the limit
 // the file formats set. A longer text is refused whole, never cut: it
@@ -35,7 +35,7 @@ bool IsFormulaTooLong(std::u16string_view text);
 // index of the character the parse stopped at, or text.size() when it
 // stopped at the end. Nothing when the text parses or is no formula.
 std::optional<size_t> FindSyntaxError(std::u16string_view text,
-                                      SpreadSheet* workbook);
+                                      Workbook* workbook);
 
 // Nesting of parentheses, calls and arrays deeper than this is a syntax
 // error, so that no input exhausts the stack.

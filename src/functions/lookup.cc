@@ -302,8 +302,8 @@ class Line {
       column_ = along_row ? 0 : index;
     }
   }
-  Line(FormulaResult& r, SpreadSheetTableView* sheet, int32_t row,
-       int32_t column, bool along_row, int32_t size)
+  Line(FormulaResult& r, Sheet* sheet, int32_t row, int32_t column,
+       bool along_row, int32_t size)
       : r_(&r), along_row_(along_row), size_(size) {
     InitReference(sheet, row, column);
   }
@@ -324,7 +324,7 @@ class Line {
       e->Hold(std::move(v), error);
       return;
     }
-    ReadDirect(sheet_->Cells(row, column), row, column, e);
+    ReadDirect(sheet_->cell(row, column), row, column, e);
   }
 
   // The element as a function result gives it.
@@ -404,11 +404,11 @@ class Line {
     int32_t first, last;
   };
 
-  void InitReference(SpreadSheetTableView* sheet, int32_t row, int32_t column) {
+  void InitReference(Sheet* sheet, int32_t row, int32_t column) {
     sheet_ = sheet;
     row_ = row;
     column_ = column;
-    for (SpreadSheetFormula* f : sheet->ArrayFormulas()) {
+    for (Formula* f : sheet->array_formulas()) {
       CellArea a = f->ArrayArea();
       bool crosses = along_row_ ? a.top <= row && row <= a.bottom
                                 : a.left <= column && column <= a.right;
@@ -441,12 +441,12 @@ class Line {
     if (from > to) return -1;
     Element e;
     if (along_row_) {
-      SpreadSheetTableRow* row = sheet_->Row(row_);
+      Row* row = sheet_->row(row_);
       if (row == nullptr) return -1;
       const auto& cells = row->cells();
       for (size_t pos = cells.LowerBound(column_ + from); pos < cells.size();
            ++pos) {
-        SpreadSheetCell* cell = cells.at(pos);
+        Cell* cell = cells.at(pos);
         int32_t i = cell->ColumnIndex() - column_;
         if (i > to) break;
         if (cell->IsBlank()) continue;
@@ -455,12 +455,12 @@ class Line {
       }
       return -1;
     }
-    const auto& rows = sheet_->Rows().list();
+    const auto& rows = sheet_->rows().list();
     for (size_t pos = rows.LowerBound(row_ + from); pos < rows.size(); ++pos) {
-      auto* row = static_cast<SpreadSheetTableRow*>(rows.at(pos));
+      auto* row = static_cast<Row*>(rows.at(pos));
       int32_t i = row->index() - row_;
       if (i > to) break;
-      SpreadSheetCell* cell = row->Cells(column_);
+      Cell* cell = row->cell(column_);
       if (cell == nullptr || cell->IsBlank()) continue;
       ReadDirect(cell, row->index(), column_, &e);
       if (f(i, e)) return i;
@@ -473,11 +473,11 @@ class Line {
     if (from < to) return -1;
     Element e;
     if (along_row_) {
-      SpreadSheetTableRow* row = sheet_->Row(row_);
+      Row* row = sheet_->row(row_);
       if (row == nullptr) return -1;
       const auto& cells = row->cells();
       for (size_t end = cells.LowerBound(column_ + from + 1); end > 0; --end) {
-        SpreadSheetCell* cell = cells.at(end - 1);
+        Cell* cell = cells.at(end - 1);
         int32_t i = cell->ColumnIndex() - column_;
         if (i < to) break;
         if (cell->IsBlank()) continue;
@@ -486,12 +486,12 @@ class Line {
       }
       return -1;
     }
-    const auto& rows = sheet_->Rows().list();
+    const auto& rows = sheet_->rows().list();
     for (size_t end = rows.LowerBound(row_ + from + 1); end > 0; --end) {
-      auto* row = static_cast<SpreadSheetTableRow*>(rows.at(end - 1));
+      auto* row = static_cast<Row*>(rows.at(end - 1));
       int32_t i = row->index() - row_;
       if (i < to) break;
-      SpreadSheetCell* cell = row->Cells(column_);
+      Cell* cell = row->cell(column_);
       if (cell == nullptr || cell->IsBlank()) continue;
       ReadDirect(cell, row->index(), column_, &e);
       if (f(i, e)) return i;
@@ -500,29 +500,28 @@ class Line {
   }
 
   // A cell's value without copying its text; formulas are evaluated.
-  void ReadDirect(SpreadSheetCell* cell, int32_t row, int32_t column,
-                  Element* e) {
+  void ReadDirect(Cell* cell, int32_t row, int32_t column, Element* e) {
     e->text = {};
     if (cell == nullptr) {
       e->kind = Element::kEmpty;
       return;
     }
     switch (cell->ValueKind()) {
-      case cvkBlank:
+      case CellValueKind::kBlank:
         e->kind = Element::kEmpty;
         return;
-      case cvkBoolean:
+      case CellValueKind::kBoolean:
         e->kind = Element::kBoolean;
         e->number = cell->GetBoolean() ? 1 : 0;
         return;
-      case cvkError:
+      case CellValueKind::kError:
         e->kind = Element::kOther;
         return;
-      case cvkString:
+      case CellValueKind::kString:
         e->kind = Element::kText;
         e->text = cell->GetSharedString()->text();
         return;
-      case cvkFormula: {
+      case CellValueKind::kFormula: {
         Variant v;
         ErrorCode error;
         r_->ReadCell(sheet_, row, column, &v, &error);
@@ -536,7 +535,7 @@ class Line {
   }
 
   FormulaResult* r_;
-  SpreadSheetTableView* sheet_ = nullptr;
+  Sheet* sheet_ = nullptr;
   const ValueArray* array_ = nullptr;
   int32_t row_ = 0;     // the first cell, or the array's row (along a row)
   int32_t column_ = 0;  // the first cell, or the array's column
@@ -793,8 +792,8 @@ void Match(FormulaResult& r) {
 
 // --- Parts of ranges -------------------------------------------------------
 
-void PushArea(FormulaResult& r, SpreadSheetTableView* sheet, int64_t left,
-              int64_t top, int64_t right, int64_t bottom) {
+void PushArea(FormulaResult& r, Sheet* sheet, int64_t left, int64_t top,
+              int64_t right, int64_t bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   // A rectangle that leaves the sheet designates nothing.
@@ -972,7 +971,7 @@ bool GetReferenceArgument(FormulaResult& r, int i, ErrorCode missing,
 void RowOrColumn(FormulaResult& r, bool row) {
   if (!r.ArgumentExists(0)) {
     // The formula's own cell (a name's formula sits at A1).
-    const SpreadSheetFormula* f = r.formula();
+    const Formula* f = r.formula();
     PushInteger(r, int64_t{row ? f->AnchorRow() : f->AnchorColumn()} + 1);
     return;
   }
@@ -984,8 +983,8 @@ void RowOrColumn(FormulaResult& r, bool row) {
   }
   PushInteger(r, int64_t{row ? ref.area.top : ref.area.left} + 1);
 }
-void Row(FormulaResult& r) { RowOrColumn(r, true); }
-void Column(FormulaResult& r) { RowOrColumn(r, false); }
+void RowFunction(FormulaResult& r) { RowOrColumn(r, true); }
+void ColumnFunction(FormulaResult& r) { RowOrColumn(r, false); }
 
 // RIGHE and COLONNE.
 void RowsOrColumns(FormulaResult& r, bool rows) {
@@ -1011,8 +1010,8 @@ void RowsOrColumns(FormulaResult& r, bool rows) {
   if (!EntryToTable(r, sub.Top(), &t)) return;
   PushInteger(r, rows ? t.rows : t.columns);
 }
-void Rows(FormulaResult& r) { RowsOrColumns(r, true); }
-void Columns(FormulaResult& r) { RowsOrColumns(r, false); }
+void RowsFunction(FormulaResult& r) { RowsOrColumns(r, true); }
+void ColumnsFunction(FormulaResult& r) { RowsOrColumns(r, false); }
 
 // FORMULATEXT: the formula of the referenced cell as the user sees it.
 void FormulaTextFunction(FormulaResult& r) {
@@ -1026,13 +1025,13 @@ void FormulaTextFunction(FormulaResult& r) {
     r.SetError(ErrorCode::kRef);
     return;
   }
-  SpreadSheetCell* cell = ref.sheet->Cells(ref.area.top, ref.area.left);
-  SpreadSheetFormula* formula = cell ? cell->GetFormula() : nullptr;
+  Cell* cell = ref.sheet->cell(ref.area.top, ref.area.left);
+  Formula* formula = cell ? cell->GetFormula() : nullptr;
   if (formula == nullptr) {
     r.SetError(ErrorCode::kNA);
     return;
   }
-  r.PushValue(Variant(formula->AsText(r.workbook()->ControlFormatSettings())));
+  r.PushValue(Variant(formula->AsText(r.workbook()->own_format_settings())));
 }
 
 // --- Reference texts --------------------------------------------------------
@@ -1106,20 +1105,20 @@ void Indirect(FormulaResult& r) {
   double a1 = r.GetOptionalNumber(1, 1, 0);
   if (!r.NoError()) return;
   bool r1c1 = a1 == 0;
-  const SpreadSheetFormatSettings* settings = &r.workbook()->FormatSettings();
-  std::unique_ptr<SpreadSheetFormatSettings> notation;
+  const FormatSettings* settings = &r.workbook()->format_settings();
+  std::unique_ptr<FormatSettings> notation;
   if (settings->r1c1_reference != r1c1) {
     if (settings->IsControl()) {
-      notation = std::make_unique<SpreadSheetControlFormatSettings>(
-          static_cast<const SpreadSheetControlFormatSettings&>(*settings));
+      notation = std::make_unique<WorkbookFormatSettings>(
+          static_cast<const WorkbookFormatSettings&>(*settings));
     } else {
-      notation = std::make_unique<SpreadSheetFormatSettings>(*settings);
+      notation = std::make_unique<FormatSettings>(*settings);
     }
     notation->r1c1_reference = r1c1;
     settings = notation.get();
   }
-  SpreadSheetFormula* owner = r.formula();
-  SpreadSheetFormula scratch(owner->workbook(), owner->cell());
+  Formula* owner = r.formula();
+  Formula scratch(owner->workbook(), owner->cell());
   scratch.defined_name = owner->defined_name;
   if (!ParseFormulaText(u"=" + text, &scratch, *settings) ||
       scratch.HasSyntaxError() || scratch.tokens().size() != 1 ||
@@ -1182,8 +1181,8 @@ void RegisterLookupFunctions(FunctionsRepository& repository) {
   repository.SetImplementation(u"ADDRESS", Address, "VVvvv");
   repository.SetImplementation(u"AREAS", Areas, "A");
   repository.SetImplementation(u"CHOOSE", Choose, "VU");
-  repository.SetImplementation(u"COLUMN", Column, "v");
-  repository.SetImplementation(u"COLUMNS", Columns, "A");
+  repository.SetImplementation(u"COLUMN", ColumnFunction, "v");
+  repository.SetImplementation(u"COLUMNS", ColumnsFunction, "A");
   repository.SetImplementation(u"FORMULATEXT", FormulaTextFunction, "V");
   repository.SetImplementation(u"HLOOKUP", HLookup, "VAVv");
   repository.SetImplementation(u"LOOKUP", Lookup, "VAa");
@@ -1191,8 +1190,8 @@ void RegisterLookupFunctions(FunctionsRepository& repository) {
   repository.SetImplementation(u"INDIRECT", Indirect, "Vv");
   repository.SetImplementation(u"MATCH", Match, "VAv");
   repository.SetImplementation(u"OFFSET", Offset, "VVVvv");
-  repository.SetImplementation(u"ROW", Row, "v");
-  repository.SetImplementation(u"ROWS", Rows, "A");
+  repository.SetImplementation(u"ROW", RowFunction, "v");
+  repository.SetImplementation(u"ROWS", RowsFunction, "A");
   repository.SetImplementation(u"TRANSPOSE", Transpose, "A");
   repository.SetImplementation(u"VLOOKUP", VLookup, "VAVv");
 }

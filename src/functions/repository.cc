@@ -8,33 +8,36 @@
 namespace numira {
 
 FunctionParamKind FunctionInfo::ParamKind(int i, int count) const {
-  if (params == nullptr) return fpkValue;
+  if (params == nullptr) return FunctionParamKind::kValue;
   int declared = static_cast<int>(std::char_traits<char>::length(params));
   auto kind_of = [](char c) {
     switch (c) {
       case 'V':
-        return fpkValue;
+        return FunctionParamKind::kValue;
       case 'v':
-        return fpkNonRequiredValue;
+        return FunctionParamKind::kOptionalValue;
       case 'A':
-        return fpkArray;
+        return FunctionParamKind::kArray;
       case 'a':
-        return fpkNonRequiredArray;
+        return FunctionParamKind::kOptionalArray;
       case 'U':
-        return fpkUnlimited;
+        return FunctionParamKind::kUnlimited;
       default:
-        return fpkNonRequiredUnlimited;
+        return FunctionParamKind::kOptionalUnlimited;
     }
   };
   if (i < declared) return kind_of(params[i]);
   bool unlimited = false;
   for (int k = 0; k < declared; ++k) {
     FunctionParamKind pk = kind_of(params[k]);
-    if (pk == fpkUnlimited || pk == fpkNonRequiredUnlimited) unlimited = true;
+    if (pk == FunctionParamKind::kUnlimited ||
+        pk == FunctionParamKind::kOptionalUnlimited)
+      unlimited = true;
   }
   (void)count;
   // Extra arguments of a repeated list are optional values.
-  return unlimited ? fpkNonRequiredValue : fpkValue;
+  return unlimited ? FunctionParamKind::kOptionalValue
+                   : FunctionParamKind::kValue;
 }
 
 FunctionsRepository& FunctionsRepository::Instance() {

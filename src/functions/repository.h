@@ -20,13 +20,13 @@ class FormulaResult;
 // helpers and pushes one value (or sets an error).
 using FunctionProc = void (*)(FormulaResult& result);
 
-enum FunctionParamKind : uint8_t {
-  fpkValue = 0,
-  fpkArray = 1,
-  fpkUnlimited = 2,
-  fpkNonRequiredValue = 3,
-  fpkNonRequiredArray = 4,
-  fpkNonRequiredUnlimited = 5,
+enum class FunctionParamKind : uint8_t {
+  kValue = 0,
+  kArray = 1,
+  kUnlimited = 2,
+  kOptionalValue = 3,
+  kOptionalArray = 4,
+  kOptionalUnlimited = 5,
 };
 
 struct FunctionInfo {
@@ -47,7 +47,8 @@ struct FunctionInfo {
   FunctionParamKind ParamKind(int i, int count) const;
   bool IsValueParam(int i, int count) const {
     FunctionParamKind k = ParamKind(i, count);
-    return k == fpkValue || k == fpkNonRequiredValue;
+    return k == FunctionParamKind::kValue ||
+           k == FunctionParamKind::kOptionalValue;
   }
 };
 

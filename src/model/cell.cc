@@ -16,28 +16,24 @@
 
 namespace numira {
 
-int32_t SpreadSheetCell::RowIndex() const { return row_->index(); }
-SpreadSheetTableView* SpreadSheetCell::sheet() const { return row_->sheet(); }
-SpreadSheet* SpreadSheetCell::workbook() const {
-  return row_->sheet()->workbook();
+int32_t Cell::RowIndex() const { return row_->index(); }
+Sheet* Cell::sheet() const { return row_->sheet(); }
+Workbook* Cell::workbook() const { return row_->sheet()->workbook(); }
+
+CellStyleHandle* Cell::StyleHandle() const {
+  return workbook()->cell_styles().ById(style_id_);
 }
 
-CellStyleHandle* SpreadSheetCell::StyleHandle() const {
-  return workbook()->CellStyles().ById(style_id_);
-}
+CellStyle Cell::Style() { return CellStyle(this); }
 
-SpreadSheetCellStyle SpreadSheetCell::Style() {
-  return SpreadSheetCellStyle(this);
-}
-
-bool SpreadSheetCell::GetBoolean() const {
-  if (kind_ == cvkBoolean) return value_.boolean;
+bool Cell::GetBoolean() const {
+  if (kind_ == CellValueKind::kBoolean) return value_.boolean;
   return GetFloat() != 0;
 }
 
-ErrorCode SpreadSheetCell::GetErrorCode() const {
-  if (kind_ == cvkError) return value_.error;
-  if (kind_ == cvkFormula) {
+ErrorCode Cell::GetErrorCode() const {
+  if (kind_ == CellValueKind::kError) return value_.error;
+  if (kind_ == CellValueKind::kFormula) {
     ErrorCode error = ErrorCode::kNone;
     FormulaResultValue(value_.formula, &error);
     return error;
@@ -47,23 +43,23 @@ ErrorCode SpreadSheetCell::GetErrorCode() const {
                                          : ErrorCode::kNone;
 }
 
-int64_t SpreadSheetCell::GetCurrency() const {
-  if (kind_ == cvkCurrency) return value_.currency;
+int64_t Cell::GetCurrency() const {
+  if (kind_ == CellValueKind::kCurrency) return value_.currency;
   return std::llround(GetFloat() * 10000.0);
 }
 
-double SpreadSheetCell::GetFloat() const {
+double Cell::GetFloat() const {
   switch (kind_) {
-    case cvkBoolean:
+    case CellValueKind::kBoolean:
       return value_.boolean ? 1 : 0;
-    case cvkCurrency:
+    case CellValueKind::kCurrency:
       return static_cast<double>(value_.currency) / 10000.0;
-    case cvkFloat:
-    case cvkDateTime:
+    case CellValueKind::kFloat:
+    case CellValueKind::kDateTime:
       return value_.number;
-    case cvkInteger:
+    case CellValueKind::kInteger:
       return value_.integer;
-    case cvkFormula: {
+    case CellValueKind::kFormula: {
       ErrorCode error = ErrorCode::kNone;
       Variant v = FormulaResultValue(value_.formula, &error);
       if (v.IsString()) {
@@ -80,116 +76,115 @@ double SpreadSheetCell::GetFloat() const {
   }
 }
 
-int32_t SpreadSheetCell::GetInteger() const {
-  if (kind_ == cvkInteger) return value_.integer;
+int32_t Cell::GetInteger() const {
+  if (kind_ == CellValueKind::kInteger) return value_.integer;
   double d = std::trunc(GetFloat());
   if (d > 2147483647.0 || d < -2147483648.0 || std::isnan(d)) return 0;
   return static_cast<int32_t>(d);
 }
 
-bool SpreadSheetCell::SameValue(CellValueKind kind, const Value& v) const {
+bool Cell::SameValue(CellValueKind kind, const Value& v) const {
   if (kind_ != kind) return false;
   switch (kind) {
-    case cvkBlank:
+    case CellValueKind::kBlank:
       return true;
-    case cvkBoolean:
+    case CellValueKind::kBoolean:
       return value_.boolean == v.boolean;
-    case cvkError:
+    case CellValueKind::kError:
       return value_.error == v.error;
-    case cvkCurrency:
+    case CellValueKind::kCurrency:
       return value_.currency == v.currency;
-    case cvkFloat:
-    case cvkDateTime:
+    case CellValueKind::kFloat:
+    case CellValueKind::kDateTime:
       return value_.number == v.number;
-    case cvkInteger:
+    case CellValueKind::kInteger:
       return value_.integer == v.integer;
-    case cvkString:
+    case CellValueKind::kString:
       return value_.string == v.string;
-    case cvkFormula:
+    case CellValueKind::kFormula:
       return value_.formula == v.formula;
   }
   return false;
 }
 
-void SpreadSheetCell::ReleaseValue() {
-  if (kind_ == cvkBlank) return;
-  if (kind_ == cvkString) {
+void Cell::ReleaseValue() {
+  if (kind_ == CellValueKind::kBlank) return;
+  if (kind_ == CellValueKind::kString) {
     value_.string->Release();
-  } else if (kind_ == cvkFormula) {
-    SpreadSheetFormula* f = value_.formula;
-    kind_ = cvkBlank;
+  } else if (kind_ == CellValueKind::kFormula) {
+    Formula* f = value_.formula;
+    kind_ = CellValueKind::kBlank;
     value_.i64 = 0;
     DestroyFormula(f);
   }
-  kind_ = cvkBlank;
+  kind_ = CellValueKind::kBlank;
   value_.i64 = 0;
 }
 
-void SpreadSheetCell::StoreValue(CellValueKind kind, Value v) {
+void Cell::StoreValue(CellValueKind kind, Value v) {
   workbook()->RecordCellValue(this);
-  if (kind == cvkString)
+  if (kind == CellValueKind::kString)
     v.string->AddRef();  // before releasing: it may be the same text
   ReleaseValue();
   kind_ = kind;
   value_ = v;
-  if (kind == cvkFormula) AttachFormula(v.formula, this);
+  if (kind == CellValueKind::kFormula) AttachFormula(v.formula, this);
 }
 
-void SpreadSheetCell::Changed() {
-  SpreadSheetTableView* s = sheet();
+void Cell::Changed() {
+  Sheet* s = sheet();
   if (flags_ & kFlagDisplayCached) s->InvalidateDisplay(this);
   auto* r = row_;
   if (!r->IsCustomSize()) r->set_needs_best_fit(true);
-  if (!(flags_ & kFlagMergeOwned))
-    s->Changed(SpreadSheetTableView::kChangedData);
+  if (!(flags_ & kFlagMergeOwned)) s->Changed(Sheet::kChangedData);
 }
 
-void SpreadSheetCell::FormulaResultChanged() {
+void Cell::FormulaResultChanged() {
   if (flags_ & kFlagDisplayCached) sheet()->InvalidateDisplay(this);
 }
 
-void SpreadSheetCell::SetBoolean(bool value) {
+void Cell::SetBoolean(bool value) {
   Value v;
   v.i64 = 0;
   v.boolean = value;
-  if (SameValue(cvkBoolean, v)) return;
-  StoreValue(cvkBoolean, v);
+  if (SameValue(CellValueKind::kBoolean, v)) return;
+  StoreValue(CellValueKind::kBoolean, v);
   Changed();
 }
 
-void SpreadSheetCell::SetErrorCode(ErrorCode code) {
+void Cell::SetErrorCode(ErrorCode code) {
   Value v;
   v.i64 = 0;
   v.error = code;
-  if (SameValue(cvkError, v)) return;
-  StoreValue(cvkError, v);
+  if (SameValue(CellValueKind::kError, v)) return;
+  StoreValue(CellValueKind::kError, v);
   Changed();
 }
 
-void SpreadSheetCell::SetCurrency(int64_t times_10000) {
+void Cell::SetCurrency(int64_t times_10000) {
   Value v;
   v.currency = times_10000;
-  if (SameValue(cvkCurrency, v)) return;
-  UpdateLock<SpreadSheetTableView> lock(sheet());
-  StoreValue(cvkCurrency, v);
+  if (SameValue(CellValueKind::kCurrency, v)) return;
+  UpdateLock<Sheet> lock(sheet());
+  StoreValue(CellValueKind::kCurrency, v);
   Style().DataFormat().SetFormatCodeID(7);
   Changed();
 }
 
-void SpreadSheetCell::SetFloat(double value) {
+void Cell::SetFloat(double value) {
   Value v;
   v.number = value;
-  if (SameValue(cvkFloat, v)) return;
-  StoreValue(cvkFloat, v);
+  if (SameValue(CellValueKind::kFloat, v)) return;
+  StoreValue(CellValueKind::kFloat, v);
   Changed();
 }
 
-void SpreadSheetCell::SetDateTime(double serial) {
+void Cell::SetDateTime(double serial) {
   Value v;
   v.number = serial;
-  if (SameValue(cvkDateTime, v)) return;
-  UpdateLock<SpreadSheetTableView> lock(sheet());
-  StoreValue(cvkDateTime, v);
+  if (SameValue(CellValueKind::kDateTime, v)) return;
+  UpdateLock<Sheet> lock(sheet());
+  StoreValue(CellValueKind::kDateTime, v);
   if (!StyleHandle()->format()->IsDateTime()) {
     double whole = std::trunc(serial);
     int id = whole == 0 ? 20 : (serial == whole ? 14 : 22);
@@ -198,53 +193,53 @@ void SpreadSheetCell::SetDateTime(double serial) {
   Changed();
 }
 
-void SpreadSheetCell::SetInteger(int32_t value) {
+void Cell::SetInteger(int32_t value) {
   Value v;
   v.i64 = 0;
   v.integer = value;
-  if (SameValue(cvkInteger, v)) return;
-  StoreValue(cvkInteger, v);
+  if (SameValue(CellValueKind::kInteger, v)) return;
+  StoreValue(CellValueKind::kInteger, v);
   Changed();
 }
 
-void SpreadSheetCell::SetSharedString(SharedString* value) {
+void Cell::SetSharedString(SharedString* value) {
   if (value == nullptr) {
     ClearValue();
     return;
   }
   Value v;
   v.string = value;
-  if (SameValue(cvkString, v)) return;
-  StoreValue(cvkString, v);
+  if (SameValue(CellValueKind::kString, v)) return;
+  StoreValue(CellValueKind::kString, v);
   Changed();
 }
 
-void SpreadSheetCell::SetFormula(SpreadSheetFormula* formula) {
+void Cell::SetFormula(Formula* formula) {
   if (formula == nullptr) {
     ClearValue();
     return;
   }
   Value v;
   v.formula = formula;
-  if (SameValue(cvkFormula, v)) return;
-  StoreValue(cvkFormula, v);
+  if (SameValue(CellValueKind::kFormula, v)) return;
+  StoreValue(CellValueKind::kFormula, v);
   Changed();
 }
 
-void SpreadSheetCell::SetString(std::u16string_view text) {
+void Cell::SetString(std::u16string_view text) {
   SetSharedString(workbook()->SharedStrings().AddString(text));
 }
 
-void SpreadSheetCell::ClearValue() {
-  if (kind_ == cvkBlank) return;
+void Cell::ClearValue() {
+  if (kind_ == CellValueKind::kBlank) return;
   workbook()->RecordCellValue(this);
   ReleaseValue();
   Changed();
 }
 
-void SpreadSheetCell::EnterText(std::u16string_view text, bool check_formula) {
-  SpreadSheet* book = workbook();
-  UpdateLock<SpreadSheetTableView> lock(sheet());
+void Cell::EnterText(std::u16string_view text, bool check_formula) {
+  Workbook* book = workbook();
+  UpdateLock<Sheet> lock(sheet());
   if (!text.empty()) {
     for (int code = 1; code < kErrorCodeCount; ++code) {
       if (SameText(text, ErrorText(static_cast<ErrorCode>(code)))) {
@@ -258,18 +253,19 @@ void SpreadSheetCell::EnterText(std::u16string_view text, bool check_formula) {
     return;
   }
   Variant value;
-  if (TryTextToValue(text, book->FormatSettings(), &value)) {
+  if (TryTextToValue(text, book->format_settings(), &value)) {
     SetVariant(value);
     return;
   }
   if (check_formula) {
-    if (kind_ == cvkFormula && !book->IsUndoRedoRunning()) {
-      std::u16string current = book->FormatSettings().operators[opEQ];
+    if (kind_ == CellValueKind::kFormula && !book->IsUndoRedoRunning()) {
+      std::u16string current =
+          book->format_settings().operators[FormulaOperator::kEqual];
       current += FormulaText(value_.formula);
       // Exactly the same text: texts in quotes differ by their case too.
       if (current == text) return;
     }
-    if (SpreadSheetFormula* formula = ParseFormulaForCell(this, text)) {
+    if (Formula* formula = ParseFormulaForCell(this, text)) {
       SetFormula(formula);
       return;
     }
@@ -277,8 +273,9 @@ void SpreadSheetCell::EnterText(std::u16string_view text, bool check_formula) {
   SetString(text);
 }
 
-bool SpreadSheetCell::InArrayFormula(Variant* value) const {
-  if (kind_ == cvkFormula || sheet()->ArrayFormulas().empty()) return false;
+bool Cell::InArrayFormula(Variant* value) const {
+  if (kind_ == CellValueKind::kFormula || sheet()->array_formulas().empty())
+    return false;
   ErrorCode error;
   if (!ArrayElementAt(sheet(), RowIndex(), column_, value, &error))
     return false;
@@ -286,25 +283,25 @@ bool SpreadSheetCell::InArrayFormula(Variant* value) const {
   return true;
 }
 
-Variant SpreadSheetCell::GetVariant() const {
+Variant Cell::GetVariant() const {
   Variant element;
   if (InArrayFormula(&element)) return element;
   switch (kind_) {
-    case cvkBoolean:
+    case CellValueKind::kBoolean:
       return Variant(value_.boolean);
-    case cvkError:
+    case CellValueKind::kError:
       return Variant(value_.error);
-    case cvkCurrency:
+    case CellValueKind::kCurrency:
       return Variant::Currency(value_.currency);
-    case cvkFloat:
+    case CellValueKind::kFloat:
       return Variant(value_.number);
-    case cvkDateTime:
+    case CellValueKind::kDateTime:
       return Variant::DateTime(value_.number);
-    case cvkInteger:
+    case CellValueKind::kInteger:
       return Variant(value_.integer);
-    case cvkString:
+    case CellValueKind::kString:
       return value_.string->value();
-    case cvkFormula: {
+    case CellValueKind::kFormula: {
       ErrorCode error = ErrorCode::kNone;
       Variant v = FormulaResultValue(value_.formula, &error);
       if (error != ErrorCode::kNone) return Variant(error);
@@ -315,7 +312,7 @@ Variant SpreadSheetCell::GetVariant() const {
   }
 }
 
-void SpreadSheetCell::SetVariant(const Variant& value) {
+void Cell::SetVariant(const Variant& value) {
   switch (value.type()) {
     case Variant::Type::kEmpty:
     case Variant::Type::kNull:
@@ -345,33 +342,36 @@ void SpreadSheetCell::SetVariant(const Variant& value) {
   }
 }
 
-std::u16string SpreadSheetCell::GetText() const {
+std::u16string Cell::GetText() const {
   const RegionalSettings& user = UserSettings();
   Variant element;
   if (InArrayFormula(&element))
     return element.IsError() ? std::u16string() : VariantToText(element);
   switch (kind_) {
-    case cvkBoolean:
+    case CellValueKind::kBoolean:
       return value_.boolean ? u"TRUE" : u"FALSE";
-    case cvkCurrency:
+    case CellValueKind::kCurrency:
       return CurrencyToText(value_.currency, user);
-    case cvkFloat:
+    case CellValueKind::kFloat:
       if (!StyleHandle()->format()->IsDateTime())
         return FloatToText(value_.number, user);
       [[fallthrough]];  // the date's text, as for a date-time
-    case cvkDateTime: {
+    case CellValueKind::kDateTime: {
       // Serials count from the workbook's epoch; the text names the day.
       double serial = value_.number;
-      if (workbook()->date_system() == dts1904) serial += kDays1904Offset;
+      if (workbook()->date_system() == DateTimeSystem::k1904)
+        serial += kDays1904Offset;
       return DateTimeToText(serial, user);
     }
-    case cvkInteger:
+    case CellValueKind::kInteger:
       return IntegerToText(value_.integer);
-    case cvkString:
+    case CellValueKind::kString:
       return value_.string->text();
-    case cvkFormula: {
+    case CellValueKind::kFormula: {
       if (sheet()->EffectiveShowFormulas()) {
-        return workbook()->FormatSettings().operators[opEQ] +
+        return workbook()
+                   ->format_settings()
+                   .operators[FormulaOperator::kEqual] +
                FormulaText(value_.formula);
       }
       ErrorCode error = ErrorCode::kNone;
@@ -384,39 +384,35 @@ std::u16string SpreadSheetCell::GetText() const {
   }
 }
 
-void SpreadSheetCell::SetPosition(int32_t row, int32_t column) {
+void Cell::SetPosition(int32_t row, int32_t column) {
   row = std::clamp(row, 0, kMaxRow);
   column = std::clamp(column, 0, kMaxColumn);
   if (row == RowIndex() && column == column_) return;
-  SpreadSheetTableView* s = sheet();
-  auto* target =
-      static_cast<SpreadSheetTableRow*>(s->Rows().GetOrCreateItem(row));
-  s->Columns().GetOrCreateItem(column);
-  if (target->Cells(column) != nullptr) {
-    throw SpreadSheetError(
-        FormatText(GetResourceText(sCellIndexAlreadyExists), column));
+  Sheet* s = sheet();
+  auto* target = static_cast<Row*>(s->rows().GetOrCreateItem(row));
+  s->columns().GetOrCreateItem(column);
+  if (target->cell(column) != nullptr) {
+    throw Error(FormatText(GetResourceText(sCellIndexAlreadyExists), column));
   }
-  UpdateLock<SpreadSheetTableView> lock(s);
+  UpdateLock<Sheet> lock(s);
   if (flags_ & kFlagDisplayCached) s->InvalidateDisplay(this);
   row_->cells().Remove(this);
   row_ = target;
   column_ = static_cast<uint16_t>(column);
   target->cells().Insert(this);
-  s->Changed(SpreadSheetTableView::kChangedData |
-             SpreadSheetTableView::kChangedLayout |
-             SpreadSheetTableView::kChangedUsedArea);
+  s->Changed(Sheet::kChangedData | Sheet::kChangedLayout |
+             Sheet::kChangedUsedArea);
 }
 
-SpreadSheetCell* SpreadSheetCell::MergeOwner() const {
+Cell* Cell::MergeOwner() const {
   if (!(flags_ & kFlagMergeOwned)) return nullptr;
-  SpreadSheetMergedCell* m =
-      sheet()->MergedCells().FindCell(RowIndex(), column_);
+  MergedArea* m = sheet()->merged_areas().FindCell(RowIndex(), column_);
   if (!m) return nullptr;
-  return sheet()->Cells(m->area().top, m->area().left);
+  return sheet()->cell(m->area().top, m->area().left);
 }
 
-bool TryTextToValue(std::u16string_view text,
-                    const SpreadSheetFormatSettings& settings, Variant* value) {
+bool TryTextToValue(std::u16string_view text, const FormatSettings& settings,
+                    Variant* value) {
   if (text.find(u'=') != std::u16string_view::npos ||
       text.find(u'"') != std::u16string_view::npos) {
     return false;
@@ -470,7 +466,7 @@ bool TryTextToValue(std::u16string_view text,
     return true;
   }
   if (TryTextToDateTime(text, settings.regional, &d)) {
-    if (settings.date_system == dts1904) d -= kDays1904Offset;
+    if (settings.date_system == DateTimeSystem::k1904) d -= kDays1904Offset;
     *value = Variant::DateTime(d);
     return true;
   }

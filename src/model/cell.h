@@ -15,34 +15,34 @@ namespace numira {
 
 class CellStyleHandle;
 class SharedString;
-class SpreadSheet;
-class SpreadSheetCellStyle;
-class SpreadSheetFormula;
-class SpreadSheetTableRow;
-class SpreadSheetTableView;
+class Workbook;
+class CellStyle;
+class Formula;
+class Row;
+class Sheet;
 struct DisplayValue;
 
-class SpreadSheetCell {
+class Cell {
  public:
-  SpreadSheetCell(SpreadSheetTableRow* row, int32_t column, uint32_t style_id)
+  Cell(Row* row, int32_t column, uint32_t style_id)
       : row_(row), style_id_(style_id), column_(static_cast<uint16_t>(column)) {
     value_.i64 = 0;
   }
-  SpreadSheetCell(const SpreadSheetCell&) = delete;
-  SpreadSheetCell& operator=(const SpreadSheetCell&) = delete;
+  Cell(const Cell&) = delete;
+  Cell& operator=(const Cell&) = delete;
 
   // Position.
   int32_t RowIndex() const;
   int32_t ColumnIndex() const { return column_; }
   int32_t index() const { return column_; }  // key in the row's list
   void set_index(int32_t column) { column_ = static_cast<uint16_t>(column); }
-  SpreadSheetTableRow* row() const { return row_; }
-  SpreadSheetTableView* sheet() const;
-  SpreadSheet* workbook() const;
+  Row* row() const { return row_; }
+  Sheet* sheet() const;
+  Workbook* workbook() const;
 
   // Value.
   CellValueKind ValueKind() const { return static_cast<CellValueKind>(kind_); }
-  bool IsBlank() const { return kind_ == cvkBlank; }
+  bool IsBlank() const { return kind_ == CellValueKind::kBlank; }
   bool GetBoolean() const;
   ErrorCode GetErrorCode() const;
   int64_t GetCurrency() const;
@@ -50,10 +50,10 @@ class SpreadSheetCell {
   double GetDateTime() const { return GetFloat(); }
   int32_t GetInteger() const;
   SharedString* GetSharedString() const {
-    return kind_ == cvkString ? value_.string : nullptr;
+    return kind_ == CellValueKind::kString ? value_.string : nullptr;
   }
-  SpreadSheetFormula* GetFormula() const {
-    return kind_ == cvkFormula ? value_.formula : nullptr;
+  Formula* GetFormula() const {
+    return kind_ == CellValueKind::kFormula ? value_.formula : nullptr;
   }
 
   void SetBoolean(bool value);
@@ -64,7 +64,7 @@ class SpreadSheetCell {
   void SetInteger(int32_t value);
   void SetSharedString(SharedString* value);
   // The cell takes ownership of the formula and tells it its cell.
-  void SetFormula(SpreadSheetFormula* formula);
+  void SetFormula(Formula* formula);
   // Stores the text as it is, never interpreting it.
   void SetString(std::u16string_view text);
   // Interprets typed text: errors, numbers, currency, booleans, dates and,
@@ -81,13 +81,13 @@ class SpreadSheetCell {
   void SetPosition(int32_t row, int32_t column);
 
   // Style: a facade over the cell's handle (copy on write).
-  SpreadSheetCellStyle Style();
+  CellStyle Style();
   CellStyleHandle* StyleHandle() const;
   uint32_t style_id() const { return style_id_; }
 
   // The top-left cell of the merged area this cell lies in, when it is not
   // that cell itself; nullptr otherwise.
-  SpreadSheetCell* MergeOwner() const;
+  Cell* MergeOwner() const;
   bool HasMergeOwner() const { return flags_ & kFlagMergeOwned; }
 
   // Called by the formula engine when the formula's result changed.
@@ -102,9 +102,9 @@ class SpreadSheetCell {
   }
 
  private:
-  friend class SpreadSheetTableView;
-  friend class SpreadSheetTableRow;
-  friend class SpreadSheetCellStyle;
+  friend class Sheet;
+  friend class Row;
+  friend class CellStyle;
   friend class CellValueAccess;
 
   enum Flags : uint8_t {
@@ -120,7 +120,7 @@ class SpreadSheetCell {
     double number;
     int32_t integer;
     SharedString* string;
-    SpreadSheetFormula* formula;
+    Formula* formula;
     int64_t i64;
   };
 
@@ -135,19 +135,19 @@ class SpreadSheetCell {
   // The style id changes without notification (the facade notifies).
   void SetStyleId(uint32_t id) { style_id_ = id; }
 
-  SpreadSheetTableRow* row_;
+  Row* row_;
   Value value_;
   uint32_t style_id_;
   uint16_t column_;
-  uint8_t kind_ = cvkBlank;
+  CellValueKind kind_ = CellValueKind::kBlank;
   uint8_t flags_ = 0;
 };
 
 // Converts typed text into a value (numbers, currency, booleans, dates) under
 // the given workbook's settings; false when the text is none of them.
-class SpreadSheetFormatSettings;
-bool TryTextToValue(std::u16string_view text,
-                    const SpreadSheetFormatSettings& settings, Variant* value);
+class FormatSettings;
+bool TryTextToValue(std::u16string_view text, const FormatSettings& settings,
+                    Variant* value);
 
 // The variant's plain text in the user's regional settings (numbers in
 // shortest form, booleans "True"/"False", errors their shown text).

@@ -13,12 +13,10 @@ namespace numira {
 
 // --- Sub-facades -----------------------------------------------------------
 
-const FontHandle& SpreadSheetCellFont::handle() const {
-  return *style_->Handle()->font();
-}
+const FontHandle& CellFont::handle() const { return *style_->Handle()->font(); }
 
 template <class F>
-void SpreadSheetCellFont::Change(F&& mutate) {
+void CellFont::Change(F&& mutate) {
   auto copy = handle().Clone();
   mutate(*copy);
   if (copy->Equals(handle())) return;
@@ -27,30 +25,30 @@ void SpreadSheetCellFont::Change(F&& mutate) {
   style_->EndUpdate();
 }
 
-void SpreadSheetCellFont::SetName(std::u16string_view name) {
+void CellFont::SetName(std::u16string_view name) {
   Change([&](FontHandle& f) { f.name = name; });
 }
-void SpreadSheetCellFont::SetSize(int32_t size) {
+void CellFont::SetSize(int32_t size) {
   Change([&](FontHandle& f) { f.size = size; });
 }
-void SpreadSheetCellFont::SetColor(uint32_t color) {
+void CellFont::SetColor(uint32_t color) {
   Change([&](FontHandle& f) { f.SetColor(color); });
 }
-void SpreadSheetCellFont::SetCharset(uint8_t charset) {
+void CellFont::SetCharset(uint8_t charset) {
   Change([&](FontHandle& f) { f.charset = charset; });
 }
-void SpreadSheetCellFont::SetPitch(uint8_t pitch) {
+void CellFont::SetPitch(uint8_t pitch) {
   Change([&](FontHandle& f) { f.pitch = pitch; });
 }
-void SpreadSheetCellFont::SetStyle(uint8_t style) {
+void CellFont::SetStyle(uint8_t style) {
   Change([&](FontHandle& f) { f.style = style; });
 }
-void SpreadSheetCellFont::SetStyleBit(FontStyle bit, bool on) {
+void CellFont::SetStyleBit(FontStyle bit, bool on) {
   Change([&](FontHandle& f) {
     f.style = on ? (f.style | bit) : (f.style & ~bit);
   });
 }
-void SpreadSheetCellFont::Assign(const FontHandle& font) {
+void CellFont::Assign(const FontHandle& font) {
   Change([&](FontHandle& f) {
     f.name = font.name;
     f.charset = font.charset;
@@ -66,12 +64,12 @@ void SpreadSheetCellFont::Assign(const FontHandle& font) {
   });
 }
 
-const BrushHandle& SpreadSheetCellBrush::handle() const {
+const BrushHandle& CellFill::handle() const {
   return *style_->Handle()->brush();
 }
 
 template <class F>
-void SpreadSheetCellBrush::Change(F&& mutate) {
+void CellFill::Change(F&& mutate) {
   auto copy = handle().Clone();
   mutate(*copy);
   if (copy->Equals(handle())) return;
@@ -80,22 +78,22 @@ void SpreadSheetCellBrush::Change(F&& mutate) {
   style_->EndUpdate();
 }
 
-void SpreadSheetCellBrush::SetBackgroundColor(uint32_t color) {
+void CellFill::SetBackgroundColor(uint32_t color) {
   Change([&](BrushHandle& b) {
     b.background_color = color;
     b.background_theme = {};
   });
 }
-void SpreadSheetCellBrush::SetForegroundColor(uint32_t color) {
+void CellFill::SetForegroundColor(uint32_t color) {
   Change([&](BrushHandle& b) {
     b.foreground_color = color;
     b.foreground_theme = {};
   });
 }
-void SpreadSheetCellBrush::SetStyle(uint8_t style) {
+void CellFill::SetStyle(uint8_t style) {
   Change([&](BrushHandle& b) { b.style = style; });
 }
-void SpreadSheetCellBrush::Assign(const BrushHandle& brush) {
+void CellFill::Assign(const BrushHandle& brush) {
   Change([&](BrushHandle& b) {
     b.background_color = brush.background_color;
     b.foreground_color = brush.foreground_color;
@@ -105,11 +103,11 @@ void SpreadSheetCellBrush::Assign(const BrushHandle& brush) {
   });
 }
 
-const BorderLine& SpreadSheetCellBorder::line() const {
+const BorderLine& CellBorder::line() const {
   return style_->Handle()->borders()->sides[side_];
 }
 
-void SpreadSheetCellBorder::Assign(const BorderLine& line) {
+void CellBorder::Assign(const BorderLine& line) {
   if (this->line() == line) return;
   auto copy = style_->Handle()->borders()->Clone();
   copy->sides[side_] = line;
@@ -118,24 +116,24 @@ void SpreadSheetCellBorder::Assign(const BorderLine& line) {
   style_->EndUpdate();
 }
 
-void SpreadSheetCellBorder::SetColor(uint32_t color) {
+void CellBorder::SetColor(uint32_t color) {
   BorderLine l = line();
   l.color = color;
   l.theme = {};
   Assign(l);
 }
 
-void SpreadSheetCellBorder::SetStyle(SpreadSheetCellBorderStyle style) {
+void CellBorder::SetStyle(BorderStyle style) {
   BorderLine l = line();
   l.style = style;
   Assign(l);
 }
 
-const FormatHandle& SpreadSheetCellDataFormat::handle() const {
+const FormatHandle& CellNumberFormat::handle() const {
   return *style_->Handle()->format();
 }
 
-void SpreadSheetCellDataFormat::SetFormatCode(std::u16string_view code) {
+void CellNumberFormat::SetFormatCode(std::u16string_view code) {
   if (handle().code == code) return;
   FormatPool& formats = style_->pool().formats();
   if (FormatHandle* predefined = formats.PredefinedByCode(code)) {
@@ -150,12 +148,11 @@ void SpreadSheetCellDataFormat::SetFormatCode(std::u16string_view code) {
   style_->EndUpdate();
 }
 
-void SpreadSheetCellDataFormat::SetFormatCodeID(int32_t id) {
+void CellNumberFormat::SetFormatCodeID(int32_t id) {
   if (handle().id == id) return;
   FormatHandle* predefined = style_->pool().formats().Predefined(id);
   if (predefined == nullptr) {
-    throw SpreadSheetError(
-        FormatText(GetResourceText(sInvalidFormatCodeId), id));
+    throw Error(FormatText(GetResourceText(sInvalidFormatCodeId), id));
   }
   style_->Edit()->SetFormat(predefined);
   style_->EndUpdate();
@@ -163,22 +160,22 @@ void SpreadSheetCellDataFormat::SetFormatCodeID(int32_t id) {
 
 // --- The style facade ------------------------------------------------------
 
-SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheetCell* cell)
+CellStyle::CellStyle(Cell* cell)
     : kind_(OwnerKind::kCell),
       owner_(cell),
-      pool_(&cell->workbook()->CellStyles()) {}
+      pool_(&cell->workbook()->cell_styles()) {}
 
-SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheetTableItem* item)
+CellStyle::CellStyle(SheetItem* item)
     : kind_(OwnerKind::kItem),
       owner_(item),
-      pool_(&item->sheet()->workbook()->CellStyles()) {}
+      pool_(&item->sheet()->workbook()->cell_styles()) {}
 
-SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheet* workbook)
+CellStyle::CellStyle(Workbook* workbook)
     : kind_(OwnerKind::kDefault),
       owner_(workbook),
-      pool_(&workbook->CellStyles()) {}
+      pool_(&workbook->cell_styles()) {}
 
-SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheetCellStyle&& o) noexcept
+CellStyle::CellStyle(CellStyle&& o) noexcept
     : kind_(o.kind_),
       owner_(o.owner_),
       pool_(o.pool_),
@@ -189,32 +186,32 @@ SpreadSheetCellStyle::SpreadSheetCellStyle(SpreadSheetCellStyle&& o) noexcept
   o.lock_ = 0;
 }
 
-SpreadSheetCellStyle::~SpreadSheetCellStyle() {
+CellStyle::~CellStyle() {
   // An edit left open (an exception between Begin and End) is dropped.
   if (remembered_) remembered_->Release();
 }
 
-CellStyleHandle* SpreadSheetCellStyle::Stored() const {
+CellStyleHandle* CellStyle::Stored() const {
   switch (kind_) {
     case OwnerKind::kCell:
-      return pool_->ById(static_cast<SpreadSheetCell*>(owner_)->style_id());
+      return pool_->ById(static_cast<Cell*>(owner_)->style_id());
     case OwnerKind::kItem:
-      return static_cast<SpreadSheetTableItem*>(owner_)->StyleHandle();
+      return static_cast<SheetItem*>(owner_)->StyleHandle();
     case OwnerKind::kDefault:
       return pool_->default_handle();
   }
   return nullptr;
 }
 
-void SpreadSheetCellStyle::Store(CellStyleHandle* handle) {
+void CellStyle::Store(CellStyleHandle* handle) {
   CellStyleHandle* old = Stored();
   handle->AddRef();
   switch (kind_) {
     case OwnerKind::kCell:
-      static_cast<SpreadSheetCell*>(owner_)->SetStyleId(handle->id());
+      static_cast<Cell*>(owner_)->SetStyleId(handle->id());
       break;
     case OwnerKind::kItem:
-      static_cast<SpreadSheetTableItem*>(owner_)->style_ = handle;
+      static_cast<SheetItem*>(owner_)->style_ = handle;
       break;
     case OwnerKind::kDefault:
       break;
@@ -222,7 +219,7 @@ void SpreadSheetCellStyle::Store(CellStyleHandle* handle) {
   old->Release();
 }
 
-void SpreadSheetCellStyle::SetHandle(CellStyleHandle* handle) {
+void CellStyle::SetHandle(CellStyleHandle* handle) {
   if (handle == nullptr) return;
   if (kind_ == OwnerKind::kDefault) {
     // The default handle object itself takes the other handle's fields.
@@ -244,12 +241,12 @@ void SpreadSheetCellStyle::SetHandle(CellStyleHandle* handle) {
   old->Release();
 }
 
-CellStyleHandle* SpreadSheetCellStyle::Edit() {
+CellStyleHandle* CellStyle::Edit() {
   BeginUpdate();
   return edit_.get();
 }
 
-void SpreadSheetCellStyle::BeginUpdate() {
+void CellStyle::BeginUpdate() {
   if (lock_++ == 0) {
     remembered_ = Stored();
     remembered_->AddRef();
@@ -257,7 +254,7 @@ void SpreadSheetCellStyle::BeginUpdate() {
   }
 }
 
-void SpreadSheetCellStyle::EndUpdate() {
+void CellStyle::EndUpdate() {
   if (lock_ == 0 || --lock_ > 0) return;
   std::unique_ptr<CellStyleHandle> copy = std::move(edit_);
   CellStyleHandle* old = remembered_;
@@ -284,7 +281,7 @@ void SpreadSheetCellStyle::EndUpdate() {
   old->Release();
 }
 
-void SpreadSheetCellStyle::Assign(const CellStyleHandle& source) {
+void CellStyle::Assign(const CellStyleHandle& source) {
   if (Handle() == &source) return;
   CellStyleHandle* h = Edit();
   h->align_horz = source.align_horz;
@@ -299,32 +296,32 @@ void SpreadSheetCellStyle::Assign(const CellStyleHandle& source) {
   EndUpdate();
 }
 
-void SpreadSheetCellStyle::SetAlignHorz(uint8_t value) {
+void CellStyle::SetAlignHorz(HorzAlign value) {
   if (AlignHorz() == value) return;
   Edit()->align_horz = value;
   EndUpdate();
 }
 
-void SpreadSheetCellStyle::SetAlignHorzIndent(int32_t pixels) {
+void CellStyle::SetAlignHorzIndent(int32_t pixels) {
   pixels = std::clamp(pixels, 0, 250);
   if (AlignHorzIndent() == pixels) return;
   Edit()->indent = pixels;
   EndUpdate();
 }
 
-void SpreadSheetCellStyle::SetAlignVert(uint8_t value) {
+void CellStyle::SetAlignVert(VertAlign value) {
   if (AlignVert() == value) return;
   Edit()->align_vert = value;
   EndUpdate();
 }
 
-void SpreadSheetCellStyle::SetRotation(int32_t value) {
+void CellStyle::SetRotation(int32_t value) {
   if (Rotation() == value) return;
   Edit()->rotation = value;
   EndUpdate();
 }
 
-void SpreadSheetCellStyle::SetFlag(uint8_t bit, bool value) {
+void CellStyle::SetFlag(uint8_t bit, bool value) {
   bool current = Handle()->flags & bit;
   if (current == value) return;
   CellStyleHandle* h = Edit();
@@ -332,68 +329,62 @@ void SpreadSheetCellStyle::SetFlag(uint8_t bit, bool value) {
   EndUpdate();
 }
 
-void SpreadSheetCellStyle::StyleChanging() {
+void CellStyle::StyleChanging() {
   switch (kind_) {
     case OwnerKind::kCell:
-      static_cast<SpreadSheetCell*>(owner_)
-          ->sheet()
-          ->workbook()
-          ->RecordCellStyle(static_cast<SpreadSheetCell*>(owner_));
+      static_cast<Cell*>(owner_)->sheet()->workbook()->RecordCellStyle(
+          static_cast<Cell*>(owner_));
       break;
     case OwnerKind::kItem:
-      static_cast<SpreadSheetTableItem*>(owner_)
-          ->sheet()
-          ->workbook()
-          ->RecordItemStyle(static_cast<SpreadSheetTableItem*>(owner_));
+      static_cast<SheetItem*>(owner_)->sheet()->workbook()->RecordItemStyle(
+          static_cast<SheetItem*>(owner_));
       break;
     case OwnerKind::kDefault:
       break;
   }
 }
 
-void SpreadSheetCellStyle::StyleChanged() {
+void CellStyle::StyleChanged() {
   switch (kind_) {
     case OwnerKind::kCell: {
-      auto* cell = static_cast<SpreadSheetCell*>(owner_);
+      auto* cell = static_cast<Cell*>(owner_);
       cell->Changed();
-      cell->sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+      cell->sheet()->Changed(Sheet::kChangedLayout);
       break;
     }
     case OwnerKind::kItem:
-      static_cast<SpreadSheetTableItem*>(owner_)->sheet()->Changed(
-          SpreadSheetTableView::kChangedLayout);
+      static_cast<SheetItem*>(owner_)->sheet()->Changed(Sheet::kChangedLayout);
       break;
     case OwnerKind::kDefault: {
-      auto* workbook = static_cast<SpreadSheet*>(owner_);
-      UpdateLock<SpreadSheet> lock(workbook);
-      if (SpreadSheetTableView* sheet = workbook->CurrentSheet()) {
+      auto* workbook = static_cast<Workbook*>(owner_);
+      UpdateLock<Workbook> lock(workbook);
+      if (Sheet* sheet = workbook->current_sheet()) {
         sheet->InvalidateAllDisplays();
         sheet->ApplyRowsBestFit(true);
       }
-      workbook->Changed(SpreadSheetTableView::kChangedLayout);
+      workbook->Changed(Sheet::kChangedLayout);
       break;
     }
   }
 }
 
-void SpreadSheetCellStyle::StyleChangesProcessed(CellStyleHandle* old_handle,
-                                                 CellStyleHandle* new_handle) {
+void CellStyle::StyleChangesProcessed(CellStyleHandle* old_handle,
+                                      CellStyleHandle* new_handle) {
   // Replaying history restores every touched cell itself.
   if (pool_ && kind_ != OwnerKind::kDefault) {
-    SpreadSheet* book =
-        kind_ == OwnerKind::kCell
-            ? static_cast<SpreadSheetCell*>(owner_)->workbook()
-            : static_cast<SpreadSheetTableItem*>(owner_)->sheet()->workbook();
+    Workbook* book = kind_ == OwnerKind::kCell
+                         ? static_cast<Cell*>(owner_)->workbook()
+                         : static_cast<SheetItem*>(owner_)->sheet()->workbook();
     if (book->IsUndoRedoRunning()) return;
   }
   switch (kind_) {
     case OwnerKind::kCell: {
-      auto* cell = static_cast<SpreadSheetCell*>(owner_);
+      auto* cell = static_cast<Cell*>(owner_);
       cell->sheet()->MirrorBorders(cell, old_handle, new_handle);
       break;
     }
     case OwnerKind::kItem: {
-      auto* item = static_cast<SpreadSheetTableItem*>(owner_);
+      auto* item = static_cast<SheetItem*>(owner_);
       item->sheet()->ApplyItemStyleChange(item, old_handle, new_handle);
       break;
     }

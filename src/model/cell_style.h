@@ -1,4 +1,4 @@
-// SpreadSheetCellStyle: the facade through which a cell, a row or column, or
+// CellStyle: the facade through which a cell, a row or column, or
 // the workbook's default style reads and changes its style handle. Writes
 // build a changed private copy, intern it and switch to the interned result
 // (copy on write); BeginUpdate/EndUpdate group several writes into one new
@@ -15,14 +15,14 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetCell;
-class SpreadSheetTableItem;
-class SpreadSheetCellStyle;
+class Workbook;
+class Cell;
+class SheetItem;
+class CellStyle;
 
-class SpreadSheetCellFont {
+class CellFont {
  public:
-  explicit SpreadSheetCellFont(SpreadSheetCellStyle* style) : style_(style) {}
+  explicit CellFont(CellStyle* style) : style_(style) {}
   const FontHandle& handle() const;
   const std::u16string& Name() const { return handle().name; }
   int32_t Size() const { return handle().size; }
@@ -43,12 +43,12 @@ class SpreadSheetCellFont {
  private:
   template <class F>
   void Change(F&& mutate);
-  SpreadSheetCellStyle* style_;
+  CellStyle* style_;
 };
 
-class SpreadSheetCellBrush {
+class CellFill {
  public:
-  explicit SpreadSheetCellBrush(SpreadSheetCellStyle* style) : style_(style) {}
+  explicit CellFill(CellStyle* style) : style_(style) {}
   const BrushHandle& handle() const;
   uint32_t BackgroundColor() const { return handle().background_color; }
   uint32_t ForegroundColor() const { return handle().foreground_color; }
@@ -61,31 +61,29 @@ class SpreadSheetCellBrush {
  private:
   template <class F>
   void Change(F&& mutate);
-  SpreadSheetCellStyle* style_;
+  CellStyle* style_;
 };
 
-class SpreadSheetCellBorder {
+class CellBorder {
  public:
-  SpreadSheetCellBorder(SpreadSheetCellStyle* style, BorderSide side)
-      : style_(style), side_(side) {}
+  CellBorder(CellStyle* style, BorderSide side) : style_(style), side_(side) {}
   const BorderLine& line() const;
   uint32_t Color() const { return line().color; }
-  SpreadSheetCellBorderStyle Style() const { return line().style; }
+  BorderStyle Style() const { return line().style; }
   void SetColor(uint32_t color);
-  void SetStyle(SpreadSheetCellBorderStyle style);
+  void SetStyle(BorderStyle style);
   void Assign(const BorderLine& line);
   // Default style and colour.
   void Reset() { Assign(BorderLine{}); }
 
  private:
-  SpreadSheetCellStyle* style_;
+  CellStyle* style_;
   BorderSide side_;
 };
 
-class SpreadSheetCellDataFormat {
+class CellNumberFormat {
  public:
-  explicit SpreadSheetCellDataFormat(SpreadSheetCellStyle* style)
-      : style_(style) {}
+  explicit CellNumberFormat(CellStyle* style) : style_(style) {}
   const FormatHandle& handle() const;
   const std::u16string& FormatCode() const { return handle().code; }
   int32_t FormatCodeID() const { return handle().id; }
@@ -97,18 +95,18 @@ class SpreadSheetCellDataFormat {
   bool IsText() const { return handle().IsText(); }
 
  private:
-  SpreadSheetCellStyle* style_;
+  CellStyle* style_;
 };
 
-class SpreadSheetCellStyle {
+class CellStyle {
  public:
-  explicit SpreadSheetCellStyle(SpreadSheetCell* cell);
-  explicit SpreadSheetCellStyle(SpreadSheetTableItem* item);
-  explicit SpreadSheetCellStyle(SpreadSheet* workbook);  // the default style
-  ~SpreadSheetCellStyle();
-  SpreadSheetCellStyle(const SpreadSheetCellStyle&) = delete;
-  SpreadSheetCellStyle& operator=(const SpreadSheetCellStyle&) = delete;
-  SpreadSheetCellStyle(SpreadSheetCellStyle&& other) noexcept;
+  explicit CellStyle(Cell* cell);
+  explicit CellStyle(SheetItem* item);
+  explicit CellStyle(Workbook* workbook);  // the default style
+  ~CellStyle();
+  CellStyle(const CellStyle&) = delete;
+  CellStyle& operator=(const CellStyle&) = delete;
+  CellStyle(CellStyle&& other) noexcept;
 
   // The current handle (the private copy while an edit is open).
   CellStyleHandle* Handle() const { return edit_ ? edit_.get() : Stored(); }
@@ -122,31 +120,27 @@ class SpreadSheetCellStyle {
   // named style (not the rotation) from another handle, in one edit.
   void Assign(const CellStyleHandle& source);
 
-  uint8_t AlignHorz() const { return Handle()->align_horz; }
+  HorzAlign AlignHorz() const { return Handle()->align_horz; }
   int32_t AlignHorzIndent() const { return Handle()->indent; }
-  uint8_t AlignVert() const { return Handle()->align_vert; }
+  VertAlign AlignVert() const { return Handle()->align_vert; }
   bool Locked() const { return Handle()->flags & kStyleLocked; }
   bool Hidden() const { return Handle()->flags & kStyleHidden; }
   bool ShrinkToFit() const { return Handle()->flags & kStyleShrinkToFit; }
   bool WordWrap() const { return Handle()->flags & kStyleWordWrap; }
   int32_t Rotation() const { return Handle()->rotation; }
-  void SetAlignHorz(uint8_t value);
+  void SetAlignHorz(HorzAlign value);
   void SetAlignHorzIndent(int32_t pixels);  // kept within 0..250
-  void SetAlignVert(uint8_t value);
+  void SetAlignVert(VertAlign value);
   void SetLocked(bool value) { SetFlag(kStyleLocked, value); }
   void SetHidden(bool value) { SetFlag(kStyleHidden, value); }
   void SetShrinkToFit(bool value) { SetFlag(kStyleShrinkToFit, value); }
   void SetWordWrap(bool value) { SetFlag(kStyleWordWrap, value); }
   void SetRotation(int32_t value);
 
-  SpreadSheetCellFont Font() { return SpreadSheetCellFont(this); }
-  SpreadSheetCellBrush Brush() { return SpreadSheetCellBrush(this); }
-  SpreadSheetCellBorder Borders(BorderSide side) {
-    return SpreadSheetCellBorder(this, side);
-  }
-  SpreadSheetCellDataFormat DataFormat() {
-    return SpreadSheetCellDataFormat(this);
-  }
+  CellFont Font() { return CellFont(this); }
+  CellFill Brush() { return CellFill(this); }
+  CellBorder Borders(BorderSide side) { return CellBorder(this, side); }
+  CellNumberFormat DataFormat() { return CellNumberFormat(this); }
 
   CellStylePool& pool() const { return *pool_; }
   // Opens an edit and returns the private copy to change.

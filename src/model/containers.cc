@@ -18,22 +18,22 @@
 namespace numira {
 namespace {
 
-std::u16string CellName(const SpreadSheetCell* cell) {
+std::u16string CellName(const Cell* cell) {
   return ColumnName(cell->ColumnIndex()) +
          IntegerToText(int64_t{cell->RowIndex()} + 1);
 }
 
-PixelRect CellRect(SpreadSheetTableView* sheet, int32_t row, int32_t column) {
+PixelRect CellRect(Sheet* sheet, int32_t row, int32_t column) {
   PixelRect r;
-  r.left = sheet->Columns().GetPosition(column);
-  r.top = sheet->Rows().GetPosition(row);
-  r.right = r.left + sheet->Columns().GetItemSize(column);
-  r.bottom = r.top + sheet->Rows().GetItemSize(row);
+  r.left = sheet->columns().GetPosition(column);
+  r.top = sheet->rows().GetPosition(row);
+  r.right = r.left + sheet->columns().GetItemSize(column);
+  r.bottom = r.top + sheet->rows().GetItemSize(row);
   return r;
 }
 
 // The row (column) whose span holds a pixel position; -1 beyond the grid.
-int32_t IndexAt(const SpreadSheetTableItems& items, int64_t pixel) {
+int32_t IndexAt(const SheetItems& items, int64_t pixel) {
   if (pixel < 0) return -1;
   int32_t lo = 0, hi = items.MaxIndex();
   if (items.GetPosition(hi) + items.GetItemSize(hi) <= pixel) return -1;
@@ -106,10 +106,9 @@ void SharedImages::Remove(SharedImage* image) {
 // --- Containers
 // -----------------------------------------------------------------
 
-SpreadSheetContainer::SpreadSheetContainer(SpreadSheetContainers* owner,
-                                           ContainerKind kind)
+DrawingObject::DrawingObject(DrawingObjects* owner, ContainerKind kind)
     : owner_(owner), kind_(kind) {
-  if (kind == ContainerKind::kPicture) restrictions = crNoChangeAspectRatio;
+  if (kind == ContainerKind::kPicture) restrictions = kNoChangeAspectRatio;
   if (kind == ContainerKind::kComment) {
     text_box.word_wrap = true;
     shape.fill_color = RgbColor(255, 255, 225);
@@ -117,31 +116,29 @@ SpreadSheetContainer::SpreadSheetContainer(SpreadSheetContainers* owner,
   }
 }
 
-SpreadSheetContainer::~SpreadSheetContainer() {
+DrawingObject::~DrawingObject() {
   if (image_) image_->Release();
   if (text_) text_->Release();
   if (font_) font_->Release();
 }
 
-SpreadSheetTableView* SpreadSheetContainer::sheet() const {
-  return owner_->sheet();
+Sheet* DrawingObject::sheet() const { return owner_->sheet(); }
+
+void DrawingObject::Changed() {
+  if (changing_ == 0) sheet()->Changed(Sheet::kChangedLayout);
 }
 
-void SpreadSheetContainer::Changed() {
-  if (changing_ == 0) sheet()->Changed(SpreadSheetTableView::kChangedLayout);
-}
-
-void SpreadSheetContainer::BeginChanging() {
+void DrawingObject::BeginChanging() {
   if (changing_++ == 0 && owner_->IndexOf(this) >= 0) {
     sheet()->workbook()->RecordContainer(this, ContainerChange::kEdit);
   }
 }
 
-void SpreadSheetContainer::EndChanging() {
+void DrawingObject::EndChanging() {
   if (--changing_ == 0) Changed();
 }
 
-void SpreadSheetContainer::AttachCell(SpreadSheetCell* cell, bool attach) {
+void DrawingObject::AttachCell(Cell* cell, bool attach) {
   if (!cell) return;
   if (attach) {
     cell->SetAnchored(true);
@@ -150,38 +147,37 @@ void SpreadSheetContainer::AttachCell(SpreadSheetCell* cell, bool attach) {
   }
 }
 
-void SpreadSheetContainer::SetAnchorType(ContainerAnchorType type) {
+void DrawingObject::SetAnchorType(AnchorType type) {
   anchor_type_ = type;
   Changed();
 }
 
-static void CheckAnchorCell(SpreadSheetContainer* c, SpreadSheetCell* cell) {
+static void CheckAnchorCell(DrawingObject* c, Cell* cell) {
   if (cell && cell->sheet() != c->sheet()) {
-    throw SpreadSheetError(
-        FormatText(u"The \"%s\" cell cannot be used as an anchor",
-                   cell->sheet()->Caption() + u"." + CellName(cell)));
+    throw Error(FormatText(u"The \"%s\" cell cannot be used as an anchor",
+                           cell->sheet()->Caption() + u"." + CellName(cell)));
   }
 }
 
-void SpreadSheetContainer::SetAnchor1(const ContainerAnchorPoint& point) {
+void DrawingObject::SetAnchor1(const ContainerAnchorPoint& point) {
   CheckAnchorCell(this, point.cell);
-  SpreadSheetCell* old = anchor1_.cell;
+  Cell* old = anchor1_.cell;
   anchor1_ = point;
   AttachCell(point.cell, true);
   if (old != point.cell) AttachCell(old, false);
   Changed();
 }
 
-void SpreadSheetContainer::SetAnchor2(const ContainerAnchorPoint& point) {
+void DrawingObject::SetAnchor2(const ContainerAnchorPoint& point) {
   CheckAnchorCell(this, point.cell);
-  SpreadSheetCell* old = anchor2_.cell;
+  Cell* old = anchor2_.cell;
   anchor2_ = point;
   AttachCell(point.cell, true);
   if (old != point.cell) AttachCell(old, false);
   Changed();
 }
 
-void SpreadSheetContainer::SetTransform(const ContainerTransform& t) {
+void DrawingObject::SetTransform(const ContainerTransform& t) {
   if (changing_ > 0) {
     transform_ = t;
     return;
@@ -191,10 +187,10 @@ void SpreadSheetContainer::SetTransform(const ContainerTransform& t) {
   SetBounds(r);
 }
 
-PixelRect SpreadSheetContainer::GetBounds() const {
-  SpreadSheetTableView* s = sheet();
+PixelRect DrawingObject::GetBounds() const {
+  Sheet* s = sheet();
   PixelRect r;
-  if (anchor_type_ == catAbsolute || !anchor1_.cell) {
+  if (anchor_type_ == AnchorType::kAbsolute || !anchor1_.cell) {
     r.left = anchor1_.offset_x;
     r.top = anchor1_.offset_y;
   } else {
@@ -203,7 +199,7 @@ PixelRect SpreadSheetContainer::GetBounds() const {
     r.left = c.left + (c.width() > 0 ? anchor1_.offset_x : 0);
     r.top = c.top + (c.height() > 0 ? anchor1_.offset_y : 0);
   }
-  if (anchor_type_ == catTwoCell && anchor2_.cell) {
+  if (anchor_type_ == AnchorType::kTwoCell && anchor2_.cell) {
     PixelRect c =
         CellRect(s, anchor2_.cell->RowIndex(), anchor2_.cell->ColumnIndex());
     r.right = c.left + (c.width() > 0 ? anchor2_.offset_x : 0);
@@ -215,27 +211,27 @@ PixelRect SpreadSheetContainer::GetBounds() const {
   return Turned(r, transform_.rotation_angle);
 }
 
-void SpreadSheetContainer::SetBounds(const PixelRect& input) {
+void DrawingObject::SetBounds(const PixelRect& input) {
   PixelRect r = Turned(input, transform_.rotation_angle);
-  SpreadSheetTableView* s = sheet();
+  Sheet* s = sheet();
   BeginChanging();
   ContainerAnchorPoint p1 = anchor1_, p2 = anchor2_;
-  ContainerAnchorType type = anchor_type_;
-  if (type != catAbsolute) {
-    int32_t row1 = IndexAt(s->Rows(), r.top),
-            col1 = IndexAt(s->Columns(), r.left);
-    int32_t row2 = IndexAt(s->Rows(), r.bottom),
-            col2 = IndexAt(s->Columns(), r.right);
+  AnchorType type = anchor_type_;
+  if (type != AnchorType::kAbsolute) {
+    int32_t row1 = IndexAt(s->rows(), r.top),
+            col1 = IndexAt(s->columns(), r.left);
+    int32_t row2 = IndexAt(s->rows(), r.bottom),
+            col2 = IndexAt(s->columns(), r.right);
     if (row1 < 0 || col1 < 0 ||
-        (type == catTwoCell && (row2 < 0 || col2 < 0)) ||
-        (type == catOneCell && (row2 < 0 || col2 < 0))) {
-      type = catAbsolute;
+        (type == AnchorType::kTwoCell && (row2 < 0 || col2 < 0)) ||
+        (type == AnchorType::kOneCell && (row2 < 0 || col2 < 0))) {
+      type = AnchorType::kAbsolute;
     } else {
       PixelRect c1 = CellRect(s, row1, col1);
       p1.cell = s->CreateCell(row1, col1);
       p1.offset_x = static_cast<int32_t>(r.left - c1.left);
       p1.offset_y = static_cast<int32_t>(r.top - c1.top);
-      if (type == catTwoCell) {
+      if (type == AnchorType::kTwoCell) {
         PixelRect c2 = CellRect(s, row2, col2);
         p2.cell = s->CreateCell(row2, col2);
         p2.offset_x = static_cast<int32_t>(r.right - c2.left);
@@ -247,7 +243,7 @@ void SpreadSheetContainer::SetBounds(const PixelRect& input) {
       }
     }
   }
-  if (type == catAbsolute) {
+  if (type == AnchorType::kAbsolute) {
     p1.cell = p2.cell = nullptr;
     p1.offset_x = static_cast<int32_t>(r.left);
     p1.offset_y = static_cast<int32_t>(r.top);
@@ -260,70 +256,70 @@ void SpreadSheetContainer::SetBounds(const PixelRect& input) {
   EndChanging();
 }
 
-int SpreadSheetContainer::Index() const { return owner_->IndexOf(this); }
-void SpreadSheetContainer::SetIndex(int index) { owner_->Move(this, index); }
+int DrawingObject::Index() const { return owner_->IndexOf(this); }
+void DrawingObject::SetIndex(int index) { owner_->Move(this, index); }
 
-void SpreadSheetContainer::SetImage(SharedImage* image) {
+void DrawingObject::SetImage(SharedImage* image) {
   if (image) image->AddRef();
   if (image_) image_->Release();
   image_ = image;
   Changed();
 }
 
-void SpreadSheetContainer::SetTextString(SharedString* text) {
+void DrawingObject::SetTextString(SharedString* text) {
   if (text) text->AddRef();
   if (text_) text_->Release();
   text_ = text;
   Changed();
 }
 
-void SpreadSheetContainer::SetText(std::u16string_view text) {
+void DrawingObject::SetText(std::u16string_view text) {
   SetTextString(sheet()->workbook()->SharedStrings().AddString(text));
 }
 
-std::u16string SpreadSheetContainer::PlainText() const {
+std::u16string DrawingObject::PlainText() const {
   return text_ ? text_->text() : std::u16string();
 }
 
-void SpreadSheetContainer::SetFont(FontHandle* font) {
+void DrawingObject::SetFont(FontHandle* font) {
   if (font) font->AddRef();
   if (font_) font_->Release();
   font_ = font;
   Changed();
 }
 
-void SpreadSheetContainer::SetCell(SpreadSheetCell* cell) {
+void DrawingObject::SetCell(Cell* cell) {
   if (cell == cell_) return;
   if (cell && cell->sheet() != sheet()) {
-    throw SpreadSheetError(FormatText(
-        u"The \"%s\" cell cannot be used as an anchor", CellName(cell)));
+    throw Error(FormatText(u"The \"%s\" cell cannot be used as an anchor",
+                           CellName(cell)));
   }
   if (cell) {
-    SpreadSheetContainer* existing =
+    DrawingObject* existing =
         owner_->CommentOf(cell->RowIndex(), cell->ColumnIndex());
     if (existing && existing != this) {
-      throw SpreadSheetError(
+      throw Error(
           FormatText(u"Comment container for the \"%s\" cell already exists",
                      CellName(cell)));
     }
   }
   if (cell_) {
     owner_->comments_.erase(
-        SpreadSheetContainers::Key(cell_->RowIndex(), cell_->ColumnIndex()));
-    SpreadSheetCell* old = cell_;
+        DrawingObjects::Key(cell_->RowIndex(), cell_->ColumnIndex()));
+    Cell* old = cell_;
     cell_ = nullptr;
     AttachCell(old, false);
   }
   cell_ = cell;
   if (cell_) {
-    owner_->comments_[SpreadSheetContainers::Key(cell_->RowIndex(),
-                                                 cell_->ColumnIndex())] = this;
+    owner_->comments_[DrawingObjects::Key(cell_->RowIndex(),
+                                          cell_->ColumnIndex())] = this;
     AttachCell(cell_, true);
   }
   Changed();
 }
 
-void SpreadSheetContainer::Assign(const SpreadSheetContainer& o) {
+void DrawingObject::Assign(const DrawingObject& o) {
   BeginChanging();
   anchor_type_ = o.anchor_type_;
   SetAnchor1(o.anchor1_);
@@ -346,8 +342,8 @@ void SpreadSheetContainer::Assign(const SpreadSheetContainer& o) {
   EndChanging();
 }
 
-std::unique_ptr<SpreadSheetContainer> SpreadSheetContainer::Clone() const {
-  auto c = std::make_unique<SpreadSheetContainer>(owner_, kind_);
+std::unique_ptr<DrawingObject> DrawingObject::Clone() const {
+  auto c = std::make_unique<DrawingObject>(owner_, kind_);
   c->changing_ = 1;  // no recording while copying
   c->anchor_type_ = anchor_type_;
   c->anchor1_ = anchor1_;
@@ -370,12 +366,12 @@ std::unique_ptr<SpreadSheetContainer> SpreadSheetContainer::Clone() const {
   return c;
 }
 
-void SpreadSheetContainer::CellDeleted(SpreadSheetCell* cell) {
+void DrawingObject::CellDeleted(Cell* cell) {
   if (cell == cell_) return;  // the list frees the comment
   if (anchor1_.cell != cell && anchor2_.cell != cell) return;
   PixelRect r = GetBounds();
   changing_++;
-  anchor_type_ = catAbsolute;
+  anchor_type_ = AnchorType::kAbsolute;
   anchor1_.cell = nullptr;
   anchor2_.cell = nullptr;
   changing_--;
@@ -385,43 +381,41 @@ void SpreadSheetContainer::CellDeleted(SpreadSheetCell* cell) {
 // --- The sheet's list
 // -------------------------------------------------------------
 
-SpreadSheetContainers::~SpreadSheetContainers() {
+DrawingObjects::~DrawingObjects() {
   comments_.clear();
   items_.clear();
 }
 
-SpreadSheetContainer* SpreadSheetContainers::Add(ContainerKind kind) {
-  items_.push_back(std::make_unique<SpreadSheetContainer>(this, kind));
-  SpreadSheetContainer* c = items_.back().get();
+DrawingObject* DrawingObjects::Add(ContainerKind kind) {
+  items_.push_back(std::make_unique<DrawingObject>(this, kind));
+  DrawingObject* c = items_.back().get();
   sheet_->workbook()->RecordContainer(c, ContainerChange::kCreate);
-  sheet_->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet_->Changed(Sheet::kChangedLayout);
   return c;
 }
 
-SpreadSheetContainer* SpreadSheetContainers::AddPicture(SharedImage* image,
-                                                        int32_t row,
-                                                        int32_t column,
-                                                        int32_t width,
-                                                        int32_t height) {
+DrawingObject* DrawingObjects::AddPicture(SharedImage* image, int32_t row,
+                                          int32_t column, int32_t width,
+                                          int32_t height) {
   ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeContainer);
-  SpreadSheetContainer* c = Add(ContainerKind::kPicture);
+  DrawingObject* c = Add(ContainerKind::kPicture);
   c->BeginChanging();
   c->SetImage(image);
-  c->SetAnchorType(catOneCell);
+  c->SetAnchorType(AnchorType::kOneCell);
   c->SetAnchor1({sheet_->CreateCell(row, column), 0, 0, true});
   c->SetAnchor2({nullptr, width, height, true});
   c->EndChanging();
   return c;
 }
 
-SpreadSheetContainer* SpreadSheetContainers::AddComment(SpreadSheetCell* cell) {
+DrawingObject* DrawingObjects::AddComment(Cell* cell) {
   if (CommentOf(cell->RowIndex(), cell->ColumnIndex())) {
-    throw SpreadSheetError(
+    throw Error(
         FormatText(u"Comment container for the \"%s\" cell already exists",
                    CellName(cell)));
   }
   ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeContainer);
-  SpreadSheetContainer* c = Add(ContainerKind::kComment);
+  DrawingObject* c = Add(ContainerKind::kComment);
   c->BeginChanging();
   c->author = UserDisplayName();
   c->SetText(c->author + u":\n");
@@ -434,59 +428,56 @@ SpreadSheetContainer* SpreadSheetContainers::AddComment(SpreadSheetCell* cell) {
   return c;
 }
 
-int SpreadSheetContainers::IndexOf(
-    const SpreadSheetContainer* container) const {
+int DrawingObjects::IndexOf(const DrawingObject* container) const {
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].get() == container) return static_cast<int>(i);
   }
   return -1;
 }
 
-std::unique_ptr<SpreadSheetContainer> SpreadSheetContainers::Take(
-    SpreadSheetContainer* container) {
+std::unique_ptr<DrawingObject> DrawingObjects::Take(DrawingObject* container) {
   int index = IndexOf(container);
   if (index < 0) return nullptr;
   if (container->cell_) {
     comments_.erase(
         Key(container->cell_->RowIndex(), container->cell_->ColumnIndex()));
   }
-  std::unique_ptr<SpreadSheetContainer> owned = std::move(items_[index]);
+  std::unique_ptr<DrawingObject> owned = std::move(items_[index]);
   items_.erase(items_.begin() + index);
-  for (SpreadSheetCell* cell :
+  for (Cell* cell :
        {owned->anchor1_.cell, owned->anchor2_.cell, owned->cell_}) {
     if (cell && !RefersTo(cell)) cell->SetAnchored(false);
   }
-  sheet_->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet_->Changed(Sheet::kChangedLayout);
   return owned;
 }
 
-SpreadSheetContainer* SpreadSheetContainers::Insert(
-    std::unique_ptr<SpreadSheetContainer> c, int index) {
+DrawingObject* DrawingObjects::Insert(std::unique_ptr<DrawingObject> c,
+                                      int index) {
   index = std::clamp(index, 0, Count());
-  SpreadSheetContainer* raw = c.get();
+  DrawingObject* raw = c.get();
   raw->owner_ = this;
   items_.insert(items_.begin() + index, std::move(c));
   if (raw->cell_)
     comments_[Key(raw->cell_->RowIndex(), raw->cell_->ColumnIndex())] = raw;
-  for (SpreadSheetCell* cell :
-       {raw->anchor1_.cell, raw->anchor2_.cell, raw->cell_}) {
+  for (Cell* cell : {raw->anchor1_.cell, raw->anchor2_.cell, raw->cell_}) {
     if (cell) cell->SetAnchored(true);
   }
-  sheet_->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet_->Changed(Sheet::kChangedLayout);
   return raw;
 }
 
-void SpreadSheetContainers::Delete(SpreadSheetContainer* container) {
+void DrawingObjects::Delete(DrawingObject* container) {
   if (IndexOf(container) < 0) return;
   sheet_->workbook()->RecordContainer(container, ContainerChange::kDelete);
   Take(container);
 }
 
-void SpreadSheetContainers::Clear() {
+void DrawingObjects::Clear() {
   while (!items_.empty()) Delete(items_.back().get());
 }
 
-void SpreadSheetContainers::Move(SpreadSheetContainer* container, int index) {
+void DrawingObjects::Move(DrawingObject* container, int index) {
   int from = IndexOf(container);
   if (from < 0) return;
   index = std::clamp(index, 0, Count() - 1);
@@ -495,18 +486,16 @@ void SpreadSheetContainers::Move(SpreadSheetContainer* container, int index) {
   auto owned = std::move(items_[from]);
   items_.erase(items_.begin() + from);
   items_.insert(items_.begin() + index, std::move(owned));
-  sheet_->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet_->Changed(Sheet::kChangedLayout);
 }
 
-SpreadSheetContainer* SpreadSheetContainers::CommentOf(int32_t row,
-                                                       int32_t column) const {
+DrawingObject* DrawingObjects::CommentOf(int32_t row, int32_t column) const {
   auto it = comments_.find(Key(row, column));
   return it == comments_.end() ? nullptr : it->second;
 }
 
-SpreadSheetContainer* SpreadSheetContainers::NextComment(int32_t row,
-                                                         int32_t column,
-                                                         bool forward) const {
+DrawingObject* DrawingObjects::NextComment(int32_t row, int32_t column,
+                                           bool forward) const {
   uint64_t key = Key(row, column);
   if (forward) {
     auto it = comments_.upper_bound(key);
@@ -517,7 +506,7 @@ SpreadSheetContainer* SpreadSheetContainers::NextComment(int32_t row,
   return std::prev(it)->second;
 }
 
-bool SpreadSheetContainers::RefersTo(const SpreadSheetCell* cell) const {
+bool DrawingObjects::RefersTo(const Cell* cell) const {
   for (const auto& c : items_) {
     if (c->anchor1_.cell == cell || c->anchor2_.cell == cell ||
         c->cell_ == cell)
@@ -526,9 +515,9 @@ bool SpreadSheetContainers::RefersTo(const SpreadSheetCell* cell) const {
   return false;
 }
 
-void SpreadSheetContainers::CellDeleted(SpreadSheetCell* cell) {
+void DrawingObjects::CellDeleted(Cell* cell) {
   for (int i = Count() - 1; i >= 0; --i) {
-    SpreadSheetContainer* c = items_[i].get();
+    DrawingObject* c = items_[i].get();
     if (c->cell_ == cell) {
       Delete(c);
     } else {
@@ -537,22 +526,24 @@ void SpreadSheetContainers::CellDeleted(SpreadSheetCell* cell) {
   }
 }
 
-void SpreadSheetContainers::BeginRowColumnChange() {
+void DrawingObjects::BeginRowColumnChange() {
   if (row_column_change_++ > 0) return;
   remembered_.clear();
   for (const auto& c : items_) remembered_.push_back(c->GetBounds());
 }
 
-void SpreadSheetContainers::EndRowColumnChange() {
+void DrawingObjects::EndRowColumnChange() {
   if (--row_column_change_ > 0) return;
   comments_.clear();
   for (size_t i = 0; i < items_.size(); ++i) {
-    SpreadSheetContainer* c = items_[i].get();
+    DrawingObject* c = items_[i].get();
     if (c->cell_)
       comments_[Key(c->cell_->RowIndex(), c->cell_->ColumnIndex())] = c;
-    if (c->anchor_type_ == catAbsolute || i >= remembered_.size()) continue;
+    if (c->anchor_type_ == AnchorType::kAbsolute || i >= remembered_.size())
+      continue;
     if (c->anchor1_.follows_cell) {
-      if (c->anchor_type_ == catTwoCell && !c->anchor2_.follows_cell) {
+      if (c->anchor_type_ == AnchorType::kTwoCell &&
+          !c->anchor2_.follows_cell) {
         // Keeps its size and moves with its first cell.
         PixelRect now = c->GetBounds();
         PixelRect was = remembered_[i];

@@ -18,10 +18,10 @@ namespace numira {
 
 class FontHandle;
 class SharedString;
-class SpreadSheet;
-class SpreadSheetCell;
-class SpreadSheetTableView;
-class SpreadSheetContainers;
+class Workbook;
+class Cell;
+class Sheet;
+class DrawingObjects;
 class SharedImages;
 
 // --- Shared images
@@ -64,22 +64,18 @@ class SharedImages {
 // --- Containers
 // -----------------------------------------------------------------
 
-enum ContainerAnchorType : uint8_t {
-  catAbsolute = 0,
-  catOneCell = 1,
-  catTwoCell = 2
-};
+enum class AnchorType : uint8_t { kAbsolute = 0, kOneCell = 1, kTwoCell = 2 };
 
-enum ContainerRestriction : uint8_t {
-  crNoCrop = 1,
-  crNoMove = 2,
-  crNoResize = 4,
-  crNoRotation = 8,
-  crNoChangeAspectRatio = 16,
+enum DrawingRestriction : uint8_t {
+  kNoCrop = 1,
+  kNoMove = 2,
+  kNoResize = 4,
+  kNoRotation = 8,
+  kNoChangeAspectRatio = 16,
 };
 
 struct ContainerAnchorPoint {
-  SpreadSheetCell* cell = nullptr;
+  Cell* cell = nullptr;
   int32_t offset_x = 0;  // pixels
   int32_t offset_y = 0;
   bool follows_cell = true;
@@ -118,19 +114,19 @@ struct TextBoxStyle {
   int32_t padding[4] = {0, 0, 0, 0};
 };
 
-class SpreadSheetContainer {
+class DrawingObject {
  public:
-  SpreadSheetContainer(SpreadSheetContainers* owner, ContainerKind kind);
-  virtual ~SpreadSheetContainer();
-  SpreadSheetContainer(const SpreadSheetContainer&) = delete;
-  SpreadSheetContainer& operator=(const SpreadSheetContainer&) = delete;
+  DrawingObject(DrawingObjects* owner, ContainerKind kind);
+  virtual ~DrawingObject();
+  DrawingObject(const DrawingObject&) = delete;
+  DrawingObject& operator=(const DrawingObject&) = delete;
 
   ContainerKind kind() const { return kind_; }
-  SpreadSheetContainers* owner() const { return owner_; }
-  SpreadSheetTableView* sheet() const;
+  DrawingObjects* owner() const { return owner_; }
+  Sheet* sheet() const;
 
-  ContainerAnchorType anchor_type() const { return anchor_type_; }
-  void SetAnchorType(ContainerAnchorType type);
+  AnchorType anchor_type() const { return anchor_type_; }
+  void SetAnchorType(AnchorType type);
   const ContainerAnchorPoint& anchor1() const { return anchor1_; }
   const ContainerAnchorPoint& anchor2() const { return anchor2_; }
   // The cell must belong to the container's sheet; raises "The "%s" cell
@@ -142,7 +138,7 @@ class SpreadSheetContainer {
   void SetTransform(const ContainerTransform& transform);
 
   std::u16string name, description, title;
-  uint8_t restrictions = 0;  // ContainerRestriction bits
+  uint8_t restrictions = 0;  // DrawingRestriction bits
   bool visible = true;
   std::unique_ptr<HyperlinkData> hyperlink;
 
@@ -156,16 +152,16 @@ class SpreadSheetContainer {
   void BeginChanging();
   void EndChanging();
 
-  bool CanMove() const { return !(restrictions & crNoMove); }
-  bool CanResize() const { return !(restrictions & crNoResize); }
+  bool CanMove() const { return !(restrictions & kNoMove); }
+  bool CanResize() const { return !(restrictions & kNoResize); }
   bool CanRotate() const {
-    return kind_ != ContainerKind::kComment && !(restrictions & crNoRotation);
+    return kind_ != ContainerKind::kComment && !(restrictions & kNoRotation);
   }
 
   // Copies anchors, texts, restrictions, transform, visibility and content.
-  virtual void Assign(const SpreadSheetContainer& other);
+  virtual void Assign(const DrawingObject& other);
   // A copy on the same sheet, not in the list (undo).
-  std::unique_ptr<SpreadSheetContainer> Clone() const;
+  std::unique_ptr<DrawingObject> Clone() const;
 
   // Content by kind.
   ShapeStyle shape;
@@ -182,83 +178,79 @@ class SpreadSheetContainer {
   FontHandle* font() const { return font_; }
   void SetFont(FontHandle* font);
   // Comments.
-  SpreadSheetCell* cell() const { return cell_; }
+  Cell* cell() const { return cell_; }
   // Raises "Comment container for the "%s" cell already exists" when the
   // cell already has a comment.
-  void SetCell(SpreadSheetCell* cell);
+  void SetCell(Cell* cell);
   std::u16string author;
 
   // Points the container at cells again (history: cells freed and made
   // anew), without recording or checks.
-  void RebindCells(SpreadSheetCell* anchor1, SpreadSheetCell* anchor2,
-                   SpreadSheetCell* cell) {
+  void RebindCells(Cell* anchor1, Cell* anchor2, Cell* cell) {
     anchor1_.cell = anchor1;
     anchor2_.cell = anchor2;
     cell_ = cell;
   }
   // A cell an anchor refers to is being freed.
-  void CellDeleted(SpreadSheetCell* cell);
+  void CellDeleted(Cell* cell);
   void Changed();
 
  private:
-  friend class SpreadSheetContainers;
-  void AttachCell(SpreadSheetCell* cell, bool attach);
-  SpreadSheetContainers* owner_;
+  friend class DrawingObjects;
+  void AttachCell(Cell* cell, bool attach);
+  DrawingObjects* owner_;
   ContainerKind kind_;
-  ContainerAnchorType anchor_type_ = catAbsolute;
+  AnchorType anchor_type_ = AnchorType::kAbsolute;
   ContainerAnchorPoint anchor1_, anchor2_;
   ContainerTransform transform_;
   SharedImage* image_ = nullptr;
   SharedString* text_ = nullptr;
   FontHandle* font_ = nullptr;
-  SpreadSheetCell* cell_ = nullptr;
+  Cell* cell_ = nullptr;
   int changing_ = 0;
 };
 
-class SpreadSheetContainers {
+class DrawingObjects {
  public:
-  explicit SpreadSheetContainers(SpreadSheetTableView* sheet) : sheet_(sheet) {}
-  ~SpreadSheetContainers();
+  explicit DrawingObjects(Sheet* sheet) : sheet_(sheet) {}
+  ~DrawingObjects();
 
-  SpreadSheetTableView* sheet() const { return sheet_; }
+  Sheet* sheet() const { return sheet_; }
   int Count() const { return static_cast<int>(items_.size()); }
-  SpreadSheetContainer* Items(int index) const { return items_[index].get(); }
+  DrawingObject* item(int index) const { return items_[index].get(); }
   // A new container at the end of the drawing order.
-  SpreadSheetContainer* Add(ContainerKind kind);
+  DrawingObject* Add(ContainerKind kind);
   // A picture of an image, one-cell anchored at a cell.
-  SpreadSheetContainer* AddPicture(SharedImage* image, int32_t row,
-                                   int32_t column, int32_t width,
-                                   int32_t height);
+  DrawingObject* AddPicture(SharedImage* image, int32_t row, int32_t column,
+                            int32_t width, int32_t height);
   // A comment for a cell (its author the signed-on user).
-  SpreadSheetContainer* AddComment(SpreadSheetCell* cell);
-  void Delete(SpreadSheetContainer* container);
+  DrawingObject* AddComment(Cell* cell);
+  void Delete(DrawingObject* container);
   void Clear();
-  int IndexOf(const SpreadSheetContainer* container) const;
-  void Move(SpreadSheetContainer* container, int index);
+  int IndexOf(const DrawingObject* container) const;
+  void Move(DrawingObject* container, int index);
   // Puts a container (from undo) back at a position.
-  SpreadSheetContainer* Insert(std::unique_ptr<SpreadSheetContainer> container,
-                               int index);
-  std::unique_ptr<SpreadSheetContainer> Take(SpreadSheetContainer* container);
+  DrawingObject* Insert(std::unique_ptr<DrawingObject> container, int index);
+  std::unique_ptr<DrawingObject> Take(DrawingObject* container);
 
-  SpreadSheetContainer* CommentOf(int32_t row, int32_t column) const;
-  SpreadSheetContainer* NextComment(int32_t row, int32_t column,
-                                    bool forward) const;
+  DrawingObject* CommentOf(int32_t row, int32_t column) const;
+  DrawingObject* NextComment(int32_t row, int32_t column, bool forward) const;
   int CommentCount() const { return static_cast<int>(comments_.size()); }
-  void CellDeleted(SpreadSheetCell* cell);
-  bool RefersTo(const SpreadSheetCell* cell) const;
+  void CellDeleted(Cell* cell);
+  bool RefersTo(const Cell* cell) const;
   // Around structural edits: remember rectangles, then re-anchor.
   void BeginRowColumnChange();
   void EndRowColumnChange();
 
  private:
-  friend class SpreadSheetContainer;
+  friend class DrawingObject;
   static uint64_t Key(int32_t row, int32_t column) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
            static_cast<uint32_t>(column);
   }
-  SpreadSheetTableView* sheet_;
-  std::vector<std::unique_ptr<SpreadSheetContainer>> items_;
-  std::map<uint64_t, SpreadSheetContainer*> comments_;
+  Sheet* sheet_;
+  std::vector<std::unique_ptr<DrawingObject>> items_;
+  std::map<uint64_t, DrawingObject*> comments_;
   int row_column_change_ = 0;
   std::vector<PixelRect> remembered_;
 };

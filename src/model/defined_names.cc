@@ -12,43 +12,40 @@
 
 namespace numira {
 
-SpreadSheetDefinedName::SpreadSheetDefinedName(SpreadSheetDefinedNames* owner,
-                                               std::u16string caption,
-                                               SpreadSheetTableView* scope)
+DefinedName::DefinedName(DefinedNames* owner, std::u16string caption,
+                         Sheet* scope)
     : owner_(owner), caption_(std::move(caption)), scope_(scope) {}
 
-SpreadSheetDefinedName::~SpreadSheetDefinedName() = default;
+DefinedName::~DefinedName() = default;
 
-std::u16string SpreadSheetDefinedName::Reference() const {
+std::u16string DefinedName::Reference() const {
   if (!formula_) return {};
-  return formula_->AsText(owner_->workbook()->FormatSettings());
+  return formula_->AsText(owner_->workbook()->format_settings());
 }
 
-void SpreadSheetDefinedName::SetReference(std::u16string_view text) {
-  SpreadSheet* workbook = owner_->workbook();
-  const SpreadSheetFormatSettings& settings = workbook->FormatSettings();
+void DefinedName::SetReference(std::u16string_view text) {
+  Workbook* workbook = owner_->workbook();
+  const FormatSettings& settings = workbook->format_settings();
   std::u16string full(text);
-  const std::u16string& eq = settings.operators[opEQ];
+  const std::u16string& eq = settings.operators[FormulaOperator::kEqual];
   if (full.compare(0, eq.size(), eq) != 0) full = eq + full;
   if (formula_ && SameText(formula_->AsText(settings), full)) return;
   if (formula_) workbook->RecordName(caption_, scope_);
-  auto formula = std::make_unique<SpreadSheetFormula>(workbook, nullptr);
+  auto formula = std::make_unique<Formula>(workbook, nullptr);
   formula->defined_name = this;
   ParseFormulaText(full, formula.get(), settings);
-  if (SpreadSheetFormulaController* c = workbook->FormulaController())
-    c->InvalidateAll();
+  if (Recalculator* c = workbook->recalculator()) c->InvalidateAll();
   formula_ = std::move(formula);
 }
 
-std::u16string SpreadSheetDefinedName::ToString() const {
+std::u16string DefinedName::ToString() const {
   std::u16string out = caption_;
   if (scope_) out = scope_->Caption() + u"!" + caption_;
   if (out.find(u' ') != std::u16string::npos) out = u"'" + out + u"'";
   return out;
 }
 
-bool SpreadSheetDefinedName::IsCellReference(
-    CellArea* area, SpreadSheetTableView** sheet) const {
+bool DefinedName::IsCellReference(CellArea* area, Sheet** sheet) const {
   if (!formula_ || formula_->HasSyntaxError() || formula_->tokens().empty())
     return false;
   const FormulaReference* first = nullptr;
@@ -58,8 +55,9 @@ bool SpreadSheetDefinedName::IsCellReference(
     } else if (t.kind != TokenKind::kParentheses &&
                t.kind != TokenKind::kContainer &&
                !(t.kind == TokenKind::kOperation &&
-                 (t.small == opUnion || t.small == opRange ||
-                  t.small == opIsect))) {
+                 (t.op() == FormulaOperator::kUnion ||
+                  t.op() == FormulaOperator::kRange ||
+                  t.op() == FormulaOperator::kIntersect))) {
       return false;
     }
   }
@@ -79,9 +77,9 @@ bool SpreadSheetDefinedName::IsCellReference(
   return true;
 }
 
-SpreadSheetDefinedNames::~SpreadSheetDefinedNames() = default;
+DefinedNames::~DefinedNames() = default;
 
-void SpreadSheetDefinedNames::SortIfNeeded() const {
+void DefinedNames::SortIfNeeded() const {
   if (sorted_) return;
   std::stable_sort(items_.begin(), items_.end(),
                    [](const auto& a, const auto& b) {
@@ -94,8 +92,7 @@ void SpreadSheetDefinedNames::SortIfNeeded() const {
   sorted_ = true;
 }
 
-int SpreadSheetDefinedNames::IndexOf(std::u16string_view caption,
-                                     SpreadSheetTableView* scope) const {
+int DefinedNames::IndexOf(std::u16string_view caption, Sheet* scope) const {
   SortIfNeeded();
   auto it = std::lower_bound(items_.begin(), items_.end(), caption,
                              [](const auto& item, std::u16string_view c) {
@@ -108,32 +105,30 @@ int SpreadSheetDefinedNames::IndexOf(std::u16string_view caption,
   return -1;
 }
 
-SpreadSheetDefinedName* SpreadSheetDefinedNames::Find(
-    std::u16string_view caption, SpreadSheetTableView* scope) const {
+DefinedName* DefinedNames::Find(std::u16string_view caption,
+                                Sheet* scope) const {
   int i = IndexOf(caption, scope);
   return i < 0 ? nullptr : items_[i].get();
 }
 
-SpreadSheetDefinedName* SpreadSheetDefinedNames::Add(
-    std::u16string_view caption, std::u16string_view reference,
-    SpreadSheetTableView* scope) {
+DefinedName* DefinedNames::Add(std::u16string_view caption,
+                               std::u16string_view reference, Sheet* scope) {
   if (Find(caption, scope)) {
-    throw SpreadSheetError(
-        FormatText(u"Duplicate name \"%s\" is found", caption));
+    throw Error(FormatText(u"Duplicate name \"%s\" is found", caption));
   }
   workbook_->RecordName(std::u16string(caption), scope);
-  items_.push_back(std::make_unique<SpreadSheetDefinedName>(
-      this, std::u16string(caption), scope));
+  items_.push_back(
+      std::make_unique<DefinedName>(this, std::u16string(caption), scope));
   sorted_ = false;
-  SpreadSheetDefinedName* name = items_.back().get();
+  DefinedName* name = items_.back().get();
   name->SetReference(reference);
   return name;
 }
 
-SpreadSheetDefinedName* SpreadSheetDefinedNames::AddOrSet(
-    std::u16string_view caption, std::u16string_view reference,
-    SpreadSheetTableView* scope) {
-  if (SpreadSheetDefinedName* name = Find(caption, scope)) {
+DefinedName* DefinedNames::AddOrSet(std::u16string_view caption,
+                                    std::u16string_view reference,
+                                    Sheet* scope) {
+  if (DefinedName* name = Find(caption, scope)) {
     name->caption_ = caption;
     name->SetReference(reference);
     return name;
@@ -141,29 +136,28 @@ SpreadSheetDefinedName* SpreadSheetDefinedNames::AddOrSet(
   return Add(caption, reference, scope);
 }
 
-void SpreadSheetDefinedNames::Delete(SpreadSheetDefinedName* name) {
+void DefinedNames::Delete(DefinedName* name) {
   auto it = std::find_if(items_.begin(), items_.end(),
                          [&](const auto& p) { return p.get() == name; });
   if (it == items_.end()) return;
   workbook_->RecordName(name->Caption(), name->Scope());
-  if (SpreadSheetFormulaController* c = workbook_->FormulaController())
-    c->InvalidateAll();
+  if (Recalculator* c = workbook_->recalculator()) c->InvalidateAll();
   items_.erase(it);
 }
 
-void SpreadSheetDefinedNames::Clear() { items_.clear(); }
+void DefinedNames::Clear() { items_.clear(); }
 
-void SpreadSheetDefinedNames::ReparseAll() {
-  UpdateLock<SpreadSheet> lock(workbook_);
+void DefinedNames::ReparseAll() {
+  UpdateLock<Workbook> lock(workbook_);
   for (auto& item : items_) {
     if (!item->formula_) continue;
-    std::u16string text = item->formula_->AsText(workbook_->FormatSettings());
+    std::u16string text = item->formula_->AsText(workbook_->format_settings());
     item->formula_.reset();
     item->SetReference(text);
   }
 }
 
-void SpreadSheetDefinedNames::SheetDeleted(SpreadSheetTableView* sheet) {
+void DefinedNames::SheetDeleted(Sheet* sheet) {
   items_.erase(
       std::remove_if(items_.begin(), items_.end(),
                      [&](const auto& item) { return item->scope_ == sheet; }),

@@ -11,71 +11,66 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetFormula;
-class SpreadSheetTableView;
-class SpreadSheetDefinedNames;
+class Workbook;
+class Formula;
+class Sheet;
+class DefinedNames;
 
-class SpreadSheetDefinedName {
+class DefinedName {
  public:
-  SpreadSheetDefinedName(SpreadSheetDefinedNames* owner, std::u16string caption,
-                         SpreadSheetTableView* scope);
-  ~SpreadSheetDefinedName();
+  DefinedName(DefinedNames* owner, std::u16string caption, Sheet* scope);
+  ~DefinedName();
 
   const std::u16string& Caption() const { return caption_; }
   // nullptr: the name belongs to the workbook.
-  SpreadSheetTableView* Scope() const { return scope_; }
+  Sheet* Scope() const { return scope_; }
   // The formula text with its "=", in the workbook's syntax.
   std::u16string Reference() const;
   // Parses the text (with or without "="); an unchanged text is kept.
   void SetReference(std::u16string_view text);
-  SpreadSheetFormula* formula() const { return formula_.get(); }
+  Formula* formula() const { return formula_.get(); }
   // Caption, or Sheet!Caption for a sheet's name, quoted when it has blanks.
   std::u16string ToString() const;
   // True when the formula is only references and parentheses; then the
   // area and sheet of its (first) reference.
-  bool IsCellReference(CellArea* area, SpreadSheetTableView** sheet) const;
+  bool IsCellReference(CellArea* area, Sheet** sheet) const;
 
  private:
-  friend class SpreadSheetDefinedNames;
-  SpreadSheetDefinedNames* owner_;
+  friend class DefinedNames;
+  DefinedNames* owner_;
   std::u16string caption_;
-  SpreadSheetTableView* scope_;
-  std::unique_ptr<SpreadSheetFormula> formula_;
+  Sheet* scope_;
+  std::unique_ptr<Formula> formula_;
 };
 
-class SpreadSheetDefinedNames {
+class DefinedNames {
  public:
-  explicit SpreadSheetDefinedNames(SpreadSheet* workbook)
-      : workbook_(workbook) {}
-  ~SpreadSheetDefinedNames();
+  explicit DefinedNames(Workbook* workbook) : workbook_(workbook) {}
+  ~DefinedNames();
 
-  SpreadSheet* workbook() const { return workbook_; }
-  void set_workbook(SpreadSheet* workbook) { workbook_ = workbook; }
+  Workbook* workbook() const { return workbook_; }
+  void set_workbook(Workbook* workbook) { workbook_ = workbook; }
   // Raises "Duplicate name "%s" is found" when caption and scope exist.
-  SpreadSheetDefinedName* Add(std::u16string_view caption,
-                              std::u16string_view reference,
-                              SpreadSheetTableView* scope = nullptr);
-  SpreadSheetDefinedName* AddOrSet(std::u16string_view caption,
-                                   std::u16string_view reference,
-                                   SpreadSheetTableView* scope = nullptr);
+  DefinedName* Add(std::u16string_view caption, std::u16string_view reference,
+                   Sheet* scope = nullptr);
+  DefinedName* AddOrSet(std::u16string_view caption,
+                        std::u16string_view reference, Sheet* scope = nullptr);
   // Caption compared without case; the scope must match exactly.
-  SpreadSheetDefinedName* Find(std::u16string_view caption,
-                               SpreadSheetTableView* scope) const;
-  int IndexOf(std::u16string_view caption, SpreadSheetTableView* scope) const;
+  DefinedName* Find(std::u16string_view caption, Sheet* scope) const;
+  int IndexOf(std::u16string_view caption, Sheet* scope) const;
   int Count() const { return static_cast<int>(items_.size()); }
-  SpreadSheetDefinedName* Items(int index) const { return items_[index].get(); }
-  void Delete(SpreadSheetDefinedName* name);
+  DefinedName* item(int index) const { return items_[index].get(); }
+  void Delete(DefinedName* name);
   void Clear();
   // Parses every name's formula again from its text.
   void ReparseAll();
   // Names scoped to a sheet that goes away are removed.
-  void SheetDeleted(SpreadSheetTableView* sheet);
+  void SheetDeleted(Sheet* sheet);
 
  private:
   void SortIfNeeded() const;
-  SpreadSheet* workbook_;
-  mutable std::vector<std::unique_ptr<SpreadSheetDefinedName>> items_;
+  Workbook* workbook_;
+  mutable std::vector<std::unique_ptr<DefinedName>> items_;
   mutable bool sorted_ = true;
 };
 

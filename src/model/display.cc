@@ -27,12 +27,12 @@ const NumberFormat& DateTimeFormatFor(double serial) {
 
 }  // namespace
 
-const DisplayValue& SpreadSheetCell::GetDisplayValue() {
-  SpreadSheetTableView* s = sheet();
+const DisplayValue& Cell::GetDisplayValue() {
+  Sheet* s = sheet();
   DisplayValue& cache = s->DisplayCacheOf(this);
   if (cache.valid) return cache;
   cache.valid = true;
-  if (kind_ == cvkFormula && s->EffectiveShowFormulas()) {
+  if (kind_ == CellValueKind::kFormula && s->EffectiveShowFormulas()) {
     cache.text = GetText();
     cache.color = kDefaultColor;
     cache.is_numeric = false;
@@ -57,11 +57,12 @@ const DisplayValue& SpreadSheetCell::GetDisplayValue() {
     return cache;
   }
   Variant element;
-  FormatValueKind kind = kind_ == cvkFormula || InArrayFormula(&element)
-                             ? FormatValueKind::kUnknown
-                             : static_cast<FormatValueKind>(kind_);
-  NumberFormatSettings settings(UserSettings(),
-                                workbook()->date_system() == dts1904);
+  FormatValueKind kind =
+      kind_ == CellValueKind::kFormula || InArrayFormula(&element)
+          ? FormatValueKind::kUnknown
+          : static_cast<FormatValueKind>(kind_);
+  NumberFormatSettings settings(
+      UserSettings(), workbook()->date_system() == DateTimeSystem::k1904);
   NumberFormatResult result;
   const NumberFormat* shown = &format->Compiled();
   // A formula's result shows by its kind: the date functions' results as

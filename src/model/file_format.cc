@@ -15,18 +15,17 @@
 namespace numira {
 namespace {
 
-std::vector<std::unique_ptr<SpreadSheetFileFormat>>& Registry() {
-  static std::vector<std::unique_ptr<SpreadSheetFileFormat>> formats;
+std::vector<std::unique_ptr<FileFormat>>& Registry() {
+  static std::vector<std::unique_ptr<FileFormat>> formats;
   return formats;
 }
 
 [[noreturn]] void Unsupported() {
-  throw SpreadSheetFormatError(GetResourceText(sUnsupportedDocumentFormat));
+  throw FormatError(GetResourceText(sUnsupportedDocumentFormat));
 }
 
 [[noreturn]] void IoError(const std::string& what, const std::string& path) {
-  throw SpreadSheetError(
-      FromUtf8(what + " \"" + path + "\": " + std::strerror(errno)));
+  throw Error(FromUtf8(what + " \"" + path + "\": " + std::strerror(errno)));
 }
 
 }  // namespace
@@ -83,31 +82,28 @@ void FileOutputStream::Close() {
   if (::close(fd) != 0) IoError("Cannot write", path_);
 }
 
-void SpreadSheetFileFormat::Read(SpreadSheet&, std::span<const uint8_t>) const {
+void FileFormat::Read(Workbook&, std::span<const uint8_t>) const {
   Unsupported();
 }
 
-void SpreadSheetFileFormat::Write(SpreadSheet&, OutputStream&) const {
-  Unsupported();
-}
+void FileFormat::Write(Workbook&, OutputStream&) const { Unsupported(); }
 
-std::unique_ptr<SpreadSheetFormatSettings>
-SpreadSheetFileFormat::CreateFormatSettings() const {
+std::unique_ptr<FormatSettings> FileFormat::CreateFormatSettings() const {
   return nullptr;
 }
 
-void RegisterFileFormat(std::unique_ptr<SpreadSheetFileFormat> format) {
+void RegisterFileFormat(std::unique_ptr<FileFormat> format) {
   Registry().push_back(std::move(format));
 }
 
-void UnregisterFileFormat(const SpreadSheetFileFormat* format) {
+void UnregisterFileFormat(const FileFormat* format) {
   auto& r = Registry();
   r.erase(std::remove_if(r.begin(), r.end(),
                          [&](const auto& f) { return f.get() == format; }),
           r.end());
 }
 
-const std::vector<std::unique_ptr<SpreadSheetFileFormat>>& FileFormats() {
+const std::vector<std::unique_ptr<FileFormat>>& FileFormats() {
   return Registry();
 }
 
@@ -121,17 +117,16 @@ std::u16string FileExtension(std::string_view path) {
   return FromUtf8(path.substr(dot));
 }
 
-const SpreadSheetFileFormat* FindFileFormatByExtension(
-    std::u16string_view extension) {
+const FileFormat* FindFileFormatByExtension(std::u16string_view extension) {
   for (const auto& f : Registry()) {
     if (SameText(f->Extension(), extension)) return f.get();
   }
   return nullptr;
 }
 
-const SpreadSheetFileFormat* FindFileFormatForLoading(
-    std::string_view file_name, std::span<const uint8_t> data) {
-  const SpreadSheetFileFormat* format =
+const FileFormat* FindFileFormatForLoading(std::string_view file_name,
+                                           std::span<const uint8_t> data) {
+  const FileFormat* format =
       FindFileFormatByExtension(FileExtension(file_name));
   if (format && format->ChecksContent() && !format->CanReadContent(data))
     format = nullptr;

@@ -12,8 +12,8 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetFormatSettings;
+class Workbook;
+class FormatSettings;
 
 class OutputStream {
  public:
@@ -36,7 +36,7 @@ class MemoryOutputStream : public OutputStream {
   std::vector<uint8_t> bytes_;
 };
 
-// A file written through a buffer; errors raise SpreadSheetError.
+// A file written through a buffer; errors raise Error.
 class FileOutputStream : public OutputStream {
  public:
   // Creates (or truncates) the file.
@@ -54,9 +54,9 @@ class FileOutputStream : public OutputStream {
   std::vector<uint8_t> buffer_;
 };
 
-class SpreadSheetFileFormat {
+class FileFormat {
  public:
-  virtual ~SpreadSheetFileFormat() = default;
+  virtual ~FileFormat() = default;
   // The extension with its dot, e.g. ".xlsx".
   virtual std::u16string Extension() const = 0;
   // Whether CanReadContent tells this format's files apart.
@@ -67,24 +67,22 @@ class SpreadSheetFileFormat {
   virtual bool HasReader() const { return false; }
   virtual bool HasWriter() const { return false; }
   // Reads into a workbook that was reset to no sheets; throws on failure.
-  virtual void Read(SpreadSheet& workbook, std::span<const uint8_t> data) const;
-  virtual void Write(SpreadSheet& workbook, OutputStream& out) const;
+  virtual void Read(Workbook& workbook, std::span<const uint8_t> data) const;
+  virtual void Write(Workbook& workbook, OutputStream& out) const;
   // The syntax settings formulas travel in; nullptr keeps the workbook's.
-  virtual std::unique_ptr<SpreadSheetFormatSettings> CreateFormatSettings()
-      const;
+  virtual std::unique_ptr<FormatSettings> CreateFormatSettings() const;
 };
 
 // The process-wide registry, in registration order.
-void RegisterFileFormat(std::unique_ptr<SpreadSheetFileFormat> format);
-void UnregisterFileFormat(const SpreadSheetFileFormat* format);
-const std::vector<std::unique_ptr<SpreadSheetFileFormat>>& FileFormats();
+void RegisterFileFormat(std::unique_ptr<FileFormat> format);
+void UnregisterFileFormat(const FileFormat* format);
+const std::vector<std::unique_ptr<FileFormat>>& FileFormats();
 // The first format whose extension equals `extension` (any case), or nullptr.
-const SpreadSheetFileFormat* FindFileFormatByExtension(
-    std::u16string_view extension);
+const FileFormat* FindFileFormatByExtension(std::u16string_view extension);
 // The format for a file: by extension, checked against the content when the
 // format can; else the first format that recognises the content.
-const SpreadSheetFileFormat* FindFileFormatForLoading(
-    std::string_view file_name, std::span<const uint8_t> data);
+const FileFormat* FindFileFormatForLoading(std::string_view file_name,
+                                           std::span<const uint8_t> data);
 
 // The extension of a path with its dot ("" when none).
 std::u16string FileExtension(std::string_view path);

@@ -4,7 +4,7 @@
 
 namespace numira {
 
-SpreadSheetFormatSettings::SpreadSheetFormatSettings()
+FormatSettings::FormatSettings()
     : regional(RegionalSettings::UnitedStates()),
       operators{u"+", u"-",  u"*", u"/", u"^", u"&", u"<", u"<=", u"=", u">=",
                 u">", u"<>", u" ", u",", u":", u"",  u"-", u"%",  u""} {
@@ -12,7 +12,7 @@ SpreadSheetFormatSettings::SpreadSheetFormatSettings()
   UpdateDelimiters();
 }
 
-void SpreadSheetFormatSettings::UpdateDelimiters() {
+void FormatSettings::UpdateDelimiters() {
   delimiters_ = u"\"!:'[](){}";
   delimiters_.push_back(array_row_separator);
   delimiters_.push_back(list_separator);
@@ -21,22 +21,19 @@ void SpreadSheetFormatSettings::UpdateDelimiters() {
   }
 }
 
-std::u16string SpreadSheetFormatSettings::FunctionNameOf(
-    ResourceId name_resource) const {
+std::u16string FormatSettings::FunctionNameOf(ResourceId name_resource) const {
   return UpperCase(GetEnglishText(name_resource));
 }
 
-std::u16string_view SpreadSheetFormatSettings::ErrorTextOf(
-    ErrorCode code) const {
+std::u16string_view FormatSettings::ErrorTextOf(ErrorCode code) const {
   return EnglishErrorText(code);
 }
 
-SpreadSheetControlFormatSettings::SpreadSheetControlFormatSettings() {
-  Refresh(false, dts1900);
+WorkbookFormatSettings::WorkbookFormatSettings() {
+  Refresh(false, DateTimeSystem::k1900);
 }
 
-void SpreadSheetControlFormatSettings::Refresh(bool r1c1,
-                                               DateTimeSystem system) {
+void WorkbookFormatSettings::Refresh(bool r1c1, DateTimeSystem system) {
   regional = UserSettings();
   decimal_separator = regional.decimal_separator;
   list_separator = regional.list_separator;
@@ -50,13 +47,12 @@ void SpreadSheetControlFormatSettings::Refresh(bool r1c1,
   UpdateDelimiters();
 }
 
-std::u16string SpreadSheetControlFormatSettings::FunctionNameOf(
+std::u16string WorkbookFormatSettings::FunctionNameOf(
     ResourceId name_resource) const {
   return UpperCase(GetResourceText(name_resource));
 }
 
-std::u16string_view SpreadSheetControlFormatSettings::ErrorTextOf(
-    ErrorCode code) const {
+std::u16string_view WorkbookFormatSettings::ErrorTextOf(ErrorCode code) const {
   return ErrorText(code);
 }
 

@@ -7,6 +7,7 @@
 #define NUMIRA_MODEL_FORMAT_SETTINGS_H_
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,38 +17,60 @@
 namespace numira {
 
 // The 19 operators of the formula language, in the order of their texts.
-enum SpreadSheetFormulaOperation : uint8_t {
-  opAdd,
-  opSub,
-  opMul,
-  opDiv,
-  opPower,
-  opConcat,
-  opLT,
-  opLE,
-  opEQ,
-  opGE,
-  opGT,
-  opNE,
-  opIsect,
-  opUnion,
-  opRange,
-  opUplus,
-  opUminus,
-  opPercent,
-  opParen,
+enum class FormulaOperator : uint8_t {
+  kAdd,
+  kSubtract,
+  kMultiply,
+  kDivide,
+  kPower,
+  kConcat,
+  kLess,
+  kLessEqual,
+  kEqual,
+  kGreaterEqual,
+  kGreater,
+  kNotEqual,
+  kIntersect,
+  kUnion,
+  kRange,
+  kUnaryPlus,
+  kUnaryMinus,
+  kPercent,
+  kParentheses,
 };
 constexpr int kOperationCount = 19;
 
-enum DateTimeSystem : uint8_t { dts1900 = 0, dts1904 = 1 };
+// The text of each operator.
+class OperatorTexts {
+ public:
+  OperatorTexts() = default;
+  // The texts in the order of the operators.
+  OperatorTexts(std::initializer_list<const char16_t*> texts) {
+    size_t i = 0;
+    for (const char16_t* text : texts) texts_.at(i++) = text;
+  }
+  std::u16string& operator[](FormulaOperator op) {
+    return texts_[static_cast<size_t>(op)];
+  }
+  const std::u16string& operator[](FormulaOperator op) const {
+    return texts_[static_cast<size_t>(op)];
+  }
+  auto begin() const { return texts_.begin(); }
+  auto end() const { return texts_.end(); }
+
+ private:
+  std::array<std::u16string, kOperationCount> texts_;
+};
+
+enum class DateTimeSystem : uint8_t { k1900 = 0, k1904 = 1 };
 // Days between the 1900 and the 1904 epochs.
 constexpr int kDays1904Offset = 1462;
 
-class SpreadSheetFormatSettings {
+class FormatSettings {
  public:
   // The plain settings of the file formats.
-  SpreadSheetFormatSettings();
-  virtual ~SpreadSheetFormatSettings() = default;
+  FormatSettings();
+  virtual ~FormatSettings() = default;
 
   // Locale record: months, days, date and time pictures, currency layout.
   RegionalSettings regional;
@@ -55,9 +78,9 @@ class SpreadSheetFormatSettings {
   char16_t list_separator = u',';
   char16_t array_row_separator = u';';
   std::u16string currency_string;
-  DateTimeSystem date_system = dts1900;
+  DateTimeSystem date_system = DateTimeSystem::k1900;
   bool r1c1_reference = false;
-  std::array<std::u16string, kOperationCount> operators;
+  OperatorTexts operators;
   std::u16string area_separator = u":";
 
   // The name of a function (or any formula word) under these settings,
@@ -82,9 +105,9 @@ class SpreadSheetFormatSettings {
 };
 
 // The workbook's own settings, read from the user's regional settings.
-class SpreadSheetControlFormatSettings : public SpreadSheetFormatSettings {
+class WorkbookFormatSettings : public FormatSettings {
  public:
-  SpreadSheetControlFormatSettings();
+  WorkbookFormatSettings();
   // Re-reads the user's regional settings (separators, currency, names).
   void Refresh(bool r1c1_reference, DateTimeSystem date_system);
 

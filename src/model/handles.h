@@ -168,39 +168,62 @@ class BrushHandle : public Handle {
   std::unique_ptr<BrushHandle> Clone() const;
 };
 
-enum SpreadSheetCellBorderStyle : uint8_t {
-  sscbsDefault = 0,
-  sscbsHair,
-  sscbsDotted,
-  sscbsDashDotDot,
-  sscbsDashDot,
-  sscbsDashed,
-  sscbsThin,
-  sscbsMediumDashDotDot,
-  sscbsSlantedDashDot,
-  sscbsMediumDashDot,
-  sscbsMediumDashed,
-  sscbsMedium,
-  sscbsThick,
-  sscbsDouble,
-  sscbsNone,
+enum class BorderStyle : uint8_t {
+  kDefault = 0,
+  kHair,
+  kDotted,
+  kDashDotDot,
+  kDashDot,
+  kDashed,
+  kThin,
+  kMediumDashDotDot,
+  kSlantedDashDot,
+  kMediumDashDot,
+  kMediumDashed,
+  kMedium,
+  kThick,
+  kDouble,
+  kNone,
 };
 
-enum BorderSide : uint8_t { bsLeft = 0, bsTop = 1, bsRight = 2, bsBottom = 3 };
+enum class BorderSide : uint8_t {
+  kLeft = 0,
+  kTop = 1,
+  kRight = 2,
+  kBottom = 3
+};
 inline BorderSide OppositeSide(BorderSide side) {
-  return static_cast<BorderSide>((side + 2) % 4);
+  return static_cast<BorderSide>((static_cast<int>(side) + 2) % 4);
 }
 
 struct BorderLine {
   uint32_t color = kDefaultColor;
-  SpreadSheetCellBorderStyle style = sscbsDefault;
+  BorderStyle style = BorderStyle::kDefault;
   ThemeColor theme = {};  // what `color` resolves, when a file named one
   friend bool operator==(const BorderLine&, const BorderLine&) = default;
 };
 
+// The four lines of a cell's borders, by side.
+struct BorderSides {
+  std::array<BorderLine, 4> lines;
+  BorderLine& operator[](BorderSide side) {
+    return lines[static_cast<size_t>(side)];
+  }
+  const BorderLine& operator[](BorderSide side) const {
+    return lines[static_cast<size_t>(side)];
+  }
+  BorderLine& operator[](size_t i) { return lines[i]; }
+  const BorderLine& operator[](size_t i) const { return lines[i]; }
+  auto begin() { return lines.begin(); }
+  auto end() { return lines.end(); }
+  auto begin() const { return lines.begin(); }
+  auto end() const { return lines.end(); }
+  friend bool operator==(const BorderSides&, const BorderSides&) = default;
+};
+
 class BordersHandle : public Handle {
  public:
-  std::array<BorderLine, 4> sides;  // indexed by BorderSide
+  BorderSides sides;
 
   size_t ComputeHash() const;
   bool Equals(const BordersHandle& o) const { return sides == o.sides; }
@@ -229,21 +252,21 @@ class FormatHandle : public Handle {
   mutable std::unique_ptr<NumberFormat> compiled_;
 };
 
-enum HorzAlign : uint8_t {
-  ssahGeneral = 0,
-  ssahLeft,
-  ssahCenter,
-  ssahRight,
-  ssahFill,
-  ssahJustify,
-  ssahDistributed,
+enum class HorzAlign : uint8_t {
+  kGeneral = 0,
+  kLeft,
+  kCenter,
+  kRight,
+  kFill,
+  kJustify,
+  kDistributed,
 };
-enum VertAlign : uint8_t {
-  ssavTop = 0,
-  ssavCenter,
-  ssavBottom,
-  ssavJustify,
-  ssavDistributed,
+enum class VertAlign : uint8_t {
+  kTop = 0,
+  kCenter,
+  kBottom,
+  kJustify,
+  kDistributed,
 };
 
 // Bits of CellStyleHandle::flags.
@@ -263,9 +286,9 @@ class CellStyleHandle : public Handle {
  public:
   ~CellStyleHandle() override;
 
-  uint8_t align_horz = ssahGeneral;
+  HorzAlign align_horz = HorzAlign::kGeneral;
   int32_t indent = 0;  // pixels, 0..250
-  uint8_t align_vert = ssavBottom;
+  VertAlign align_vert = VertAlign::kBottom;
   int32_t rotation = 0;
   uint8_t flags = kStyleLocked;
   // The named cell style the handle derives from: an index into the pool's

@@ -30,7 +30,7 @@ class CellValueAccess {
     std::optional<FormulaAsWritten> as_written;
   };
   struct Snapshot {
-    uint8_t kind = cvkBlank;
+    CellValueKind kind = CellValueKind::kBlank;
     int64_t bits = 0;
     SharedString* string = nullptr;  // one reference while kept
     std::unique_ptr<FormulaState> formula;
@@ -51,24 +51,24 @@ class CellValueAccess {
     }
   };
 
-  static Snapshot Take(SpreadSheetCell* cell) {
+  static Snapshot Take(Cell* cell) {
     Snapshot s;
     s.kind = cell->kind_;
     s.bits = cell->value_.i64;
-    if (cell->kind_ == cvkString) {
+    if (cell->kind_ == CellValueKind::kString) {
       s.string = cell->value_.string;
       s.string->AddRef();
       s.bits = 0;
-    } else if (cell->kind_ == cvkFormula) {
-      SpreadSheetFormula* f = cell->value_.formula;
+    } else if (cell->kind_ == CellValueKind::kFormula) {
+      Formula* f = cell->value_.formula;
       s.formula = std::make_unique<FormulaState>();
       if (const FormulaAsWritten* kept = f->as_written()) {
-        s.formula->text = f->Text(cell->workbook()->ControlFormatSettings());
+        s.formula->text = f->Text(cell->workbook()->own_format_settings());
         s.formula->as_written = *kept;
         s.bits = 0;
         return s;
       }
-      s.formula->text = f->AsText(cell->workbook()->ControlFormatSettings());
+      s.formula->text = f->AsText(cell->workbook()->own_format_settings());
       s.formula->array_columns = f->array_columns();
       s.formula->array_rows = f->array_rows();
       s.bits = 0;
@@ -76,25 +76,25 @@ class CellValueAccess {
     return s;
   }
 
-  static void Load(SpreadSheetCell* cell, const Snapshot& s) {
-    SpreadSheetCell::Value v;
+  static void Load(Cell* cell, const Snapshot& s) {
+    Cell::Value v;
     v.i64 = s.bits;
     switch (s.kind) {
-      case cvkBlank:
+      case CellValueKind::kBlank:
         cell->ClearValue();
         return;
-      case cvkString:
+      case CellValueKind::kString:
         cell->SetSharedString(s.string);
         return;
-      case cvkFormula: {
-        SpreadSheet* book = cell->workbook();
-        auto* f = new SpreadSheetFormula(book, cell);
+      case CellValueKind::kFormula: {
+        Workbook* book = cell->workbook();
+        auto* f = new Formula(book, cell);
         if (s.formula->as_written) {
           f->KeepAsWritten(s.formula->text, *s.formula->as_written);
           cell->SetFormula(f);
           return;
         }
-        ParseFormulaText(s.formula->text, f, book->ControlFormatSettings());
+        ParseFormulaText(s.formula->text, f, book->own_format_settings());
         cell->SetFormula(f);
         if (s.formula->array_columns > 0) {
           f->SetArrayArea(s.formula->array_columns, s.formula->array_rows);
@@ -112,13 +112,13 @@ class CellValueAccess {
 namespace {
 
 struct CellTarget {
-  SpreadSheetTableView* sheet;
+  Sheet* sheet;
   int32_t row;
   int32_t column;
   bool operator==(const CellTarget&) const = default;
 };
 
-CellTarget TargetOf(SpreadSheetCell* cell) {
+CellTarget TargetOf(Cell* cell) {
   return {cell->sheet(), cell->RowIndex(), cell->ColumnIndex()};
 }
 
@@ -126,12 +126,12 @@ CellTarget TargetOf(SpreadSheetCell* cell) {
 class CellTargetCommand : public HistoryCommand {
  public:
   // The cell the command is about, or nullptr (rows and columns).
-  virtual const CellTarget* Cell() const = 0;
+  virtual const CellTarget* cell_target() const = 0;
   // Edits of one cell made one after another form one step.
   bool CompatibleWith(const HistoryCommand& other) const override {
     auto* o = dynamic_cast<const CellTargetCommand*>(&other);
-    if (!o || !Cell() || !o->Cell()) return false;
-    return *Cell() == *o->Cell();
+    if (!o || !cell_target() || !o->cell_target()) return false;
+    return *cell_target() == *o->cell_target();
   }
 };
 
@@ -142,7 +142,7 @@ class CellCommand : public CellTargetCommand {
     return HistoryActionKind::kEditCell;
   }
   bool IsCellCommand() const override { return true; }
-  const CellTarget* Cell() const override { return &t_; }
+  const CellTarget* cell_target() const override { return &t_; }
   const CellTarget& target() const { return t_; }
 
  protected:
@@ -151,10 +151,10 @@ class CellCommand : public CellTargetCommand {
 
 class ChangeCellCommand : public CellCommand {
  public:
-  ChangeCellCommand(SpreadSheetCell* cell)
+  ChangeCellCommand(Cell* cell)
       : CellCommand(TargetOf(cell)), kept_(CellValueAccess::Take(cell)) {}
-  void Undo(SpreadSheet&) override {
-    SpreadSheetCell* cell = t_.sheet->CreateCell(t_.row, t_.column);
+  void Undo(Workbook&) override {
+    Cell* cell = t_.sheet->CreateCell(t_.row, t_.column);
     CellValueAccess::Snapshot now = CellValueAccess::Take(cell);
     CellValueAccess::Load(cell, kept_);
     kept_ = std::move(now);
@@ -174,30 +174,30 @@ class ChangeCellCommand : public CellCommand {
 class CreateCellCommand : public CellCommand {
  public:
   using CellCommand::CellCommand;
-  void Initialize(SpreadSheet&) override {
-    cell_existed_ = t_.sheet->Cells(t_.row, t_.column) != nullptr;
-    row_existed_ = t_.sheet->Row(t_.row) != nullptr;
-    column_existed_ = t_.sheet->Column(t_.column) != nullptr;
+  void Initialize(Workbook&) override {
+    cell_existed_ = t_.sheet->cell(t_.row, t_.column) != nullptr;
+    row_existed_ = t_.sheet->row(t_.row) != nullptr;
+    column_existed_ = t_.sheet->column(t_.column) != nullptr;
   }
-  void Undo(SpreadSheet&) override {
+  void Undo(Workbook&) override {
     if (cell_existed_) return;
-    SpreadSheetCell* cell = t_.sheet->Cells(t_.row, t_.column);
+    Cell* cell = t_.sheet->cell(t_.row, t_.column);
     if (cell && cell->IsAnchored()) return;
     if (cell) t_.sheet->FreeCell(cell);
     if (!row_existed_) {
-      SpreadSheetTableRow* row = t_.sheet->Row(t_.row);
-      if (row && row->cells().empty()) t_.sheet->Rows().FreeItem(row);
+      Row* row = t_.sheet->row(t_.row);
+      if (row && row->cells().empty()) t_.sheet->rows().FreeItem(row);
     }
     if (!column_existed_) {
-      SpreadSheetTableColumn* column = t_.sheet->Column(t_.column);
+      Column* column = t_.sheet->column(t_.column);
       bool used = false;
-      for (SpreadSheetTableItem* r : t_.sheet->Rows().list().items()) {
-        if (static_cast<SpreadSheetTableRow*>(r)->Cells(t_.column)) used = true;
+      for (SheetItem* r : t_.sheet->rows().list().items()) {
+        if (static_cast<Row*>(r)->cell(t_.column)) used = true;
       }
-      if (column && !used) t_.sheet->Columns().FreeItem(column);
+      if (column && !used) t_.sheet->columns().FreeItem(column);
     }
   }
-  void Redo(SpreadSheet&) override {
+  void Redo(Workbook&) override {
     if (!cell_existed_) t_.sheet->CreateCell(t_.row, t_.column);
   }
 
@@ -208,11 +208,11 @@ class CreateCellCommand : public CellCommand {
 // The style of a cell, or of a row or column.
 class ChangeStyleCommand : public CellTargetCommand {
  public:
-  ChangeStyleCommand(SpreadSheetCell* cell)
+  ChangeStyleCommand(Cell* cell)
       : cell_(TargetOf(cell)), is_cell_(true), handle_(cell->StyleHandle()) {
     handle_->AddRef();
   }
-  ChangeStyleCommand(SpreadSheetTableItem* item)
+  ChangeStyleCommand(SheetItem* item)
       : cell_{item->sheet(), item->index(), item->index()},
         is_cell_(false),
         is_rows_(item->owner()->is_rows()),
@@ -226,23 +226,23 @@ class ChangeStyleCommand : public CellTargetCommand {
   }
   bool IsStyleCommand() const override { return true; }
   bool IsCellCommand() const override { return is_cell_; }
-  const CellTarget* Cell() const override {
+  const CellTarget* cell_target() const override {
     return is_cell_ ? &cell_ : nullptr;
   }
-  void Undo(SpreadSheet&) override { Exchange(); }
+  void Undo(Workbook&) override { Exchange(); }
 
  protected:
   void Exchange() {
     CellStyleHandle* now;
     if (is_cell_) {
-      SpreadSheetCell* cell = cell_.sheet->CreateCell(cell_.row, cell_.column);
+      Cell* cell = cell_.sheet->CreateCell(cell_.row, cell_.column);
       now = cell->StyleHandle();
       now->AddRef();
       cell->Style().SetHandle(handle_);
     } else {
-      SpreadSheetTableItems& items =
-          is_rows_ ? cell_.sheet->Rows() : cell_.sheet->Columns();
-      SpreadSheetTableItem* item = items.GetOrCreateItem(cell_.row);
+      SheetItems& items =
+          is_rows_ ? cell_.sheet->rows() : cell_.sheet->columns();
+      SheetItem* item = items.GetOrCreateItem(cell_.row);
       now = item->StyleHandle();
       now->AddRef();
       item->Style().SetHandle(handle_);
@@ -259,10 +259,10 @@ class ChangeStyleCommand : public CellTargetCommand {
 class DeleteCellCommand : public ChangeStyleCommand {
  public:
   using ChangeStyleCommand::ChangeStyleCommand;
-  void Undo(SpreadSheet&) override { Exchange(); }
-  void Redo(SpreadSheet&) override {
+  void Undo(Workbook&) override { Exchange(); }
+  void Redo(Workbook&) override {
     Exchange();
-    if (SpreadSheetCell* cell = cell_.sheet->Cells(cell_.row, cell_.column)) {
+    if (Cell* cell = cell_.sheet->cell(cell_.row, cell_.column)) {
       cell_.sheet->FreeCell(cell);
     }
   }
@@ -270,7 +270,7 @@ class DeleteCellCommand : public ChangeStyleCommand {
 
 class ChangeItemCommand : public HistoryCommand {
  public:
-  explicit ChangeItemCommand(SpreadSheetTableItem* item)
+  explicit ChangeItemCommand(SheetItem* item)
       : sheet_(item->sheet()),
         is_rows_(item->owner()->is_rows()),
         index_(item->index()),
@@ -285,10 +285,9 @@ class ChangeItemCommand : public HistoryCommand {
   HistoryActionKind ActionKind() const override {
     return HistoryActionKind::kChangeRowColumnItem;
   }
-  void Undo(SpreadSheet&) override {
-    SpreadSheetTableItems& items =
-        is_rows_ ? sheet_->Rows() : sheet_->Columns();
-    SpreadSheetTableItem* item = items.GetOrCreateItem(index_);
+  void Undo(Workbook&) override {
+    SheetItems& items = is_rows_ ? sheet_->rows() : sheet_->columns();
+    SheetItem* item = items.GetOrCreateItem(index_);
     int32_t size = item->stored_size();
     bool uses_default = item->UsesDefaultSize(), custom = item->IsCustomSize(),
          visible = item->Visible();
@@ -305,7 +304,7 @@ class ChangeItemCommand : public HistoryCommand {
   }
 
  private:
-  SpreadSheetTableView* sheet_;
+  Sheet* sheet_;
   bool is_rows_;
   int32_t index_;
   int32_t size_;
@@ -315,16 +314,15 @@ class ChangeItemCommand : public HistoryCommand {
 
 class MergeCellsCommand : public HistoryCommand {
  public:
-  MergeCellsCommand(SpreadSheetTableView* sheet, const CellArea& area,
-                    bool adding)
+  MergeCellsCommand(Sheet* sheet, const CellArea& area, bool adding)
       : sheet_(sheet) {
     (adding ? new_ : old_) = area;
   }
   HistoryActionKind ActionKind() const override {
     return HistoryActionKind::kMergeCells;
   }
-  void Undo(SpreadSheet&) override {
-    SpreadSheetMergedCellList& list = sheet_->MergedCells();
+  void Undo(Workbook&) override {
+    MergedAreas& list = sheet_->merged_areas();
     if (new_.IsValid()) {
       for (const auto& m : list.items()) {
         if (m->area() == new_) {
@@ -338,18 +336,17 @@ class MergeCellsCommand : public HistoryCommand {
   }
 
  private:
-  SpreadSheetTableView* sheet_;
+  Sheet* sheet_;
   CellArea old_{-1, -1, -1, -1};
   CellArea new_{-1, -1, -1, -1};
 };
 
 class HyperlinkCommand : public HistoryCommand {
  public:
-  HyperlinkCommand(SpreadSheetHyperlinks* list, int index, bool adding,
-                   bool deleting)
+  HyperlinkCommand(Hyperlinks* list, int index, bool adding, bool deleting)
       : list_(list), index_(index), adding_(adding), deleting_(deleting) {
     if (!adding) {
-      SpreadSheetHyperlink* link = list->Items(index);
+      Hyperlink* link = list->item(index);
       data_ = link->data();
       area_ = link->Area();
     }
@@ -357,41 +354,41 @@ class HyperlinkCommand : public HistoryCommand {
   HistoryActionKind ActionKind() const override {
     return HistoryActionKind::kChangeHyperlink;
   }
-  void Undo(SpreadSheet&) override {
+  void Undo(Workbook&) override {
     if (adding_) {
       Remove();
     } else if (deleting_) {
       Recreate();
     } else if (index_ < list_->Count()) {
-      list_->Items(index_)->Exchange(&data_, &area_);
+      list_->item(index_)->Exchange(&data_, &area_);
     }
   }
-  void Redo(SpreadSheet&) override {
+  void Redo(Workbook&) override {
     if (adding_) {
       Recreate();
     } else if (deleting_) {
       Remove();
     } else if (index_ < list_->Count()) {
-      list_->Items(index_)->Exchange(&data_, &area_);
+      list_->item(index_)->Exchange(&data_, &area_);
     }
   }
 
  private:
   void Remove() {
     if (index_ >= list_->Count()) return;
-    SpreadSheetHyperlink* link = list_->Items(index_);
+    Hyperlink* link = list_->item(index_);
     data_ = link->data();
     area_ = link->Area();
     list_->Delete(link);
   }
   void Recreate() {
-    SpreadSheetHyperlink* link = list_->Add(area_);
+    Hyperlink* link = list_->Add(area_);
     HyperlinkData data = data_;
     CellArea area = area_;
     link->Exchange(&data, &area);
     link->SetIndex(index_);  // the cells' look comes back by its own commands
   }
-  SpreadSheetHyperlinks* list_;
+  Hyperlinks* list_;
   int index_;
   bool adding_, deleting_;
   HyperlinkData data_;
@@ -402,7 +399,7 @@ class HyperlinkCommand : public HistoryCommand {
 // command keeps positions and finds the cells when it restores.
 struct ContainerCells {
   int32_t r1 = -1, c1 = -1, r2 = -1, c2 = -1, r = -1, c = -1;
-  static ContainerCells Of(const SpreadSheetContainer& k) {
+  static ContainerCells Of(const DrawingObject& k) {
     ContainerCells p;
     if (k.anchor1().cell) {
       p.r1 = k.anchor1().cell->RowIndex();
@@ -418,7 +415,7 @@ struct ContainerCells {
     }
     return p;
   }
-  void Rebind(SpreadSheetContainer* k, SpreadSheetTableView* sheet) const {
+  void Rebind(DrawingObject* k, Sheet* sheet) const {
     auto at = [&](int32_t row, int32_t column) {
       return row >= 0 ? sheet->CreateCell(row, column) : nullptr;
     };
@@ -428,7 +425,7 @@ struct ContainerCells {
 
 class ContainerCommand : public HistoryCommand {
  public:
-  ContainerCommand(SpreadSheetContainer* c, ContainerChange change)
+  ContainerCommand(DrawingObject* c, ContainerChange change)
       : list_(c->owner()), index_(c->Index()), change_(change) {
     if (change == ContainerChange::kCreate) index_ = list_->Count() - 1;
     if (change == ContainerChange::kDelete || change == ContainerChange::kEdit)
@@ -437,16 +434,11 @@ class ContainerCommand : public HistoryCommand {
   HistoryActionKind ActionKind() const override {
     return HistoryActionKind::kChangeContainer;
   }
-  void Undo(SpreadSheet&) override {
-    Apply(change_ == ContainerChange::kCreate);
-  }
-  void Redo(SpreadSheet&) override {
-    Apply(change_ == ContainerChange::kDelete);
-  }
+  void Undo(Workbook&) override { Apply(change_ == ContainerChange::kCreate); }
+  void Redo(Workbook&) override { Apply(change_ == ContainerChange::kDelete); }
 
  private:
-  void Keep(std::unique_ptr<SpreadSheetContainer> state,
-            const SpreadSheetContainer& from) {
+  void Keep(std::unique_ptr<DrawingObject> state, const DrawingObject& from) {
     cells_ = ContainerCells::Of(from);
     state_ = std::move(state);
   }
@@ -454,8 +446,8 @@ class ContainerCommand : public HistoryCommand {
   void Apply(bool remove) {
     if (change_ == ContainerChange::kEdit) {
       if (index_ >= list_->Count() || !state_) return;
-      SpreadSheetContainer* c = list_->Items(index_);
-      std::unique_ptr<SpreadSheetContainer> now = c->Clone();
+      DrawingObject* c = list_->item(index_);
+      std::unique_ptr<DrawingObject> now = c->Clone();
       ContainerCells now_cells = ContainerCells::Of(*c);
       cells_.Rebind(state_.get(), list_->sheet());
       c->Assign(*state_);
@@ -465,7 +457,7 @@ class ContainerCommand : public HistoryCommand {
     }
     if (remove) {
       if (index_ >= list_->Count()) return;
-      SpreadSheetContainer* c = list_->Items(index_);
+      DrawingObject* c = list_->item(index_);
       ContainerCells cells = ContainerCells::Of(*c);
       Keep(list_->Take(c), *c);
       cells_ = cells;
@@ -475,28 +467,26 @@ class ContainerCommand : public HistoryCommand {
     cells_.Rebind(state_.get(), list_->sheet());
     list_->Insert(std::move(state_), index_);
   }
-  SpreadSheetContainers* list_;
+  DrawingObjects* list_;
   int index_;
   ContainerChange change_;
-  std::unique_ptr<SpreadSheetContainer> state_;
+  std::unique_ptr<DrawingObject> state_;
   ContainerCells cells_;
 };
 
 // A defined name's existence and formula text.
 class NameCommand : public HistoryCommand {
  public:
-  NameCommand(SpreadSheet* book, std::u16string caption,
-              SpreadSheetTableView* scope)
+  NameCommand(Workbook* book, std::u16string caption, Sheet* scope)
       : caption_(std::move(caption)), scope_(scope) {
-    if (SpreadSheetDefinedName* n =
-            book->DefinedNames()->Find(caption_, scope_)) {
+    if (DefinedName* n = book->defined_names()->Find(caption_, scope_)) {
       exists_ = true;
       reference_ = n->Reference();
     }
   }
-  void Undo(SpreadSheet& book) override {
-    SpreadSheetDefinedNames* names = book.DefinedNames();
-    SpreadSheetDefinedName* n = names->Find(caption_, scope_);
+  void Undo(Workbook& book) override {
+    DefinedNames* names = book.defined_names();
+    DefinedName* n = names->Find(caption_, scope_);
     bool exists = n != nullptr;
     std::u16string reference = n ? n->Reference() : std::u16string();
     if (!exists_) {
@@ -512,7 +502,7 @@ class NameCommand : public HistoryCommand {
 
  private:
   std::u16string caption_;
-  SpreadSheetTableView* scope_;
+  Sheet* scope_;
   bool exists_ = false;
   std::u16string reference_;
 };
@@ -522,9 +512,9 @@ class NameCommand : public HistoryCommand {
 // --- Actions
 // ---------------------------------------------------------------------
 
-HistoryAction::HistoryAction(HistoryActionKind kind, SpreadSheet* workbook)
-    : kind_(kind), sheet_(workbook->CurrentSheet()) {
-  if (sheet_) selection_ = sheet_->Selection();
+HistoryAction::HistoryAction(HistoryActionKind kind, Workbook* workbook)
+    : kind_(kind), sheet_(workbook->current_sheet()) {
+  if (sheet_) selection_ = sheet_->selection();
 }
 
 std::u16string HistoryAction::Description() const {
@@ -561,7 +551,7 @@ bool HistoryAction::AcceptsCommand(const HistoryCommand& command) const {
            command.IsStyleCommand());
 }
 
-void HistoryAction::Undo(SpreadSheet& workbook) {
+void HistoryAction::Undo(Workbook& workbook) {
   if (sheet_ && workbook.IndexOfSheet(sheet_) >= 0) {
     workbook.SetCurrentSheetIndex(sheet_->Index());
   }
@@ -569,7 +559,7 @@ void HistoryAction::Undo(SpreadSheet& workbook) {
     (*it)->Undo(workbook);
 }
 
-void HistoryAction::Redo(SpreadSheet& workbook) {
+void HistoryAction::Redo(Workbook& workbook) {
   if (sheet_ && workbook.IndexOfSheet(sheet_) >= 0) {
     workbook.SetCurrentSheetIndex(sheet_->Index());
   }
@@ -579,23 +569,23 @@ void HistoryAction::Redo(SpreadSheet& workbook) {
 // --- The history
 // -----------------------------------------------------------------
 
-SpreadSheetHistory::~SpreadSheetHistory() = default;
+History::~History() = default;
 
-bool SpreadSheetHistory::IsLocked() const {
+bool History::IsLocked() const {
   return lock_count_ > 0 || workbook_->IsDestroying() ||
-         !workbook_->OptionsBehavior().history;
+         !workbook_->behavior_options().history;
 }
 
-void SpreadSheetHistory::Changed() {
+void History::Changed() {
   if (!workbook_->IsDestroying() && workbook_->OnHistoryChanged)
     workbook_->OnHistoryChanged();
 }
 
-void SpreadSheetHistory::Unlock() {
+void History::Unlock() {
   if (--lock_count_ == 0 && !IsProcessing()) Clear();
 }
 
-void SpreadSheetHistory::Clear() {
+void History::Clear() {
   bool had = !undo_.empty() || !redo_.empty();
   current_ = nullptr;
   undo_.clear();
@@ -603,15 +593,15 @@ void SpreadSheetHistory::Clear() {
   if (had) Changed();
 }
 
-HistoryAction* SpreadSheetHistory::UndoActions(int index) const {
+HistoryAction* History::UndoActions(int index) const {
   return index >= 0 && index < UndoCount() ? undo_[index].get() : nullptr;
 }
 
-HistoryAction* SpreadSheetHistory::RedoActions(int index) const {
+HistoryAction* History::RedoActions(int index) const {
   return index >= 0 && index < RedoCount() ? redo_[index].get() : nullptr;
 }
 
-void SpreadSheetHistory::AddCommand(std::unique_ptr<HistoryCommand> command) {
+void History::AddCommand(std::unique_ptr<HistoryCommand> command) {
   if (!IsRecording()) return;
   if (current_ && !current_->AcceptsCommand(*command)) return;
   if (current_ == nullptr || depth_ == 0) {
@@ -636,7 +626,7 @@ void SpreadSheetHistory::AddCommand(std::unique_ptr<HistoryCommand> command) {
   raw->Initialize(*workbook_);
 }
 
-void SpreadSheetHistory::BeginAction(HistoryActionKind kind) {
+void History::BeginAction(HistoryActionKind kind) {
   ++depth_;
   if (IsProcessing()) return;
   if (IsLocked()) {
@@ -650,7 +640,7 @@ void SpreadSheetHistory::BeginAction(HistoryActionKind kind) {
   redo_.clear();
 }
 
-void SpreadSheetHistory::EndAction(bool cancel) {
+void History::EndAction(bool cancel) {
   if (depth_ == 0) return;
   if (--depth_ > 0) return;
   if (open_) {
@@ -663,10 +653,10 @@ void SpreadSheetHistory::EndAction(bool cancel) {
   current_ = nullptr;
 }
 
-void SpreadSheetHistory::Undo(int count) { Replay(true, count); }
-void SpreadSheetHistory::Redo(int count) { Replay(false, count); }
+void History::Undo(int count) { Replay(true, count); }
+void History::Redo(int count) { Replay(false, count); }
 
-void SpreadSheetHistory::Replay(bool undo, int count) {
+void History::Replay(bool undo, int count) {
   auto& from = undo ? undo_ : redo_;
   auto& to = undo ? redo_ : undo_;
   if (count <= 0 || from.empty()) return;
@@ -676,7 +666,7 @@ void SpreadSheetHistory::Replay(bool undo, int count) {
   bool was_running = workbook_->IsUndoRedoRunning();
   workbook_->SetUndoRedoRunning(true);
   struct Restore {
-    SpreadSheetHistory* h;
+    History* h;
     bool running;
     ~Restore() {
       --h->lock_count_;
@@ -688,19 +678,18 @@ void SpreadSheetHistory::Replay(bool undo, int count) {
   };
   workbook_->BeginUpdate();
   Restore restore{this, was_running};
-  workbook_->Changed(SpreadSheetTableView::kChangedData |
-                     SpreadSheetTableView::kChangedLayout);
+  workbook_->Changed(Sheet::kChangedData | Sheet::kChangedLayout);
   for (int i = 0; i < count && !from.empty(); ++i) {
     HistoryAction* action = from.back().get();
-    SpreadSheetTableViewSelection before;
-    if (action->sheet_) before = action->sheet_->Selection();
+    Selection before;
+    if (action->sheet_) before = action->sheet_->selection();
     if (undo) {
       action->Undo(*workbook_);
     } else {
       action->Redo(*workbook_);
     }
     if (action->sheet_ && workbook_->IndexOfSheet(action->sheet_) >= 0) {
-      action->sheet_->Selection() = action->selection_;
+      action->sheet_->selection() = action->selection_;
       action->selection_ = before;
     }
     to.push_back(std::move(from.back()));
@@ -708,7 +697,7 @@ void SpreadSheetHistory::Replay(bool undo, int count) {
   }
 }
 
-size_t SpreadSheetHistory::MemoryUsage() const {
+size_t History::MemoryUsage() const {
   size_t total = 0;
   for (const auto* list : {&undo_, &redo_}) {
     for (const auto& a : *list) {
@@ -720,51 +709,47 @@ size_t SpreadSheetHistory::MemoryUsage() const {
   return total;
 }
 
-void SpreadSheetHistory::CellValueChanging(SpreadSheetCell* cell) {
+void History::CellValueChanging(Cell* cell) {
   AddCommand(std::make_unique<ChangeCellCommand>(cell));
 }
 
-void SpreadSheetHistory::CellStyleChanging(SpreadSheetCell* cell) {
+void History::CellStyleChanging(Cell* cell) {
   AddCommand(std::make_unique<ChangeStyleCommand>(cell));
 }
 
-void SpreadSheetHistory::CellCreating(SpreadSheetTableView* sheet, int32_t row,
-                                      int32_t column) {
+void History::CellCreating(Sheet* sheet, int32_t row, int32_t column) {
   AddCommand(
       std::make_unique<CreateCellCommand>(CellTarget{sheet, row, column}));
 }
 
-void SpreadSheetHistory::CellDeleting(SpreadSheetCell* cell) {
+void History::CellDeleting(Cell* cell) {
   AddCommand(std::make_unique<DeleteCellCommand>(cell));
 }
 
-void SpreadSheetHistory::ItemStyleChanging(SpreadSheetTableItem* item) {
+void History::ItemStyleChanging(SheetItem* item) {
   AddCommand(std::make_unique<ChangeStyleCommand>(item));
 }
 
-void SpreadSheetHistory::ItemChanging(SpreadSheetTableItem* item) {
+void History::ItemChanging(SheetItem* item) {
   AddCommand(std::make_unique<ChangeItemCommand>(item));
 }
 
-void SpreadSheetHistory::MergeChanging(SpreadSheetTableView* sheet,
-                                       const CellArea& area, bool adding) {
+void History::MergeChanging(Sheet* sheet, const CellArea& area, bool adding) {
   AddCommand(std::make_unique<MergeCellsCommand>(sheet, area, adding));
 }
 
-void SpreadSheetHistory::HyperlinkChanging(SpreadSheetHyperlinks* list,
-                                           int index, bool adding,
-                                           bool deleting) {
+void History::HyperlinkChanging(Hyperlinks* list, int index, bool adding,
+                                bool deleting) {
   AddCommand(std::make_unique<HyperlinkCommand>(list, index, adding, deleting));
 }
 
-void SpreadSheetHistory::ContainerChanging(SpreadSheetContainer* container,
-                                           ContainerChange change) {
+void History::ContainerChanging(DrawingObject* container,
+                                ContainerChange change) {
   if (change == ContainerChange::kIndex) return;  // drawing order changes stay
   AddCommand(std::make_unique<ContainerCommand>(container, change));
 }
 
-void SpreadSheetHistory::NameChanging(const std::u16string& caption,
-                                      SpreadSheetTableView* scope) {
+void History::NameChanging(const std::u16string& caption, Sheet* scope) {
   AddCommand(std::make_unique<NameCommand>(workbook_, caption, scope));
 }
 

@@ -12,14 +12,14 @@
 
 namespace numira {
 
-class SpreadSheetHistory;
+class History;
 class HistoryAction;
 
 class HistoryCommand {
  public:
   virtual ~HistoryCommand() = default;
   // Runs once when the command joins its action.
-  virtual void Initialize(SpreadSheet& /*workbook*/) {}
+  virtual void Initialize(Workbook& /*workbook*/) {}
   // The kind of action a stand-alone command of this kind opens.
   virtual HistoryActionKind ActionKind() const {
     return HistoryActionKind::kPlain;
@@ -28,9 +28,9 @@ class HistoryCommand {
   virtual bool CompatibleWith(const HistoryCommand& /*other*/) const {
     return false;
   }
-  virtual void Undo(SpreadSheet& workbook) = 0;
+  virtual void Undo(Workbook& workbook) = 0;
   // Most commands exchange one kept state with the model: the same both ways.
-  virtual void Redo(SpreadSheet& workbook) { Undo(workbook); }
+  virtual void Redo(Workbook& workbook) { Undo(workbook); }
   virtual bool IsCellCommand() const { return false; }
   virtual bool IsStyleCommand() const { return false; }
   // Approximate memory the command keeps (benchmarks).
@@ -39,29 +39,29 @@ class HistoryCommand {
 
 class HistoryAction {
  public:
-  HistoryAction(HistoryActionKind kind, SpreadSheet* workbook);
+  HistoryAction(HistoryActionKind kind, Workbook* workbook);
   HistoryActionKind kind() const { return kind_; }
   // The fixed text naming the step ("Cell Editing", "Cells Merge"...).
   std::u16string Description() const;
   bool AcceptsCommand(const HistoryCommand& command) const;
   int CommandCount() const { return static_cast<int>(commands_.size()); }
   HistoryCommand* Commands(int index) const { return commands_[index].get(); }
-  SpreadSheetTableView* sheet() const { return sheet_; }
+  Sheet* sheet() const { return sheet_; }
 
  private:
-  friend class SpreadSheetHistory;
-  void Undo(SpreadSheet& workbook);
-  void Redo(SpreadSheet& workbook);
+  friend class History;
+  void Undo(Workbook& workbook);
+  void Redo(Workbook& workbook);
   HistoryActionKind kind_;
-  SpreadSheetTableView* sheet_;
-  SpreadSheetTableViewSelection selection_;
+  Sheet* sheet_;
+  Selection selection_;
   std::vector<std::unique_ptr<HistoryCommand>> commands_;
 };
 
-class SpreadSheetHistory : public ChangeRecorder {
+class History : public ChangeRecorder {
  public:
-  explicit SpreadSheetHistory(SpreadSheet* workbook) : workbook_(workbook) {}
-  ~SpreadSheetHistory() override;
+  explicit History(Workbook* workbook) : workbook_(workbook) {}
+  ~History() override;
 
   // Records one command (freed when not recording or refused).
   void AddCommand(std::unique_ptr<HistoryCommand> command);
@@ -85,27 +85,24 @@ class SpreadSheetHistory : public ChangeRecorder {
   size_t MemoryUsage() const;
 
   // ChangeRecorder: the model reports each change before it makes it.
-  void CellValueChanging(SpreadSheetCell* cell) override;
-  void CellStyleChanging(SpreadSheetCell* cell) override;
-  void CellCreating(SpreadSheetTableView* sheet, int32_t row,
-                    int32_t column) override;
-  void CellDeleting(SpreadSheetCell* cell) override;
-  void ItemStyleChanging(SpreadSheetTableItem* item) override;
-  void ItemChanging(SpreadSheetTableItem* item) override;
-  void MergeChanging(SpreadSheetTableView* sheet, const CellArea& area,
-                     bool adding) override;
-  void HyperlinkChanging(SpreadSheetHyperlinks* list, int index, bool adding,
+  void CellValueChanging(Cell* cell) override;
+  void CellStyleChanging(Cell* cell) override;
+  void CellCreating(Sheet* sheet, int32_t row, int32_t column) override;
+  void CellDeleting(Cell* cell) override;
+  void ItemStyleChanging(SheetItem* item) override;
+  void ItemChanging(SheetItem* item) override;
+  void MergeChanging(Sheet* sheet, const CellArea& area, bool adding) override;
+  void HyperlinkChanging(Hyperlinks* list, int index, bool adding,
                          bool deleting) override;
-  void ContainerChanging(SpreadSheetContainer* container,
+  void ContainerChanging(DrawingObject* container,
                          ContainerChange change) override;
-  void NameChanging(const std::u16string& caption,
-                    SpreadSheetTableView* scope) override;
+  void NameChanging(const std::u16string& caption, Sheet* scope) override;
 
  private:
   void Changed();
   void Replay(bool undo, int count);
 
-  SpreadSheet* workbook_;
+  Workbook* workbook_;
   std::vector<std::unique_ptr<HistoryAction>> undo_;
   std::vector<std::unique_ptr<HistoryAction>> redo_;
   HistoryAction* current_ = nullptr;

@@ -24,9 +24,8 @@ size_t FindNoCase(std::u16string_view text, std::u16string_view needle) {
   return t.find(n);
 }
 
-std::u16string CellText(const SpreadSheetTableView* sheet, int32_t row,
-                        int32_t column) {
-  if (sheet->workbook()->OptionsView().r1c1_reference) {
+std::u16string CellText(const Sheet* sheet, int32_t row, int32_t column) {
+  if (sheet->workbook()->view_options().r1c1_reference) {
     return u"R" + IntegerToText(int64_t{row} + 1) + u"C" +
            IntegerToText(int64_t{column} + 1);
   }
@@ -35,23 +34,22 @@ std::u16string CellText(const SpreadSheetTableView* sheet, int32_t row,
 
 }  // namespace
 
-SpreadSheetHyperlink::SpreadSheetHyperlink(SpreadSheetHyperlinks* owner,
-                                           const CellArea& area)
+Hyperlink::Hyperlink(Hyperlinks* owner, const CellArea& area)
     : owner_(owner), area_(area) {}
 
-CellArea SpreadSheetHyperlink::Area() const {
+CellArea Hyperlink::Area() const {
   CellArea a = area_;
   a.left = std::max(a.left, 0);
   a.top = std::max(a.top, 0);
   return a;
 }
 
-bool SpreadSheetHyperlink::IsAreaValid() const {
+bool Hyperlink::IsAreaValid() const {
   return area_.right >= area_.left && area_.left >= 0 &&
          area_.bottom >= area_.top && area_.top >= 0;
 }
 
-void SpreadSheetHyperlink::SetArea(const CellArea& area) {
+void Hyperlink::SetArea(const CellArea& area) {
   ActionScope action(owner_->sheet()->workbook(),
                      HistoryActionKind::kChangeHyperlink);
   if (area == area_) return;
@@ -60,14 +58,14 @@ void SpreadSheetHyperlink::SetArea(const CellArea& area) {
   RefreshCells();
 }
 
-void SpreadSheetHyperlink::DropDeadTargets() const {
-  SpreadSheet* book = owner_->sheet()->workbook();
+void Hyperlink::DropDeadTargets() const {
+  Workbook* book = owner_->sheet()->workbook();
   if (data_.target_sheet && book->IndexOfSheet(data_.target_sheet) < 0) {
     data_.target_sheet = nullptr;
     data_.target_area = CellArea{-1, -1, -1, -1};
   }
   if (!data_.target_name.empty()) {
-    SpreadSheetDefinedNames* names = book->DefinedNames();
+    DefinedNames* names = book->defined_names();
     if (!names->Find(data_.target_name, nullptr) &&
         !names->Find(data_.target_name, owner_->sheet())) {
       data_.target_name.clear();
@@ -75,14 +73,14 @@ void SpreadSheetHyperlink::DropDeadTargets() const {
   }
 }
 
-bool SpreadSheetHyperlink::IsTargetValid() const {
+bool Hyperlink::IsTargetValid() const {
   DropDeadTargets();
   if (!data_.target_name.empty()) return true;
   const CellArea& a = data_.target_area;
   return a.IsValid() && a.right <= kMaxColumn && a.bottom <= kMaxRow;
 }
 
-std::u16string SpreadSheetHyperlink::Value() const {
+std::u16string Hyperlink::Value() const {
   switch (data_.kind) {
     case HyperlinkKind::kEmail: {
       std::u16string out = data_.value;
@@ -93,12 +91,13 @@ std::u16string SpreadSheetHyperlink::Value() const {
     }
     case HyperlinkKind::kDocument: {
       DropDeadTargets();
-      SpreadSheet* book = owner_->sheet()->workbook();
+      Workbook* book = owner_->sheet()->workbook();
       if (!data_.target_name.empty()) {
-        SpreadSheetDefinedName* name =
-            book->DefinedNames()->Find(data_.target_name, nullptr);
+        DefinedName* name =
+            book->defined_names()->Find(data_.target_name, nullptr);
         if (!name)
-          name = book->DefinedNames()->Find(data_.target_name, owner_->sheet());
+          name =
+              book->defined_names()->Find(data_.target_name, owner_->sheet());
         if (name) return u"=" + name->ToString();
       }
       if (!IsTargetValid()) return data_.value;
@@ -120,13 +119,13 @@ std::u16string SpreadSheetHyperlink::Value() const {
   }
 }
 
-void SpreadSheetHyperlink::ParseDocumentTarget() {
+void Hyperlink::ParseDocumentTarget() {
   data_.target_sheet = nullptr;
   data_.target_area = CellArea{-1, -1, -1, -1};
   data_.target_name.clear();
-  SpreadSheet* book = owner_->sheet()->workbook();
-  SpreadSheetFormula formula(book, nullptr);
-  if (!ParseFormulaText(u"=" + data_.value, &formula, book->FormatSettings()))
+  Workbook* book = owner_->sheet()->workbook();
+  Formula formula(book, nullptr);
+  if (!ParseFormulaText(u"=" + data_.value, &formula, book->format_settings()))
     return;
   if (formula.HasSyntaxError()) return;
   const auto& tokens = formula.tokens();
@@ -155,9 +154,9 @@ void SpreadSheetHyperlink::ParseDocumentTarget() {
   a.right = r.is_area ? index(r.column2, kMaxColumn, true) : a.left;
   a = a.Normalized();
   bool explicit_sheet = data_.value.find(u'!') != std::u16string::npos;
-  SpreadSheetTableView* sheet =
-      explicit_sheet && r.link1.kind == SheetLink::kSheet ? r.link1.sheet
-                                                          : nullptr;
+  Sheet* sheet = explicit_sheet && r.link1.kind == SheetLink::kSheet
+                     ? r.link1.sheet
+                     : nullptr;
   if (explicit_sheet && !sheet) return;
   data_.target_sheet = sheet;
   data_.target_area = a;
@@ -167,17 +166,17 @@ void SpreadSheetHyperlink::ParseDocumentTarget() {
   }
 }
 
-void SpreadSheetHyperlink::SetValue(std::u16string_view text) {
+void Hyperlink::SetValue(std::u16string_view text) {
   ActionScope action(owner_->sheet()->workbook(),
                      HistoryActionKind::kChangeHyperlink);
   if (data_.flags & HyperlinkData::kValueSet) {
     if (SameText(text, Value())) return;
   }
-  SpreadSheetTableView* sheet = owner_->sheet();
-  UpdateLock<SpreadSheetTableView> lock(sheet);
+  Sheet* sheet = owner_->sheet();
+  UpdateLock<Sheet> lock(sheet);
   sheet->workbook()->RecordHyperlink(owner_, Index(), false);
   const std::u16string& eq =
-      sheet->workbook()->FormatSettings().operators[opEQ];
+      sheet->workbook()->format_settings().operators[FormulaOperator::kEqual];
   HyperlinkKind kind = HyperlinkKind::kAddress;
   if (FindNoCase(text, u"mailto:") != std::u16string::npos) {
     kind = HyperlinkKind::kEmail;
@@ -210,8 +209,8 @@ void SpreadSheetHyperlink::SetValue(std::u16string_view text) {
   RefreshCells();
 }
 
-void SpreadSheetHyperlink::SetAddress(std::u16string_view address,
-                                      std::u16string_view location) {
+void Hyperlink::SetAddress(std::u16string_view address,
+                           std::u16string_view location) {
   ActionScope action(owner_->sheet()->workbook(),
                      HistoryActionKind::kChangeHyperlink);
   SetValue(address);
@@ -221,14 +220,14 @@ void SpreadSheetHyperlink::SetAddress(std::u16string_view address,
   data_.location = location;
 }
 
-std::u16string SpreadSheetHyperlink::DisplayText() const {
+std::u16string Hyperlink::DisplayText() const {
   if (data_.flags & HyperlinkData::kDisplayTextSet) return data_.display_text;
-  SpreadSheetCell* cell = owner_->sheet()->Cells(Area().top, Area().left);
+  Cell* cell = owner_->sheet()->cell(Area().top, Area().left);
   if (cell && !cell->IsBlank()) return cell->GetDisplayValue().text;
   return Value();
 }
 
-void SpreadSheetHyperlink::SetDisplayText(std::u16string_view text) {
+void Hyperlink::SetDisplayText(std::u16string_view text) {
   ActionScope action(owner_->sheet()->workbook(),
                      HistoryActionKind::kChangeHyperlink);
   if ((data_.flags & HyperlinkData::kDisplayTextSet) &&
@@ -240,12 +239,12 @@ void SpreadSheetHyperlink::SetDisplayText(std::u16string_view text) {
   RefreshCells();
 }
 
-std::u16string SpreadSheetHyperlink::ScreenTip() const {
+std::u16string Hyperlink::ScreenTip() const {
   return (data_.flags & HyperlinkData::kScreenTipSet) ? data_.screen_tip
                                                       : std::u16string();
 }
 
-void SpreadSheetHyperlink::SetScreenTip(std::u16string_view text) {
+void Hyperlink::SetScreenTip(std::u16string_view text) {
   ActionScope action(owner_->sheet()->workbook(),
                      HistoryActionKind::kChangeHyperlink);
   owner_->sheet()->workbook()->RecordHyperlink(owner_, Index(), false);
@@ -253,12 +252,12 @@ void SpreadSheetHyperlink::SetScreenTip(std::u16string_view text) {
   data_.flags |= HyperlinkData::kScreenTipSet;
 }
 
-void SpreadSheetHyperlink::RefreshCells() {
-  SpreadSheetTableView* sheet = owner_->sheet();
+void Hyperlink::RefreshCells() {
+  Sheet* sheet = owner_->sheet();
   if (sheet->workbook()->IsLoading() || !IsAreaValid()) return;
-  UpdateLock<SpreadSheetTableView> lock(sheet);
+  UpdateLock<Sheet> lock(sheet);
   CellArea a = Area();
-  SpreadSheetCell* top_left = sheet->Cells(a.top, a.left);
+  Cell* top_left = sheet->cell(a.top, a.left);
   bool top_left_empty = !top_left || top_left->IsBlank();
   std::u16string text = (data_.flags & HyperlinkData::kDisplayTextSet)
                             ? data_.display_text
@@ -272,8 +271,8 @@ void SpreadSheetHyperlink::RefreshCells() {
   for (int32_t r = a.top; r <= a.bottom && create; ++r) {
     for (int32_t c = a.left; c <= a.right; ++c) sheet->CreateCell(r, c);
   }
-  sheet->ForEachCell(a, [](SpreadSheetCell* cell) {
-    SpreadSheetCellStyle style = cell->Style();
+  sheet->ForEachCell(a, [](Cell* cell) {
+    CellStyle style = cell->Style();
     style.BeginUpdate();
     style.Font().SetStyleBit(kFontUnderline, true);
     style.Font().SetColor(kHyperlinkColor);
@@ -281,20 +280,20 @@ void SpreadSheetHyperlink::RefreshCells() {
   });
 }
 
-void SpreadSheetHyperlink::Execute(HyperlinkOpener* opener) {
+void Hyperlink::Execute(HyperlinkOpener* opener) {
   std::u16string value = Value();
   if (value.empty()) return;
-  SpreadSheetTableView* own = owner_->sheet();
-  SpreadSheet* book = own->workbook();
+  Sheet* own = owner_->sheet();
+  Workbook* book = own->workbook();
   if (data_.kind == HyperlinkKind::kDocument) {
     if (!IsTargetValid()) return;
-    SpreadSheetTableView* sheet = data_.target_sheet ? data_.target_sheet : own;
+    Sheet* sheet = data_.target_sheet ? data_.target_sheet : own;
     CellArea target = data_.target_area;
     if (!data_.target_name.empty()) {
-      SpreadSheetDefinedName* name =
-          book->DefinedNames()->Find(data_.target_name, nullptr);
-      if (!name) name = book->DefinedNames()->Find(data_.target_name, own);
-      SpreadSheetTableView* name_sheet = nullptr;
+      DefinedName* name =
+          book->defined_names()->Find(data_.target_name, nullptr);
+      if (!name) name = book->defined_names()->Find(data_.target_name, own);
+      Sheet* name_sheet = nullptr;
       CellArea area;
       if (name && name->IsCellReference(&area, &name_sheet)) {
         target = area;
@@ -306,26 +305,25 @@ void SpreadSheetHyperlink::Execute(HyperlinkOpener* opener) {
     }
     book->SetCurrentSheetIndex(sheet->Index());
     if (target.IsValid()) {
-      SpreadSheetTableViewSelection& selection = sheet->Selection();
+      Selection& selection = sheet->selection();
       selection.areas.assign(1, target);
       selection.focused_row = target.top;
       selection.focused_column = target.left;
-      sheet->Changed(SpreadSheetTableView::kChangedSelection |
-                     SpreadSheetTableView::kChangedLayout);
+      sheet->Changed(Sheet::kChangedSelection | Sheet::kChangedLayout);
     }
   } else {
     if (opener == nullptr || !opener->Open(value)) {
-      throw SpreadSheetError(FormatText(u"\"%s\" cannot be opened.", value));
+      throw Error(FormatText(u"\"%s\" cannot be opened.", value));
     }
   }
   data_.flags |= HyperlinkData::kVisited;
 }
 
-int SpreadSheetHyperlink::Index() const { return owner_->IndexOf(this); }
+int Hyperlink::Index() const { return owner_->IndexOf(this); }
 
-void SpreadSheetHyperlink::SetIndex(int index) { owner_->Move(this, index); }
+void Hyperlink::SetIndex(int index) { owner_->Move(this, index); }
 
-void SpreadSheetHyperlink::Assign(const SpreadSheetHyperlink& other) {
+void Hyperlink::Assign(const Hyperlink& other) {
   ActionScope action(owner_->sheet()->workbook(),
                      HistoryActionKind::kChangeHyperlink);
   owner_->sheet()->workbook()->RecordHyperlink(owner_, Index(), false);
@@ -334,26 +332,25 @@ void SpreadSheetHyperlink::Assign(const SpreadSheetHyperlink& other) {
   RefreshCells();
 }
 
-void SpreadSheetHyperlink::Exchange(HyperlinkData* data, CellArea* area) {
+void Hyperlink::Exchange(HyperlinkData* data, CellArea* area) {
   std::swap(data_, *data);
   std::swap(area_, *area);
-  owner_->sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+  owner_->sheet()->Changed(Sheet::kChangedLayout);
 }
 
-SpreadSheetHyperlinks::~SpreadSheetHyperlinks() = default;
+Hyperlinks::~Hyperlinks() = default;
 
-SpreadSheetHyperlink* SpreadSheetHyperlinks::Add(const CellArea& area) {
+Hyperlink* Hyperlinks::Add(const CellArea& area) {
   ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeHyperlink);
-  UpdateLock<SpreadSheetTableView> lock(sheet_);
+  UpdateLock<Sheet> lock(sheet_);
   sheet_->workbook()->RecordHyperlink(this, Count(), true);
-  items_.push_back(std::make_unique<SpreadSheetHyperlink>(this, area));
+  items_.push_back(std::make_unique<Hyperlink>(this, area));
   cached_ = nullptr;
-  sheet_->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet_->Changed(Sheet::kChangedLayout);
   return items_.back().get();
 }
 
-SpreadSheetHyperlink* SpreadSheetHyperlinks::FindAt(int32_t row,
-                                                    int32_t column) {
+Hyperlink* Hyperlinks::FindAt(int32_t row, int32_t column) {
   if (cached_ && cached_->Area().Contains(row, column) && IndexOf(cached_) >= 0)
     return cached_;
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
@@ -365,14 +362,14 @@ SpreadSheetHyperlink* SpreadSheetHyperlinks::FindAt(int32_t row,
   return nullptr;
 }
 
-int SpreadSheetHyperlinks::IndexOf(const SpreadSheetHyperlink* link) const {
+int Hyperlinks::IndexOf(const Hyperlink* link) const {
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].get() == link) return static_cast<int>(i);
   }
   return -1;
 }
 
-void SpreadSheetHyperlinks::Move(SpreadSheetHyperlink* link, int index) {
+void Hyperlinks::Move(Hyperlink* link, int index) {
   int from = IndexOf(link);
   if (from < 0) return;
   index = std::clamp(index, 0, Count() - 1);
@@ -382,35 +379,34 @@ void SpreadSheetHyperlinks::Move(SpreadSheetHyperlink* link, int index) {
   items_.insert(items_.begin() + index, std::move(owned));
 }
 
-void SpreadSheetHyperlinks::Delete(SpreadSheetHyperlink* link) {
+void Hyperlinks::Delete(Hyperlink* link) {
   int index = IndexOf(link);
   if (index < 0) return;
-  UpdateLock<SpreadSheetTableView> lock(sheet_);
+  UpdateLock<Sheet> lock(sheet_);
   ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeHyperlink);
   sheet_->workbook()->RecordHyperlink(this, index, false, true);
   // The cells lose the hyperlink look.
   if (link->IsAreaValid() && !sheet_->workbook()->IsLoading() &&
       !sheet_->workbook()->IsUndoRedoRunning()) {
     const FontHandle& font = *sheet_->workbook()->DefaultStyleHandle()->font();
-    sheet_->ForEachCell(link->Area(), [&](SpreadSheetCell* cell) {
-      cell->Style().Font().Assign(font);
-    });
+    sheet_->ForEachCell(link->Area(),
+                        [&](Cell* cell) { cell->Style().Font().Assign(font); });
   }
   if (cached_ == link) cached_ = nullptr;
   items_.erase(items_.begin() + index);
-  sheet_->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet_->Changed(Sheet::kChangedLayout);
 }
 
-void SpreadSheetHyperlinks::DeleteInArea(const CellArea& area) {
+void Hyperlinks::DeleteInArea(const CellArea& area) {
   ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeHyperlink);
-  std::vector<SpreadSheetHyperlink*> doomed;
+  std::vector<Hyperlink*> doomed;
   for (const auto& h : items_) {
     if (area.Contains(h->Area().top, h->Area().left)) doomed.push_back(h.get());
   }
-  for (SpreadSheetHyperlink* h : doomed) Delete(h);
+  for (Hyperlink* h : doomed) Delete(h);
 }
 
-void SpreadSheetHyperlinks::Clear() {
+void Hyperlinks::Clear() {
   ActionScope action(sheet_->workbook(), HistoryActionKind::kChangeHyperlink);
   while (!items_.empty()) Delete(items_.back().get());
 }

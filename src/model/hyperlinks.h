@@ -12,10 +12,10 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetDefinedName;
-class SpreadSheetTableView;
-class SpreadSheetHyperlinks;
+class Workbook;
+class DefinedName;
+class Sheet;
+class Hyperlinks;
 
 enum class HyperlinkKind : uint8_t { kAddress = 0, kDocument = 1, kEmail = 2 };
 
@@ -46,16 +46,16 @@ struct HyperlinkData {
   // E-mail: the subject (the address is `value` after "mailto:").
   std::u16string subject;
   // Document: the target.
-  SpreadSheetTableView* target_sheet = nullptr;
+  Sheet* target_sheet = nullptr;
   CellArea target_area{-1, -1, -1, -1};
   std::u16string target_name;  // a defined name's caption
 };
 
-class SpreadSheetHyperlink {
+class Hyperlink {
  public:
-  SpreadSheetHyperlink(SpreadSheetHyperlinks* owner, const CellArea& area);
+  Hyperlink(Hyperlinks* owner, const CellArea& area);
 
-  SpreadSheetHyperlinks* owner() const { return owner_; }
+  Hyperlinks* owner() const { return owner_; }
   // The covered cells; left and top read at least 0.
   CellArea Area() const;
   void SetArea(const CellArea& area);
@@ -86,7 +86,7 @@ class SpreadSheetHyperlink {
   int Index() const;
   void SetIndex(int index);
   // Copies area, kind and data from another hyperlink.
-  void Assign(const SpreadSheetHyperlink& other);
+  void Assign(const Hyperlink& other);
   const HyperlinkData& data() const { return data_; }
   // Exchanges data and area (undo).
   void Exchange(HyperlinkData* data, CellArea* area);
@@ -96,36 +96,36 @@ class SpreadSheetHyperlink {
  private:
   void ParseDocumentTarget();
   void DropDeadTargets() const;
-  SpreadSheetHyperlinks* owner_;
+  Hyperlinks* owner_;
   CellArea area_;
   mutable HyperlinkData data_;
 };
 
-class SpreadSheetHyperlinks {
+class Hyperlinks {
  public:
-  explicit SpreadSheetHyperlinks(SpreadSheetTableView* sheet) : sheet_(sheet) {}
-  ~SpreadSheetHyperlinks();
+  explicit Hyperlinks(Sheet* sheet) : sheet_(sheet) {}
+  ~Hyperlinks();
 
-  SpreadSheetTableView* sheet() const { return sheet_; }
-  SpreadSheetHyperlink* Add(const CellArea& area);
-  SpreadSheetHyperlink* Add(int32_t row, int32_t column) {
+  Sheet* sheet() const { return sheet_; }
+  Hyperlink* Add(const CellArea& area);
+  Hyperlink* Add(int32_t row, int32_t column) {
     return Add(CellArea::Cell(row, column));
   }
   // The newest hyperlink covering the position, or nullptr.
-  SpreadSheetHyperlink* FindAt(int32_t row, int32_t column);
+  Hyperlink* FindAt(int32_t row, int32_t column);
   // Frees every hyperlink whose top-left corner lies in the area.
   void DeleteInArea(const CellArea& area);
-  void Delete(SpreadSheetHyperlink* link);
+  void Delete(Hyperlink* link);
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
-  SpreadSheetHyperlink* Items(int index) const { return items_[index].get(); }
-  int IndexOf(const SpreadSheetHyperlink* link) const;
-  void Move(SpreadSheetHyperlink* link, int index);
+  Hyperlink* item(int index) const { return items_[index].get(); }
+  int IndexOf(const Hyperlink* link) const;
+  void Move(Hyperlink* link, int index);
 
  private:
-  SpreadSheetTableView* sheet_;
-  std::vector<std::unique_ptr<SpreadSheetHyperlink>> items_;
-  SpreadSheetHyperlink* cached_ = nullptr;
+  Sheet* sheet_;
+  std::vector<std::unique_ptr<Hyperlink>> items_;
+  Hyperlink* cached_ = nullptr;
 };
 
 // The colour cells of a hyperlink take.

@@ -11,19 +11,17 @@
 
 namespace numira {
 
-SpreadSheetMergedCellList::SpreadSheetMergedCellList(
-    SpreadSheetTableView* sheet)
-    : sheet_(sheet) {}
+MergedAreas::MergedAreas(Sheet* sheet) : sheet_(sheet) {}
 
-SpreadSheetMergedCellList::~SpreadSheetMergedCellList() = default;
+MergedAreas::~MergedAreas() = default;
 
-void SpreadSheetMergedCellList::ClearCache() {
+void MergedAreas::ClearCache() {
   cached_row_ = cached_column_ = -1;
   cached_ = nullptr;
   expand_query_ = CellArea{-1, -1, -1, -1};
 }
 
-void SpreadSheetMergedCellList::Index(SpreadSheetMergedCell* item, bool add) {
+void MergedAreas::Index(MergedArea* item, bool add) {
   const CellArea& a = item->area_;
   if (a.Height() > kTallRows) {
     if (add) {
@@ -46,46 +44,44 @@ void SpreadSheetMergedCellList::Index(SpreadSheetMergedCell* item, bool add) {
   }
 }
 
-const std::vector<SpreadSheetMergedCell*>*
-SpreadSheetMergedCellList::RowEntries(int32_t row) const {
+const std::vector<MergedArea*>* MergedAreas::RowEntries(int32_t row) const {
   auto it = rows_.find(row);
   return it == rows_.end() ? nullptr : &it->second;
 }
 
-void SpreadSheetMergedCellList::MarkOwned(const CellArea& area, bool owned) {
-  sheet_->ForEachCellFast(area, [&](SpreadSheetCell* cell) {
+void MergedAreas::MarkOwned(const CellArea& area, bool owned) {
+  sheet_->ForEachCellFast(area, [&](Cell* cell) {
     bool top_left =
         cell->RowIndex() == area.top && cell->ColumnIndex() == area.left;
     cell->SetMergeOwned(owned && !top_left);
   });
 }
 
-SpreadSheetMergedCell* SpreadSheetMergedCellList::Add(const CellArea& input) {
+MergedArea* MergedAreas::Add(const CellArea& input) {
   CellArea area = input.Normalized().Clamped();
   if (input.left < 0 && input.right < 0) return nullptr;
   if (!input.Normalized().IsValid() || area.IsSingleCell()) return nullptr;
-  SpreadSheet* book = sheet_->workbook();
-  UpdateLock<SpreadSheetTableView> lock(sheet_);
+  Workbook* book = sheet_->workbook();
+  UpdateLock<Sheet> lock(sheet_);
   ActionScope action(book, HistoryActionKind::kMergeCells);
   bool replaying = book->IsLoading() || book->IsUndoRedoRunning();
   if (!replaying) DeleteItemsInArea(area, false);
   book->RecordMerge(sheet_, area, true);
-  auto item = std::make_unique<SpreadSheetMergedCell>();
+  auto item = std::make_unique<MergedArea>();
   item->owner_ = this;
   item->area_ = area;
-  SpreadSheetMergedCell* raw = item.get();
+  MergedArea* raw = item.get();
   items_.push_back(std::move(item));
   Index(raw, true);
   ClearCache();
   if (!replaying) MergeCellValuesAndStyles(area);
   MarkOwned(area, true);
-  sheet_->Changed(SpreadSheetTableView::kChangedData |
-                  SpreadSheetTableView::kChangedLayout |
-                  SpreadSheetTableView::kChangedUsedArea);
+  sheet_->Changed(Sheet::kChangedData | Sheet::kChangedLayout |
+                  Sheet::kChangedUsedArea);
   return raw;
 }
 
-void SpreadSheetMergedCellList::Delete(SpreadSheetMergedCell* item) {
+void MergedAreas::Delete(MergedArea* item) {
   auto it = std::find_if(items_.begin(), items_.end(),
                          [&](const auto& p) { return p.get() == item; });
   if (it == items_.end()) return;
@@ -95,44 +91,40 @@ void SpreadSheetMergedCellList::Delete(SpreadSheetMergedCell* item) {
   items_.erase(it);
   ClearCache();
   MarkOwned(area, false);
-  sheet_->Changed(SpreadSheetTableView::kChangedData |
-                  SpreadSheetTableView::kChangedLayout |
-                  SpreadSheetTableView::kChangedUsedArea);
+  sheet_->Changed(Sheet::kChangedData | Sheet::kChangedLayout |
+                  Sheet::kChangedUsedArea);
 }
 
-void SpreadSheetMergedCellList::Clear() {
+void MergedAreas::Clear() {
   for (const auto& item : items_) MarkOwned(item->area_, false);
   items_.clear();
   rows_.clear();
   tall_.clear();
   ClearCache();
-  sheet_->Changed(SpreadSheetTableView::kChangedData |
-                  SpreadSheetTableView::kChangedLayout |
-                  SpreadSheetTableView::kChangedUsedArea);
+  sheet_->Changed(Sheet::kChangedData | Sheet::kChangedLayout |
+                  Sheet::kChangedUsedArea);
 }
 
-void SpreadSheetMergedCellList::DeleteItemsInArea(const CellArea& area,
-                                                  bool only_contained) {
-  std::vector<SpreadSheetMergedCell*> doomed;
+void MergedAreas::DeleteItemsInArea(const CellArea& area, bool only_contained) {
+  std::vector<MergedArea*> doomed;
   for (const auto& item : items_) {
     if (only_contained ? area.Contains(item->area_)
                        : area.Intersects(item->area_)) {
       doomed.push_back(item.get());
     }
   }
-  for (SpreadSheetMergedCell* m : doomed) Delete(m);
+  for (MergedArea* m : doomed) Delete(m);
 }
 
-SpreadSheetMergedCell* SpreadSheetMergedCellList::FindCell(int32_t row,
-                                                           int32_t column) {
+MergedArea* MergedAreas::FindCell(int32_t row, int32_t column) {
   if (row < 0 || column < 0 || items_.empty()) return nullptr;
   if (cached_ && ((row == cached_row_ && column == cached_column_) ||
                   cached_->area_.Contains(row, column))) {
     return cached_;
   }
-  SpreadSheetMergedCell* found = nullptr;
+  MergedArea* found = nullptr;
   if (const auto* list = RowEntries(row)) {
-    for (SpreadSheetMergedCell* m : *list) {
+    for (MergedArea* m : *list) {
       if (m->area_.Contains(row, column)) {
         found = m;
         break;
@@ -140,7 +132,7 @@ SpreadSheetMergedCell* SpreadSheetMergedCellList::FindCell(int32_t row,
     }
   }
   if (!found) {
-    for (SpreadSheetMergedCell* m : tall_) {
+    for (MergedArea* m : tall_) {
       if (m->area_.Contains(row, column)) {
         found = m;
         break;
@@ -153,12 +145,12 @@ SpreadSheetMergedCell* SpreadSheetMergedCellList::FindCell(int32_t row,
   return found;
 }
 
-CellArea SpreadSheetMergedCellList::GetMergedArea(int32_t column, int32_t row) {
-  if (SpreadSheetMergedCell* m = FindCell(row, column)) return m->area_;
+CellArea MergedAreas::GetMergedArea(int32_t column, int32_t row) {
+  if (MergedArea* m = FindCell(row, column)) return m->area_;
   return CellArea::Cell(row, column);
 }
 
-CellArea SpreadSheetMergedCellList::ExpandArea(const CellArea& input) {
+CellArea MergedAreas::ExpandArea(const CellArea& input) {
   if (!input.IsValid() || items_.empty()) return input;
   if (input == expand_query_) return expand_result_;
   CellArea a = input;
@@ -177,12 +169,12 @@ CellArea SpreadSheetMergedCellList::ExpandArea(const CellArea& input) {
   return a;
 }
 
-void SpreadSheetMergedCellList::MergeCellValuesAndStyles(const CellArea& area) {
-  SpreadSheet* book = sheet_->workbook();
-  CellStylePool& pool = book->CellStyles();
+void MergedAreas::MergeCellValuesAndStyles(const CellArea& area) {
+  Workbook* book = sheet_->workbook();
+  CellStylePool& pool = book->cell_styles();
   // 1. The first non-empty cell keeps its value; later ones are cleared.
-  SpreadSheetCell* value_cell = nullptr;
-  sheet_->ForEachCell(area, [&](SpreadSheetCell* cell) {
+  Cell* value_cell = nullptr;
+  sheet_->ForEachCell(area, [&](Cell* cell) {
     if (cell->IsBlank()) return;
     if (!value_cell) {
       value_cell = cell;
@@ -191,20 +183,20 @@ void SpreadSheetMergedCellList::MergeCellValuesAndStyles(const CellArea& area) {
     }
   });
   // 2. The border along each edge stands when every cell there agrees.
-  std::array<BorderLine, 4> edges;
-  for (int side = 0; side < 4; ++side) {
-    bool horizontal = side == bsTop || side == bsBottom;
-    int32_t fixed = side == bsTop      ? area.top
-                    : side == bsBottom ? area.bottom
-                    : side == bsLeft   ? area.left
-                                       : area.right;
+  BorderSides edges;
+  for (int s = 0; s < 4; ++s) {
+    const BorderSide side = static_cast<BorderSide>(s);
+    bool horizontal = side == BorderSide::kTop || side == BorderSide::kBottom;
+    int32_t fixed = side == BorderSide::kTop      ? area.top
+                    : side == BorderSide::kBottom ? area.bottom
+                    : side == BorderSide::kLeft   ? area.left
+                                                  : area.right;
     int32_t from = horizontal ? area.left : area.top;
     int32_t to = horizontal ? area.right : area.bottom;
     BorderLine first;
     bool ok = true;
     for (int32_t i = from; i <= to && ok; ++i) {
-      SpreadSheetCell* cell =
-          horizontal ? sheet_->Cells(fixed, i) : sheet_->Cells(i, fixed);
+      Cell* cell = horizontal ? sheet_->cell(fixed, i) : sheet_->cell(i, fixed);
       if (!cell) {
         ok = false;
         break;
@@ -216,19 +208,20 @@ void SpreadSheetMergedCellList::MergeCellValuesAndStyles(const CellArea& area) {
         ok = false;
       }
     }
-    edges[side] = ok ? first : BorderLine{kDefaultColor, sscbsNone};
+    edges[side] = ok ? first : BorderLine{kDefaultColor, BorderStyle::kNone};
   }
   // 3. The area's style.
-  SpreadSheetCell* top_left = sheet_->Cells(area.top, area.left);
+  Cell* top_left = sheet_->cell(area.top, area.left);
   CellStyleHandle* style = value_cell ? value_cell->StyleHandle()
                            : top_left ? top_left->StyleHandle()
                                       : pool.default_handle();
   style->AddRef();
-  sheet_->ForEachCell(
-      area, [&](SpreadSheetCell* cell) { cell->Style().SetHandle(style); });
+  sheet_->ForEachCell(area,
+                      [&](Cell* cell) { cell->Style().SetHandle(style); });
   bool any_edge = false;
   for (const BorderLine& e : edges) {
-    if (e.style != sscbsDefault && e.style != sscbsNone) any_edge = true;
+    if (e.style != BorderStyle::kDefault && e.style != BorderStyle::kNone)
+      any_edge = true;
   }
   // 4. Styled areas get every cell, with the edges outside and none inside.
   if (!style->is_default() || any_edge) {
@@ -237,21 +230,24 @@ void SpreadSheetMergedCellList::MergeCellValuesAndStyles(const CellArea& area) {
     auto styled = [&](bool left, bool top, bool right, bool bottom) {
       auto h = style->Clone();
       auto b = h->borders()->Clone();
-      b->sides[bsLeft] = left ? edges[bsLeft] : BorderLine{};
-      b->sides[bsTop] = top ? edges[bsTop] : BorderLine{};
-      b->sides[bsRight] = right ? edges[bsRight] : BorderLine{};
-      b->sides[bsBottom] = bottom ? edges[bsBottom] : BorderLine{};
+      b->sides[BorderSide::kLeft] =
+          left ? edges[BorderSide::kLeft] : BorderLine{};
+      b->sides[BorderSide::kTop] = top ? edges[BorderSide::kTop] : BorderLine{};
+      b->sides[BorderSide::kRight] =
+          right ? edges[BorderSide::kRight] : BorderLine{};
+      b->sides[BorderSide::kBottom] =
+          bottom ? edges[BorderSide::kBottom] : BorderLine{};
       h->SetBorders(pool.borders().Intern(std::move(b)));
       return pool.Intern(std::move(h));
     };
     if (whole_rows) {
       for (int32_t c = area.left; c <= area.right; ++c) {
-        sheet_->Columns().GetOrCreateItem(c)->Style().SetHandle(
+        sheet_->columns().GetOrCreateItem(c)->Style().SetHandle(
             styled(c == area.left, true, c == area.right, true));
       }
     } else if (whole_columns) {
       for (int32_t r = area.top; r <= area.bottom; ++r) {
-        sheet_->Rows().GetOrCreateItem(r)->Style().SetHandle(
+        sheet_->rows().GetOrCreateItem(r)->Style().SetHandle(
             styled(true, r == area.top, true, r == area.bottom));
       }
     } else {
@@ -268,7 +264,7 @@ void SpreadSheetMergedCellList::MergeCellValuesAndStyles(const CellArea& area) {
   // 5. The value moves to the top-left cell.
   if (value_cell && (value_cell->RowIndex() != area.top ||
                      value_cell->ColumnIndex() != area.left)) {
-    SpreadSheetCell* owner = sheet_->CreateCell(area.top, area.left);
+    Cell* owner = sheet_->CreateCell(area.top, area.left);
     sheet_->MoveCellContent(value_cell, owner);
   }
   // 6. Only the top-left cell keeps a comment.

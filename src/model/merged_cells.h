@@ -12,81 +12,80 @@
 
 namespace numira {
 
-class SpreadSheetTableView;
-class SpreadSheetMergedCellList;
+class Sheet;
+class MergedAreas;
 
-class SpreadSheetMergedCell {
+class MergedArea {
  public:
   const CellArea& area() const { return area_; }
-  SpreadSheetMergedCellList* owner() const { return owner_; }
+  MergedAreas* owner() const { return owner_; }
 
  private:
-  friend class SpreadSheetMergedCellList;
-  SpreadSheetMergedCellList* owner_ = nullptr;
+  friend class MergedAreas;
+  MergedAreas* owner_ = nullptr;
   CellArea area_;
 };
 
-class SpreadSheetMergedCellList {
+class MergedAreas {
  public:
-  explicit SpreadSheetMergedCellList(SpreadSheetTableView* sheet);
-  ~SpreadSheetMergedCellList();
-  SpreadSheetMergedCellList(const SpreadSheetMergedCellList&) = delete;
-  SpreadSheetMergedCellList& operator=(const SpreadSheetMergedCellList&) =
-      delete;
+  explicit MergedAreas(Sheet* sheet);
+  ~MergedAreas();
+  MergedAreas(const MergedAreas&) = delete;
+  MergedAreas& operator=(const MergedAreas&) = delete;
 
   // Merges an area: the areas it overlaps go first, values and styles of its
   // cells are merged into the top-left cell (not while loading or replaying
   // history). Invalid and single-cell areas are ignored (nullptr).
-  SpreadSheetMergedCell* Add(const CellArea& area);
+  MergedArea* Add(const CellArea& area);
   // Frees every merged area without recording.
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
-  SpreadSheetMergedCell* Items(int index) const { return items_[index].get(); }
+  MergedArea* item(int index) const { return items_[index].get(); }
   // The merged area holding a position, or nullptr.
-  SpreadSheetMergedCell* FindCell(int32_t row, int32_t column);
+  MergedArea* FindCell(int32_t row, int32_t column);
   // The merged area holding the position, or the single cell.
   CellArea GetMergedArea(int32_t column, int32_t row);
   // The area grown until no merged area crosses its edges.
   CellArea ExpandArea(const CellArea& area);
   // Frees the merged areas intersecting the area (or only those inside it).
   void DeleteItemsInArea(const CellArea& area, bool only_contained = false);
-  void Delete(SpreadSheetMergedCell* item);
+  void Delete(MergedArea* item);
   // Every merged area spanning a row of the area and overlapping its columns
   // (once per row it spans there).
   template <class F>
   void ForEachInArea(const CellArea& area, F&& f);
   // Merged areas in creation order.
-  const std::vector<std::unique_ptr<SpreadSheetMergedCell>>& items() const {
+  const std::vector<std::unique_ptr<MergedArea>>& items() const {
     return items_;
   }
 
  private:
-  void Index(SpreadSheetMergedCell* item, bool add);
+  void Index(MergedArea* item, bool add);
   void ClearCache();
   void MergeCellValuesAndStyles(const CellArea& area);
   void MarkOwned(const CellArea& area, bool owned);
-  const std::vector<SpreadSheetMergedCell*>* RowEntries(int32_t row) const;
+  const std::vector<MergedArea*>* RowEntries(int32_t row) const;
 
-  SpreadSheetTableView* sheet_;
-  std::vector<std::unique_ptr<SpreadSheetMergedCell>> items_;
+  Sheet* sheet_;
+  std::vector<std::unique_ptr<MergedArea>> items_;
   // Rows to the areas spanning them; areas taller than kTallRows are kept
   // apart and checked for every row.
-  std::unordered_map<int32_t, std::vector<SpreadSheetMergedCell*>> rows_;
-  std::vector<SpreadSheetMergedCell*> tall_;
+  std::unordered_map<int32_t, std::vector<MergedArea*>> rows_;
+  std::vector<MergedArea*> tall_;
   int32_t cached_row_ = -1, cached_column_ = -1;
-  SpreadSheetMergedCell* cached_ = nullptr;
+  MergedArea* cached_ = nullptr;
   CellArea expand_query_{-1, -1, -1, -1}, expand_result_;
   static constexpr int32_t kTallRows = 4096;
 };
 
 template <class F>
-void SpreadSheetMergedCellList::ForEachInArea(const CellArea& area, F&& f) {
+void MergedAreas::ForEachInArea(const CellArea& area, F&& f) {
   for (int32_t row = area.top; row <= area.bottom; ++row) {
-    for (const std::vector<SpreadSheetMergedCell*>* list :
+    for (const std::vector<MergedArea*>* list :
          {RowEntries(row),
-          static_cast<const std::vector<SpreadSheetMergedCell*>*>(&tall_)}) {
+          static_cast<const std::vector<MergedArea*>*>(&tall_)}) {
       if (!list) continue;
-      for (SpreadSheetMergedCell* m : *list) {
+      for (MergedArea* m : *list) {
         const CellArea& a = m->area();
         if (a.top <= row && a.bottom >= row && a.left <= area.right &&
             a.right >= area.left) {

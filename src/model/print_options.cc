@@ -18,25 +18,25 @@ void PrintPaper::SetCustomSize(double width, double height) {
 
 void PrintPage::SetFitToHeight(uint32_t pages) {
   fit_to_height_ = pages;
-  scale_mode_ = oppsmFitToPage;
+  scale_mode_ = PrintScaleMode::kFitToPage;
 }
 
 void PrintPage::SetFitToWidth(uint32_t pages) {
   fit_to_width_ = pages;
-  scale_mode_ = oppsmFitToPage;
+  scale_mode_ = PrintScaleMode::kFitToPage;
 }
 
 void PrintPage::SetScale(int32_t percent) {
   scale_ = std::clamp(percent, 10, 400);
-  scale_mode_ = oppsmAdjustToScale;
+  scale_mode_ = PrintScaleMode::kAdjustToScale;
 }
 
 void PrintPage::Reset() {
   SetScale(100);
   SetFitToHeight(0);
   SetFitToWidth(0);
-  scale_mode_ = oppsmDefault;
-  orientation = oppoDefault;
+  scale_mode_ = PrintScaleMode::kDefault;
+  orientation = PageOrientation::kDefault;
   first_page_number = 0;
   margins.Reset();
   paper.Reset();

@@ -15,7 +15,6 @@
 namespace numira {
 
 // Three-state flags: false, true, or the format's or printer's default.
-enum DefaultBoolean : uint8_t { bFalse = 0, bTrue = 1, bDefault = 2 };
 
 struct PrintHeaderFooterText {
   bool assigned = false;
@@ -29,20 +28,16 @@ struct PrintHeaderFooterText {
 };
 
 struct PrintHeaderFooter {
-  DefaultBoolean align_with_margins = bDefault;
+  TriState align_with_margins = TriState::kDefault;
   PrintHeaderFooterText common_footer, common_header;
   PrintHeaderFooterText even_pages_footer, even_pages_header;
   PrintHeaderFooterText first_page_footer, first_page_header;
-  DefaultBoolean scale_with_document = bDefault;
+  TriState scale_with_document = TriState::kDefault;
   void Reset() { *this = PrintHeaderFooter(); }
 };
 
-enum PrintOrientation : uint8_t { oppoDefault, oppoLandscape, oppoPortrait };
-enum PrintScaleMode : uint8_t {
-  oppsmDefault,
-  oppsmAdjustToScale,
-  oppsmFitToPage
-};
+enum class PageOrientation : uint8_t { kDefault, kLandscape, kPortrait };
+enum class PrintScaleMode : uint8_t { kDefault, kAdjustToScale, kFitToPage };
 
 class PrintMargins {
  public:
@@ -85,7 +80,7 @@ class PrintPage {
   PrintPage() { Reset(); }
   uint32_t first_page_number = 0;  // 0: none given
   PrintMargins margins;
-  PrintOrientation orientation = oppoDefault;
+  PageOrientation orientation = PageOrientation::kDefault;
   PrintPaper paper;
 
   uint32_t fit_to_height() const { return fit_to_height_; }
@@ -102,7 +97,7 @@ class PrintPage {
   uint32_t fit_to_height_ = 0;
   uint32_t fit_to_width_ = 0;
   int32_t scale_ = 100;
-  PrintScaleMode scale_mode_ = oppsmDefault;
+  PrintScaleMode scale_mode_ = PrintScaleMode::kDefault;
 };
 
 struct PrintPagination {
@@ -111,28 +106,24 @@ struct PrintPagination {
   void Reset() { *this = PrintPagination(); }
 };
 
-enum PrintPageOrder : uint8_t {
-  opppDefault,
-  opppDownThenOver,
-  opppOverThenDown
-};
+enum class PageOrder : uint8_t { kDefault, kDownThenOver, kOverThenDown };
 
 struct PrintPrinting {
-  DefaultBoolean black_and_white = bDefault;
+  TriState black_and_white = TriState::kDefault;
   uint32_t copies = 0;
-  DefaultBoolean draft = bDefault;
-  DefaultBoolean horizontal_centered = bDefault;
-  PrintPageOrder page_order = opppDefault;
-  DefaultBoolean vertical_centered = bDefault;
+  TriState draft = TriState::kDefault;
+  TriState horizontal_centered = TriState::kDefault;
+  PageOrder page_order = PageOrder::kDefault;
+  TriState vertical_centered = TriState::kDefault;
   void Reset() { *this = PrintPrinting(); }
 };
 
-enum PrintErrorIndication : uint8_t {
-  pseiDefault,
-  pseiBlank,
-  pseiDash,
-  pseiDisplayText,
-  pseiNA
+enum class PrintErrorIndication : uint8_t {
+  kDefault,
+  kBlank,
+  kDash,
+  kDisplayText,
+  kNA
 };
 
 class PrintArea {
@@ -152,13 +143,13 @@ class PrintArea {
 
 struct PrintSource {
   PrintArea area;
-  PrintErrorIndication error_indication = pseiDefault;
-  DefaultBoolean grid_lines = bDefault;
-  DefaultBoolean headers = bDefault;
+  PrintErrorIndication error_indication = PrintErrorIndication::kDefault;
+  TriState grid_lines = TriState::kDefault;
+  TriState headers = TriState::kDefault;
   void Reset() { *this = PrintSource(); }
 };
 
-struct SpreadSheetTableViewOptionsPrint {
+struct PrintOptions {
   PrintHeaderFooter header_footer;
   PrintPage page;
   PrintPagination pagination;

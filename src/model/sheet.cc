@@ -35,48 +35,48 @@ std::u16string NewGuidText() {
 
 }  // namespace
 
-SpreadSheetTableView::SpreadSheetTableView(SpreadSheet* workbook)
+Sheet::Sheet(Workbook* workbook)
     : workbook_(workbook),
       sheet_id_(NewGuidText()),
       rows_(this, true),
       columns_(this, false),
-      merged_cells_(std::make_unique<SpreadSheetMergedCellList>(this)),
-      hyperlinks_(std::make_unique<SpreadSheetHyperlinks>(this)),
-      containers_(std::make_unique<SpreadSheetContainers>(this)),
-      options_print_(std::make_unique<SpreadSheetTableViewOptionsPrint>()) {}
+      merged_cells_(std::make_unique<MergedAreas>(this)),
+      hyperlinks_(std::make_unique<Hyperlinks>(this)),
+      containers_(std::make_unique<DrawingObjects>(this)),
+      options_print_(std::make_unique<PrintOptions>()) {}
 
-SpreadSheetTableView::~SpreadSheetTableView() {
+Sheet::~Sheet() {
   destroying_ = true;
   // Drawing objects and links hold cells and shared resources: they go first.
   containers_.reset();
   hyperlinks_.reset();
   merged_cells_.reset();
-  for (SpreadSheetTableItem* item : rows_.list().items()) {
-    auto* row = static_cast<SpreadSheetTableRow*>(item);
-    for (SpreadSheetCell* cell : row->cells().items()) {
+  for (SheetItem* item : rows_.list().items()) {
+    auto* row = static_cast<Row*>(item);
+    for (Cell* cell : row->cells().items()) {
       cell->ReleaseValue();
-      workbook_->CellStyles().ById(cell->style_id())->Release();
+      workbook_->cell_styles().ById(cell->style_id())->Release();
       cell_pool_.Delete(cell);
     }
     row->cells().Clear();
     row_pool_.Delete(row);
   }
   rows_.list().Clear();
-  for (SpreadSheetTableItem* item : columns_.list().items()) {
-    delete static_cast<SpreadSheetTableColumn*>(item);
+  for (SheetItem* item : columns_.list().items()) {
+    delete static_cast<Column*>(item);
   }
   columns_.list().Clear();
 }
 
 // --- Names, visibility, position -------------------------------------------
 
-void SpreadSheetTableView::SetCaption(std::u16string_view name) {
+void Sheet::SetCaption(std::u16string_view name) {
   std::u16string_view cut = name.substr(0, std::min<size_t>(name.size(), 31));
   if (!caption_.empty() && SameText(cut, caption_)) {
     if (cut == caption_) return;
   }
-  for (int i = 0; i < workbook_->SheetCount(); ++i) {
-    SpreadSheetTableView* other = workbook_->Sheets(i);
+  for (int i = 0; i < workbook_->sheet_count(); ++i) {
+    Sheet* other = workbook_->sheet(i);
     if (other != this && SameText(other->Caption(), cut)) throw SilentAbort();
   }
   caption_ = std::u16string(cut);
@@ -84,8 +84,8 @@ void SpreadSheetTableView::SetCaption(std::u16string_view name) {
   Changed(kChangedLayout);
 }
 
-void SpreadSheetTableView::UpdateNeedsQuotes() {
-  const SpreadSheetFormatSettings& fs = workbook_->ControlFormatSettings();
+void Sheet::UpdateNeedsQuotes() {
+  const FormatSettings& fs = workbook_->own_format_settings();
   needs_quotes_ = false;
   for (char16_t c : caption_) {
     if (c == fs.decimal_separator) needs_quotes_ = true;
@@ -96,87 +96,78 @@ void SpreadSheetTableView::UpdateNeedsQuotes() {
   }
 }
 
-void SpreadSheetTableView::SetVisible(bool visible) {
+void Sheet::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
   workbook_->SheetVisibilityChanged();
   Changed(kChangedLayout);
 }
 
-int SpreadSheetTableView::Index() const {
-  return workbook_->IndexOfSheet(this);
-}
+int Sheet::Index() const { return workbook_->IndexOfSheet(this); }
 
-void SpreadSheetTableView::SetIndex(int index) {
-  workbook_->MoveSheet(this, index);
-}
+void Sheet::SetIndex(int index) { workbook_->MoveSheet(this, index); }
 
-bool SpreadSheetTableView::EffectiveZeroValues() const {
+bool Sheet::EffectiveZeroValues() const {
   if (options_.zero_values == TriState::kDefault) {
-    return workbook_->OptionsView().zero_values;
+    return workbook_->view_options().zero_values;
   }
   return options_.zero_values == TriState::kTrue;
 }
 
-bool SpreadSheetTableView::EffectiveShowFormulas() const {
+bool Sheet::EffectiveShowFormulas() const {
   if (options_.show_formulas == TriState::kDefault) {
-    return workbook_->OptionsView().show_formulas;
+    return workbook_->view_options().show_formulas;
   }
   return options_.show_formulas == TriState::kTrue;
 }
 
-bool SpreadSheetTableView::EffectiveGridLines() const {
+bool Sheet::EffectiveGridLines() const {
   if (options_.grid_lines == TriState::kDefault)
-    return workbook_->OptionsView().grid_lines;
+    return workbook_->view_options().grid_lines;
   return options_.grid_lines == TriState::kTrue;
 }
 
-bool SpreadSheetTableView::EffectiveHeaders() const {
+bool Sheet::EffectiveHeaders() const {
   if (options_.headers == TriState::kDefault)
-    return workbook_->OptionsView().headers;
+    return workbook_->view_options().headers;
   return options_.headers == TriState::kTrue;
 }
 
 // --- Allocation ------------------------------------------------------------
 
-SpreadSheetCell* SpreadSheetTableView::NewCell(SpreadSheetTableRow* row,
-                                               int32_t column,
-                                               uint32_t style_id) {
-  workbook_->CellStyles().ById(style_id)->AddRef();
+Cell* Sheet::NewCell(Row* row, int32_t column, uint32_t style_id) {
+  workbook_->cell_styles().ById(style_id)->AddRef();
   return cell_pool_.New(row, column, style_id);
 }
 
-void SpreadSheetTableView::DeleteCell(SpreadSheetCell* cell) {
-  if (cell->flags_ & SpreadSheetCell::kFlagDisplayCached)
-    display_cache_.erase(cell);
-  workbook_->CellStyles().ById(cell->style_id())->Release();
+void Sheet::DeleteCell(Cell* cell) {
+  if (cell->flags_ & Cell::kFlagDisplayCached) display_cache_.erase(cell);
+  workbook_->cell_styles().ById(cell->style_id())->Release();
   cell_pool_.Delete(cell);
 }
 
-SpreadSheetTableItem* SpreadSheetTableView::NewItem(
-    SpreadSheetTableItems* owner, int32_t index) {
+SheetItem* Sheet::NewItem(SheetItems* owner, int32_t index) {
   if (owner->is_rows()) return row_pool_.New(owner, index);
-  return new SpreadSheetTableColumn(owner, index);
+  return new Column(owner, index);
 }
 
-void SpreadSheetTableView::DeleteItem(SpreadSheetTableItem* item) {
+void Sheet::DeleteItem(SheetItem* item) {
   if (item == last_row_) last_row_ = nullptr;
   if (item == last_column_) last_column_ = nullptr;
   if (item->owner()->is_rows()) {
-    row_pool_.Delete(static_cast<SpreadSheetTableRow*>(item));
+    row_pool_.Delete(static_cast<Row*>(item));
   } else {
-    delete static_cast<SpreadSheetTableColumn*>(item);
+    delete static_cast<Column*>(item);
   }
 }
 
-uint32_t SpreadSheetTableView::InheritedStyleId(
-    SpreadSheetTableRow* row, SpreadSheetTableColumn* column) const {
+uint32_t Sheet::InheritedStyleId(Row* row, Column* column) const {
   // Neither the row nor the column carries a style: the default.
   if ((!row || row->HasDefaultStyle()) &&
       (!column || column->HasDefaultStyle())) {
     return 0;
   }
-  CellStylePool& pool = workbook_->CellStyles();
+  CellStylePool& pool = workbook_->cell_styles();
   CellStyleHandle* row_style = row ? row->StyleHandle() : pool.default_handle();
   CellStyleHandle* column_style =
       column ? column->StyleHandle() : pool.default_handle();
@@ -190,36 +181,33 @@ uint32_t SpreadSheetTableView::InheritedStyleId(
 
 // --- Cells -----------------------------------------------------------------
 
-SpreadSheetCell* SpreadSheetTableView::Cells(int32_t row,
-                                             int32_t column) const {
-  SpreadSheetTableRow* r = Row(row);
-  return r ? r->Cells(column) : nullptr;
+Cell* Sheet::cell(int32_t row, int32_t column) const {
+  Row* r = this->row(row);
+  return r ? r->cell(column) : nullptr;
 }
 
-SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
+Cell* Sheet::CreateCell(int32_t row, int32_t column) {
   // Cells are mostly created row by row: the last row and column found
   // usually answer again.
-  SpreadSheetTableRow* r =
-      last_row_ && last_row_->index() == row ? last_row_ : Row(row);
+  Row* r = last_row_ && last_row_->index() == row ? last_row_ : this->row(row);
   if (r == nullptr) {
     if (workbook_->IsRecording()) {
       workbook_->recorder()->CellCreating(this, row, column);
     }
-    r = static_cast<SpreadSheetTableRow*>(rows_.GetOrCreateItem(row));
+    r = static_cast<Row*>(rows_.GetOrCreateItem(row));
     // A file's rows mostly hold as many cells as the row before.
     if (workbook_->IsLoading() && last_row_ != nullptr)
       r->cells().Reserve(last_row_->cells().size());
   }
   last_row_ = r;
-  SparseList<SpreadSheetCell>& cells = r->cells();
+  SparseList<Cell>& cells = r->cells();
   size_t pos = cells.LowerBound(column);
   if (pos < cells.size() && cells.at(pos)->ColumnIndex() == column) {
     return cells.at(pos);
   }
-  SpreadSheetTableColumn* c = last_column_ && last_column_->index() == column
-                                  ? last_column_
-                                  : static_cast<SpreadSheetTableColumn*>(
-                                        columns_.GetOrCreateItem(column));
+  Column* c = last_column_ && last_column_->index() == column
+                  ? last_column_
+                  : static_cast<Column*>(columns_.GetOrCreateItem(column));
   last_column_ = c;
   uint32_t style_id = 0;
   if (!(r->HasDefaultStyle() && c->HasDefaultStyle())) {
@@ -228,10 +216,10 @@ SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
     style_id = workbook_->IsLoading() ? StyleWithoutCell(r, c)->id()
                                       : InheritedStyleId(r, c);
   }
-  SpreadSheetCell* cell = NewCell(r, column, style_id);
+  Cell* cell = NewCell(r, column, style_id);
   cells.InsertAt(pos, cell);
   if (!workbook_->IsLoading() && merged_cells_->Count() > 0) {
-    if (SpreadSheetMergedCell* m = merged_cells_->FindCell(row, column)) {
+    if (MergedArea* m = merged_cells_->FindCell(row, column)) {
       cell->SetMergeOwned(m->area().top != row || m->area().left != column);
     }
   }
@@ -239,7 +227,7 @@ SpreadSheetCell* SpreadSheetTableView::CreateCell(int32_t row, int32_t column) {
   return cell;
 }
 
-void SpreadSheetTableView::FreeCell(SpreadSheetCell* cell) {
+void Sheet::FreeCell(Cell* cell) {
   if (!cell->IsBlank()) {
     workbook_->RecordCellValue(cell);
     cell->ReleaseValue();
@@ -252,73 +240,66 @@ void SpreadSheetTableView::FreeCell(SpreadSheetCell* cell) {
   Changed(kChangedUsedArea | kChangedLayout);
 }
 
-CellStyleHandle* SpreadSheetTableView::GetCellStyle(int32_t row,
-                                                    int32_t column) const {
-  SpreadSheetTableRow* r = Row(row);
+CellStyleHandle* Sheet::GetCellStyle(int32_t row, int32_t column) const {
+  Row* r = this->row(row);
   if (r) {
-    if (SpreadSheetCell* cell = r->Cells(column))
-      return workbook_->CellStyles().ById(cell->style_id());
+    if (Cell* cell = r->cell(column))
+      return workbook_->cell_styles().ById(cell->style_id());
   }
-  return StyleWithoutCell(r, Column(column));
+  return StyleWithoutCell(r, this->column(column));
 }
 
-CellStyleHandle* SpreadSheetTableView::StyleWithoutCell(int32_t row,
-                                                        int32_t column) const {
-  return StyleWithoutCell(Row(row), Column(column));
+CellStyleHandle* Sheet::StyleWithoutCell(int32_t row, int32_t column) const {
+  return StyleWithoutCell(this->row(row), this->column(column));
 }
 
-CellStyleHandle* SpreadSheetTableView::StyleWithoutCell(
-    const SpreadSheetTableRow* row,
-    const SpreadSheetTableColumn* column) const {
+CellStyleHandle* Sheet::StyleWithoutCell(const Row* row,
+                                         const Column* column) const {
   if (row && !row->HasDefaultStyle()) return row->StyleHandle();
   if (column) return column->StyleHandle();
-  return workbook_->CellStyles().default_handle();
+  return workbook_->cell_styles().default_handle();
 }
 
-void SpreadSheetTableView::ForEachCell(
-    const CellArea& area, const std::function<void(SpreadSheetCell*)>& f,
-    bool forward) {
-  rows_.list().ForEachInRange(
-      area.top, area.bottom, forward, [&](SpreadSheetTableItem* item) {
-        static_cast<SpreadSheetTableRow*>(item)->cells().ForEachInRange(
-            area.left, area.right, forward, f);
-      });
+void Sheet::ForEachCell(const CellArea& area,
+                        const std::function<void(Cell*)>& f, bool forward) {
+  rows_.list().ForEachInRange(area.top, area.bottom, forward,
+                              [&](SheetItem* item) {
+                                static_cast<Row*>(item)->cells().ForEachInRange(
+                                    area.left, area.right, forward, f);
+                              });
 }
 
-int SpreadSheetTableView::GetLockedStateOfCellsInArea(
-    const CellArea& area) const {
+int Sheet::GetLockedStateOfCellsInArea(const CellArea& area) const {
   int64_t unlocked = 0;
-  CellStylePool& pool = workbook_->CellStyles();
-  const_cast<SpreadSheetTableView*>(this)->ForEachCellFast(
-      area, [&](SpreadSheetCell* cell) {
-        if (!(pool.ById(cell->style_id())->flags & kStyleLocked)) ++unlocked;
-      });
+  CellStylePool& pool = workbook_->cell_styles();
+  const_cast<Sheet*>(this)->ForEachCellFast(area, [&](Cell* cell) {
+    if (!(pool.ById(cell->style_id())->flags & kStyleLocked)) ++unlocked;
+  });
   if (unlocked == 0) return 1;
   if (unlocked == static_cast<int64_t>(area.Width()) * area.Height()) return 0;
   return 2;
 }
 
-void SpreadSheetTableView::ClearCells(const CellArea& area, uint32_t flags) {
-  if (flags == 0 || !workbook_->OptionsBehavior().editing) return;
+void Sheet::ClearCells(const CellArea& area, uint32_t flags) {
+  if (flags == 0 || !workbook_->behavior_options().editing) return;
   if (protected_ && GetLockedStateOfCellsInArea(area) == 1) return;
-  UpdateLock<SpreadSheetTableView> lock(this);
+  UpdateLock<Sheet> lock(this);
   ActionScope action(workbook_, HistoryActionKind::kClearCells);
-  for (SpreadSheetFormula* f : array_formulas_) {
+  for (Formula* f : array_formulas_) {
     CellArea a;
     if (FormulaArrayArea(f, &a) && a.Intersects(area) && !area.Contains(a)) {
-      throw SpreadSheetCannotChangePartOfArrayError(
-          GetResourceText(sCannotChangePartOfArray));
+      throw PartOfArrayError(GetResourceText(sCannotChangePartOfArray));
     }
   }
   if (flags & kClearHyperlinks) hyperlinks_->DeleteInArea(area);
   if (flags & kClearComments) DeleteComments(area);
   if (flags & (kClearValues | kClearFormats | kClearRemoveCells)) {
-    CellStylePool& pool = workbook_->CellStyles();
-    ForEachCell(area, [&](SpreadSheetCell* cell) {
+    CellStylePool& pool = workbook_->cell_styles();
+    ForEachCell(area, [&](Cell* cell) {
       bool locked = pool.ById(cell->style_id())->flags & kStyleLocked;
       if (protected_ && locked) return;
       if (flags & kClearFormats) {
-        SpreadSheetCellStyle style(cell);
+        CellStyle style(cell);
         style.SetHandle(pool.default_handle());
         if (protected_) style.SetLocked(false);
       }
@@ -329,50 +310,47 @@ void SpreadSheetTableView::ClearCells(const CellArea& area, uint32_t flags) {
   Pack(area);
 }
 
-void SpreadSheetTableView::Pack(const CellArea& area) {
+void Sheet::Pack(const CellArea& area) {
   bool freed_cell = false;
-  ForEachCell(area, [&](SpreadSheetCell* cell) {
+  ForEachCell(area, [&](Cell* cell) {
     if (!cell->IsBlank() || cell->HasMergeOwner() ||
-        (cell->flags_ & SpreadSheetCell::kFlagAnchored)) {
+        (cell->flags_ & Cell::kFlagAnchored)) {
       return;
     }
     CellStyleHandle* inherited =
-        StyleWithoutCell(cell->row(), Column(cell->ColumnIndex()));
+        StyleWithoutCell(cell->row(), this->column(cell->ColumnIndex()));
     if (inherited->id() != cell->style_id()) return;
     FreeCell(cell);
     freed_cell = true;
   });
-  auto pack_items = [&](SpreadSheetTableItems& items, int32_t from,
-                        int32_t to) {
-    items.list().ForEachInRange(
-        from, to, true, [&](SpreadSheetTableItem* item) {
-          if (!item->UsesDefaultSize() || !item->Visible() ||
-              !item->HasDefaultStyle())
-            return;
-          if (items.is_rows()) {
-            if (!static_cast<SpreadSheetTableRow*>(item)->cells().empty())
-              return;
-          } else {
-            // A column is free when no row holds a cell in it.
-            bool used = false;
-            for (SpreadSheetTableItem* r : rows_.list().items()) {
-              if (static_cast<SpreadSheetTableRow*>(r)->Cells(item->index())) {
-                used = true;
-                break;
-              }
-            }
-            if (used) return;
+  auto pack_items = [&](SheetItems& items, int32_t from, int32_t to) {
+    items.list().ForEachInRange(from, to, true, [&](SheetItem* item) {
+      if (!item->UsesDefaultSize() || !item->Visible() ||
+          !item->HasDefaultStyle())
+        return;
+      if (items.is_rows()) {
+        if (!static_cast<Row*>(item)->cells().empty()) return;
+      } else {
+        // A column is free when no row holds a cell in it.
+        bool used = false;
+        for (SheetItem* r : rows_.list().items()) {
+          if (static_cast<Row*>(r)->cell(item->index())) {
+            used = true;
+            break;
           }
-          items.FreeItem(item);
-        });
+        }
+        if (used) return;
+      }
+      items.FreeItem(item);
+    });
   };
   pack_items(rows_, area.top, area.bottom);
   pack_items(columns_, area.left, area.right);
   Changed(freed_cell ? (kChangedLayout | kChangedData) : kChangedLayout);
 }
 
-Variant SpreadSheetTableView::GetCellData(int32_t row, int32_t column,
-                                          ErrorCode* error) const {
+Variant Sheet::GetCellData(int32_t row, int32_t column,
+                           ErrorCode* error) const {
   *error = ErrorCode::kNone;
   if (row < 0 || row > kMaxRow || column < 0 || column > kMaxColumn) {
     *error = ErrorCode::kRef;
@@ -380,16 +358,15 @@ Variant SpreadSheetTableView::GetCellData(int32_t row, int32_t column,
   }
   if (!array_formulas_.empty()) {
     Variant v;
-    if (ArrayElementAt(const_cast<SpreadSheetTableView*>(this), row, column, &v,
-                       error)) {
+    if (ArrayElementAt(const_cast<Sheet*>(this), row, column, &v, error)) {
       return v;
     }
   }
-  SpreadSheetCell* cell = Cells(row, column);
+  Cell* cell = this->cell(row, column);
   if (cell == nullptr) return Variant();
-  if (cell->ValueKind() == cvkFormula)
+  if (cell->ValueKind() == CellValueKind::kFormula)
     return FormulaResultValue(cell->GetFormula(), error);
-  if (cell->ValueKind() == cvkError) {
+  if (cell->ValueKind() == CellValueKind::kError) {
     *error = cell->GetErrorCode();
     return Variant(std::u16string_view(ErrorText(*error)));
   }
@@ -398,12 +375,12 @@ Variant SpreadSheetTableView::GetCellData(int32_t row, int32_t column,
 
 // --- Used area, panes ------------------------------------------------------
 
-CellArea SpreadSheetTableView::UsedArea() {
+CellArea Sheet::UsedArea() {
   if (pending_ & kChangedUsedArea) {
     CellArea a{0, 0, 0, 0};
-    for (SpreadSheetTableItem* item : rows_.list().items()) {
-      auto* row = static_cast<SpreadSheetTableRow*>(item);
-      if (SpreadSheetCell* last = row->cells().last()) {
+    for (SheetItem* item : rows_.list().items()) {
+      auto* row = static_cast<Row*>(item);
+      if (Cell* last = row->cells().last()) {
         a.right = std::max(a.right, last->ColumnIndex());
       }
       a.bottom = row->index();
@@ -415,7 +392,7 @@ CellArea SpreadSheetTableView::UsedArea() {
   return used_area_;
 }
 
-void SpreadSheetTableView::FreezePanes(int32_t row, int32_t column) {
+void Sheet::FreezePanes(int32_t row, int32_t column) {
   row = std::clamp(row, -1, kMaxRow);
   column = std::clamp(column, -1, kMaxColumn);
   if (row == frozen_row_ && column == frozen_column_) return;
@@ -426,22 +403,22 @@ void SpreadSheetTableView::FreezePanes(int32_t row, int32_t column) {
 
 // --- Change notification ---------------------------------------------------
 
-void SpreadSheetTableView::BeginUpdate() { ++update_lock_; }
+void Sheet::BeginUpdate() { ++update_lock_; }
 
-void SpreadSheetTableView::EndUpdate() {
+void Sheet::EndUpdate() {
   if (--update_lock_ == 0) ProcessChanges();
 }
 
-bool SpreadSheetTableView::IsLocked() const {
+bool Sheet::IsLocked() const {
   return update_lock_ > 0 || workbook_->IsLocked();
 }
 
-void SpreadSheetTableView::Changed(uint32_t flags) {
+void Sheet::Changed(uint32_t flags) {
   pending_ |= flags;
   if (update_lock_ == 0 && !workbook_->IsLocked()) ProcessChanges();
 }
 
-void SpreadSheetTableView::ProcessChanges() {
+void Sheet::ProcessChanges() {
   if (update_lock_ > 0 || destroying_ || workbook_->IsLocked() ||
       workbook_->IsLoading() || workbook_->IsDestroying() ||
       workbook_->IsCalculating()) {
@@ -455,21 +432,21 @@ void SpreadSheetTableView::ProcessChanges() {
 
 // --- Display cache ---------------------------------------------------------
 
-DisplayValue& SpreadSheetTableView::DisplayCacheOf(SpreadSheetCell* cell) {
-  cell->flags_ |= SpreadSheetCell::kFlagDisplayCached;
+DisplayValue& Sheet::DisplayCacheOf(Cell* cell) {
+  cell->flags_ |= Cell::kFlagDisplayCached;
   return display_cache_[cell];
 }
 
-void SpreadSheetTableView::InvalidateDisplay(SpreadSheetCell* cell) {
+void Sheet::InvalidateDisplay(Cell* cell) {
   auto it = display_cache_.find(cell);
   if (it != display_cache_.end()) it->second.valid = false;
 }
 
-void SpreadSheetTableView::InvalidateAllDisplays() {
+void Sheet::InvalidateAllDisplays() {
   for (auto& entry : display_cache_) entry.second.valid = false;
 }
 
-void SpreadSheetTableView::InvalidateZeroDisplays() {
+void Sheet::InvalidateZeroDisplays() {
   for (auto& entry : display_cache_) {
     const Variant& v = entry.second.value;
     if (v.IsNumber() && v.ToDouble() == 0) entry.second.valid = false;
@@ -478,9 +455,8 @@ void SpreadSheetTableView::InvalidateZeroDisplays() {
 
 // --- Style propagation -----------------------------------------------------
 
-void SpreadSheetTableView::MirrorBorders(SpreadSheetCell* cell,
-                                         CellStyleHandle* old_handle,
-                                         CellStyleHandle* new_handle) {
+void Sheet::MirrorBorders(Cell* cell, CellStyleHandle* old_handle,
+                          CellStyleHandle* new_handle) {
   // A file gives every cell its own borders: nothing is mirrored while one
   // is read.
   if (workbook_->IsLoading()) return;
@@ -492,42 +468,41 @@ void SpreadSheetTableView::MirrorBorders(SpreadSheetCell* cell,
   int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
   for (int side = 0; side < 4; ++side) {
     if (a->sides[side] == b->sides[side]) continue;
-    SpreadSheetCell* neighbour = Cells(row + kDr[side], column + kDc[side]);
+    Cell* neighbour = this->cell(row + kDr[side], column + kDc[side]);
     if (neighbour == nullptr) continue;
-    SpreadSheetCellStyle(neighbour)
+    CellStyle(neighbour)
         .Borders(OppositeSide(static_cast<BorderSide>(side)))
         .Assign(b->sides[side]);
   }
 }
 
-void SpreadSheetTableView::ApplyItemStyleChange(SpreadSheetTableItem* item,
-                                                CellStyleHandle* old_handle,
-                                                CellStyleHandle* new_handle) {
+void Sheet::ApplyItemStyleChange(SheetItem* item, CellStyleHandle* old_handle,
+                                 CellStyleHandle* new_handle) {
   if (workbook_->IsLoading() || old_handle == new_handle) return;
-  CellStylePool& pool = workbook_->CellStyles();
-  UpdateLock<SpreadSheetTableView> lock(this);
+  CellStylePool& pool = workbook_->cell_styles();
+  UpdateLock<Sheet> lock(this);
   bool is_row = item->owner()->is_rows();
-  SpreadSheetTableItems& crossing = is_row ? columns_ : rows_;
-  std::vector<SpreadSheetCell*> cells;
-  crossing.list().ForEach([&](SpreadSheetTableItem* other) {
+  SheetItems& crossing = is_row ? columns_ : rows_;
+  std::vector<Cell*> cells;
+  crossing.list().ForEach([&](SheetItem* other) {
     int32_t row = is_row ? item->index() : other->index();
     int32_t column = is_row ? other->index() : item->index();
-    SpreadSheetCell* cell = Cells(row, column);
+    Cell* cell = this->cell(row, column);
     if (cell == nullptr && !other->HasDefaultStyle()) {
       cell = CreateCell(row, column);
       if (old_handle->is_default())
-        SpreadSheetCellStyle(cell).SetHandle(other->StyleHandle());
+        CellStyle(cell).SetHandle(other->StyleHandle());
     }
     if (cell) cells.push_back(cell);
   });
-  for (SpreadSheetCell* cell : cells) {
-    SpreadSheetCellStyle style(cell);
+  for (Cell* cell : cells) {
+    CellStyle style(cell);
     auto changed =
         ApplyStyleDifferences(pool, *style.Handle(), *old_handle, *new_handle);
     style.SetHandle(pool.Intern(std::move(changed)));
   }
   if (is_row) {
-    auto* row = static_cast<SpreadSheetTableRow*>(item);
+    auto* row = static_cast<Row*>(item);
     bool layout = old_handle->format() != new_handle->format() ||
                   old_handle->font() != new_handle->font() ||
                   old_handle->flags != new_handle->flags ||
@@ -536,23 +511,22 @@ void SpreadSheetTableView::ApplyItemStyleChange(SpreadSheetTableItem* item,
   }
 }
 
-void SpreadSheetTableView::ApplyRowsBestFit(bool all) {
-  if (!workbook_->OptionsView().cell_auto_height ||
+void Sheet::ApplyRowsBestFit(bool all) {
+  if (!workbook_->view_options().cell_auto_height ||
       workbook_->IsUndoRedoRunning())
     return;
-  for (SpreadSheetTableItem* item : rows_.list().items()) {
-    auto* row = static_cast<SpreadSheetTableRow*>(item);
+  for (SheetItem* item : rows_.list().items()) {
+    auto* row = static_cast<Row*>(item);
     if (all && !row->IsCustomSize()) row->set_needs_best_fit(true);
     if (row->needs_best_fit()) row->ApplyBestFit();
   }
 }
 
-void SpreadSheetTableView::DeleteComments(const CellArea& area,
-                                          const CellArea& keep) {
-  std::vector<SpreadSheetContainer*> doomed;
+void Sheet::DeleteComments(const CellArea& area, const CellArea& keep) {
+  std::vector<DrawingObject*> doomed;
   for (int i = 0; i < containers_->Count(); ++i) {
-    SpreadSheetContainer* c = containers_->Items(i);
-    SpreadSheetCell* cell = c->cell();
+    DrawingObject* c = containers_->item(i);
+    Cell* cell = c->cell();
     if (c->kind() != ContainerKind::kComment || !cell) continue;
     if (!area.Contains(cell->RowIndex(), cell->ColumnIndex())) continue;
     if (keep.IsValid() && keep.Contains(cell->RowIndex(), cell->ColumnIndex()))
@@ -561,24 +535,23 @@ void SpreadSheetTableView::DeleteComments(const CellArea& area,
   }
   if (doomed.empty()) return;
   ActionScope action(workbook_, HistoryActionKind::kDeleteComments);
-  for (SpreadSheetContainer* c : doomed) containers_->Delete(c);
+  for (DrawingObject* c : doomed) containers_->Delete(c);
 }
 
-void SpreadSheetTableView::MoveCellContent(SpreadSheetCell* from,
-                                           SpreadSheetCell* to) {
+void Sheet::MoveCellContent(Cell* from, Cell* to) {
   if (from == to) return;
-  UpdateLock<SpreadSheetTableView> lock(this);
+  UpdateLock<Sheet> lock(this);
   switch (from->ValueKind()) {
-    case cvkString:
+    case CellValueKind::kString:
       to->SetSharedString(from->GetSharedString());
       break;
-    case cvkFormula:
+    case CellValueKind::kFormula:
       to->SetFormula(CloneFormulaFor(from->GetFormula(), to, true));
       break;
     default:
       to->SetVariant(from->GetVariant());
   }
-  if (SpreadSheetContainer* comment =
+  if (DrawingObject* comment =
           containers_->CommentOf(from->RowIndex(), from->ColumnIndex())) {
     if (!containers_->CommentOf(to->RowIndex(), to->ColumnIndex()))
       comment->SetCell(to);

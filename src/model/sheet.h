@@ -16,17 +16,16 @@
 
 namespace numira {
 
-class SpreadSheet;
-class SpreadSheetContainers;
-class SpreadSheetFormula;
-class SpreadSheetHyperlinks;
-class SpreadSheetMergedCellList;
-struct SpreadSheetTableViewOptionsPrint;
+class Workbook;
+class DrawingObjects;
+class Formula;
+class Hyperlinks;
+class MergedAreas;
+struct PrintOptions;
 
 // Three-state options: false, true, or the workbook's setting.
-enum class TriState : uint8_t { kFalse, kTrue, kDefault };
 
-struct SpreadSheetTableViewOptions {
+struct SheetOptions {
   int32_t default_column_width = 85;  // pixels
   int32_t default_row_height = 20;
   TriState grid_lines = TriState::kDefault;
@@ -39,7 +38,7 @@ struct SpreadSheetTableViewOptions {
 };
 
 // The selected areas and the focused cell.
-struct SpreadSheetTableViewSelection {
+struct Selection {
   std::vector<CellArea> areas{CellArea::Cell(0, 0)};
   int32_t focused_row = 0;
   int32_t focused_column = 0;
@@ -54,14 +53,14 @@ enum ClearCellsFlag : uint32_t {
   kClearRemoveCells = 16,
 };
 
-class SpreadSheetTableView {
+class Sheet {
  public:
-  explicit SpreadSheetTableView(SpreadSheet* workbook);
-  ~SpreadSheetTableView();
-  SpreadSheetTableView(const SpreadSheetTableView&) = delete;
-  SpreadSheetTableView& operator=(const SpreadSheetTableView&) = delete;
+  explicit Sheet(Workbook* workbook);
+  ~Sheet();
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
 
-  SpreadSheet* workbook() const { return workbook_; }
+  Workbook* workbook() const { return workbook_; }
 
   // Name: cut to 31 characters; a name another sheet has is refused (the
   // old name stays and SilentAbort is thrown).
@@ -75,37 +74,34 @@ class SpreadSheetTableView {
   void SetIndex(int index);
   const std::u16string& sheet_id() const { return sheet_id_; }
 
-  SpreadSheetTableViewOptions& Options() { return options_; }
-  const SpreadSheetTableViewOptions& Options() const { return options_; }
+  SheetOptions& options() { return options_; }
+  const SheetOptions& options() const { return options_; }
   // The effective three-state options.
   bool EffectiveZeroValues() const;
   bool EffectiveShowFormulas() const;
   bool EffectiveGridLines() const;
   bool EffectiveHeaders() const;
 
-  SpreadSheetTableItems& Rows() { return rows_; }
-  const SpreadSheetTableItems& Rows() const { return rows_; }
-  SpreadSheetTableItems& Columns() { return columns_; }
-  const SpreadSheetTableItems& Columns() const { return columns_; }
-  SpreadSheetTableRow* Row(int32_t index) const {
-    return static_cast<SpreadSheetTableRow*>(rows_.Items(index));
-  }
-  SpreadSheetTableColumn* Column(int32_t index) const {
-    return static_cast<SpreadSheetTableColumn*>(columns_.Items(index));
+  SheetItems& rows() { return rows_; }
+  const SheetItems& rows() const { return rows_; }
+  SheetItems& columns() { return columns_; }
+  const SheetItems& columns() const { return columns_; }
+  Row* row(int32_t index) const { return static_cast<Row*>(rows_.item(index)); }
+  Column* column(int32_t index) const {
+    return static_cast<Column*>(columns_.item(index));
   }
 
   // The cell at (row, column) or nullptr; creates nothing.
-  SpreadSheetCell* Cells(int32_t row, int32_t column) const;
+  Cell* cell(int32_t row, int32_t column) const;
   // The existing cell, or a new blank one.
-  SpreadSheetCell* CreateCell(int32_t row, int32_t column);
+  Cell* CreateCell(int32_t row, int32_t column);
   // The style a cell at (row, column) shows.
   CellStyleHandle* GetCellStyle(int32_t row, int32_t column) const;
   // The style the position shows while it holds no cell: its row's when the
   // row has one, else its column's, else the default.
   CellStyleHandle* StyleWithoutCell(int32_t row, int32_t column) const;
   // Every existing cell of the area, row by row; f may free the cell.
-  void ForEachCell(const CellArea& area,
-                   const std::function<void(SpreadSheetCell*)>& f,
+  void ForEachCell(const CellArea& area, const std::function<void(Cell*)>& f,
                    bool forward = true);
   template <class F>
   void ForEachCellFast(const CellArea& area, F&& f);
@@ -114,7 +110,7 @@ class SpreadSheetTableView {
   // area exists and is unlocked, 2: mixed.
   int GetLockedStateOfCellsInArea(const CellArea& area) const;
   // Frees a cell (releasing its value first).
-  void FreeCell(SpreadSheetCell* cell);
+  void FreeCell(Cell* cell);
 
   // Value as formulas read it: an error code for positions outside the grid.
   Variant GetCellData(int32_t row, int32_t column, ErrorCode* error) const;
@@ -125,24 +121,24 @@ class SpreadSheetTableView {
   void FreezePanes(int32_t row, int32_t column);
   void UnfreezePanes() { FreezePanes(-1, -1); }
 
-  SpreadSheetTableViewSelection& Selection() { return selection_; }
+  Selection& selection() { return selection_; }
   bool Protected() const { return protected_; }
   void SetProtected(bool value) { protected_ = value; }
 
   // What floats over the grid and what covers cells.
-  SpreadSheetMergedCellList& MergedCells() { return *merged_cells_; }
-  SpreadSheetHyperlinks& Hyperlinks() { return *hyperlinks_; }
-  SpreadSheetContainers& Containers() { return *containers_; }
-  SpreadSheetTableViewOptionsPrint& OptionsPrint() { return *options_print_; }
+  MergedAreas& merged_areas() { return *merged_cells_; }
+  Hyperlinks& hyperlinks() { return *hyperlinks_; }
+  DrawingObjects& drawing_objects() { return *containers_; }
+  PrintOptions& print_options() { return *options_print_; }
   // Frees the comments of the cells of an area (but not of `keep`).
   void DeleteComments(const CellArea& area,
                       const CellArea& keep = CellArea{-1, -1, -1, -1});
   // Moves a cell's value (and its comment, when the target has none) to
   // another cell; a formula keeps pointing at the same cells.
-  void MoveCellContent(SpreadSheetCell* from, SpreadSheetCell* to);
+  void MoveCellContent(Cell* from, Cell* to);
 
   // Formulas that span an area (array formulas).
-  std::vector<SpreadSheetFormula*>& ArrayFormulas() { return array_formulas_; }
+  std::vector<Formula*>& array_formulas() { return array_formulas_; }
 
   // Change notification.
   void BeginUpdate();
@@ -153,18 +149,17 @@ class SpreadSheetTableView {
   bool destroying() const { return destroying_; }
 
   // Display cache of a cell (made dirty by every change of the cell).
-  DisplayValue& DisplayCacheOf(SpreadSheetCell* cell);
-  void InvalidateDisplay(SpreadSheetCell* cell);
+  DisplayValue& DisplayCacheOf(Cell* cell);
+  void InvalidateDisplay(Cell* cell);
   void InvalidateAllDisplays();
   // Zero values show or hide with the ZeroValues option.
   void InvalidateZeroDisplays();
 
   // Style propagation: borders shared with neighbours, and a row's or
   // column's change reaching its cells.
-  void MirrorBorders(SpreadSheetCell* cell, CellStyleHandle* old_handle,
+  void MirrorBorders(Cell* cell, CellStyleHandle* old_handle,
                      CellStyleHandle* new_handle);
-  void ApplyItemStyleChange(SpreadSheetTableItem* item,
-                            CellStyleHandle* old_handle,
+  void ApplyItemStyleChange(SheetItem* item, CellStyleHandle* old_handle,
                             CellStyleHandle* new_handle);
   // Best fit of every row marked for it (all rows with `all`).
   void ApplyRowsBestFit(bool all);
@@ -174,16 +169,13 @@ class SpreadSheetTableView {
   void Pack(const CellArea& area);
 
   // Internal: allocation of cells and rows.
-  SpreadSheetCell* NewCell(SpreadSheetTableRow* row, int32_t column,
-                           uint32_t style_id);
-  void DeleteCell(SpreadSheetCell* cell);
-  SpreadSheetTableItem* NewItem(SpreadSheetTableItems* owner, int32_t index);
-  void DeleteItem(SpreadSheetTableItem* item);
+  Cell* NewCell(Row* row, int32_t column, uint32_t style_id);
+  void DeleteCell(Cell* cell);
+  SheetItem* NewItem(SheetItems* owner, int32_t index);
+  void DeleteItem(SheetItem* item);
   // The style a new cell at the crossing of these items takes.
-  uint32_t InheritedStyleId(SpreadSheetTableRow* row,
-                            SpreadSheetTableColumn* column) const;
-  CellStyleHandle* StyleWithoutCell(const SpreadSheetTableRow* row,
-                                    const SpreadSheetTableColumn* column) const;
+  uint32_t InheritedStyleId(Row* row, Column* column) const;
+  CellStyleHandle* StyleWithoutCell(const Row* row, const Column* column) const;
 
   // Pending-change flags.
   enum ChangeFlags : uint32_t {
@@ -195,10 +187,10 @@ class SpreadSheetTableView {
   };
 
  private:
-  friend class SpreadSheet;
+  friend class Workbook;
   void UpdateNeedsQuotes();
 
-  SpreadSheet* workbook_;
+  Workbook* workbook_;
   std::u16string caption_;
   std::u16string sheet_id_;
   bool visible_ = true;
@@ -207,32 +199,32 @@ class SpreadSheetTableView {
   bool protected_ = false;
   int update_lock_ = 0;
   uint32_t pending_ = 0;
-  SpreadSheetTableViewOptions options_;
-  ObjectPool<SpreadSheetCell> cell_pool_;
-  ObjectPool<SpreadSheetTableRow, 256> row_pool_;
-  SpreadSheetTableItems rows_;
-  SpreadSheetTableItems columns_;
+  SheetOptions options_;
+  ObjectPool<Cell> cell_pool_;
+  ObjectPool<Row, 256> row_pool_;
+  SheetItems rows_;
+  SheetItems columns_;
   int32_t frozen_column_ = -1;
   int32_t frozen_row_ = -1;
   CellArea used_area_{0, 0, 0, 0};
-  SpreadSheetTableRow* last_row_ = nullptr;        // CreateCell's last row
-  SpreadSheetTableColumn* last_column_ = nullptr;  // and column
-  SpreadSheetTableViewSelection selection_;
-  std::vector<SpreadSheetFormula*> array_formulas_;
-  std::unordered_map<const SpreadSheetCell*, DisplayValue> display_cache_;
-  std::unique_ptr<SpreadSheetMergedCellList> merged_cells_;
-  std::unique_ptr<SpreadSheetHyperlinks> hyperlinks_;
-  std::unique_ptr<SpreadSheetContainers> containers_;
-  std::unique_ptr<SpreadSheetTableViewOptionsPrint> options_print_;
+  Row* last_row_ = nullptr;        // CreateCell's last row
+  Column* last_column_ = nullptr;  // and column
+  Selection selection_;
+  std::vector<Formula*> array_formulas_;
+  std::unordered_map<const Cell*, DisplayValue> display_cache_;
+  std::unique_ptr<MergedAreas> merged_cells_;
+  std::unique_ptr<Hyperlinks> hyperlinks_;
+  std::unique_ptr<DrawingObjects> containers_;
+  std::unique_ptr<PrintOptions> options_print_;
 };
 
 template <class F>
-void SpreadSheetTableView::ForEachCellFast(const CellArea& area, F&& f) {
-  rows_.list().ForEachInRange(
-      area.top, area.bottom, true, [&](SpreadSheetTableItem* item) {
-        static_cast<SpreadSheetTableRow*>(item)->cells().ForEachInRange(
-            area.left, area.right, true, f);
-      });
+void Sheet::ForEachCellFast(const CellArea& area, F&& f) {
+  rows_.list().ForEachInRange(area.top, area.bottom, true,
+                              [&](SheetItem* item) {
+                                static_cast<Row*>(item)->cells().ForEachInRange(
+                                    area.left, area.right, true, f);
+                              });
 }
 
 }  // namespace numira

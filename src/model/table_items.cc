@@ -31,30 +31,25 @@ double RowPixelsToPoints(int32_t pixels) {
   return std::max(1, pixels - 1) * 0.75;
 }
 
-SpreadSheetTableItem::SpreadSheetTableItem(SpreadSheetTableItems* owner,
-                                           int32_t index)
+SheetItem::SheetItem(SheetItems* owner, int32_t index)
     : owner_(owner),
-      style_(owner->sheet()->workbook()->CellStyles().default_handle()),
+      style_(owner->sheet()->workbook()->cell_styles().default_handle()),
       index_(index) {
   style_->AddRef();
 }
 
-SpreadSheetTableItem::~SpreadSheetTableItem() { style_->Release(); }
+SheetItem::~SheetItem() { style_->Release(); }
 
-SpreadSheetTableView* SpreadSheetTableItem::sheet() const {
-  return owner_->sheet();
-}
+Sheet* SheetItem::sheet() const { return owner_->sheet(); }
 
-SpreadSheetCellStyle SpreadSheetTableItem::Style() {
-  return SpreadSheetCellStyle(this);
-}
+CellStyle SheetItem::Style() { return CellStyle(this); }
 
-int32_t SpreadSheetTableItem::Size() const {
+int32_t SheetItem::Size() const {
   if (!visible_) return 0;
   return uses_default_size_ ? owner_->DefaultSize() : size_;
 }
 
-void SpreadSheetTableItem::SetSize(int32_t pixels) {
+void SheetItem::SetSize(int32_t pixels) {
   pixels = std::max(pixels, 0);
   if (!uses_default_size_ && pixels == Size()) return;
   owner_->BeginUpdate();
@@ -63,31 +58,31 @@ void SpreadSheetTableItem::SetSize(int32_t pixels) {
   uses_default_size_ = false;
   custom_size_ = true;
   visible_ = true;
-  sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet()->Changed(Sheet::kChangedLayout);
   owner_->EndUpdate();
 }
 
-void SpreadSheetTableItem::SetVisible(bool visible) {
+void SheetItem::SetVisible(bool visible) {
   if (visible == visible_ && !(visible && !uses_default_size_ && size_ == 0))
     return;
   owner_->BeginUpdate();
   sheet()->workbook()->RecordItem(this);
   if (visible && !uses_default_size_ && size_ == 0) uses_default_size_ = true;
   visible_ = visible;
-  sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet()->Changed(Sheet::kChangedLayout);
   owner_->EndUpdate();
 }
 
-void SpreadSheetTableItem::Restore(int32_t size, bool uses_default_size,
-                                   bool custom_size, bool visible) {
+void SheetItem::Restore(int32_t size, bool uses_default_size, bool custom_size,
+                        bool visible) {
   size_ = size;
   uses_default_size_ = uses_default_size;
   custom_size_ = custom_size;
   visible_ = visible;
-  sheet()->Changed(SpreadSheetTableView::kChangedLayout);
+  sheet()->Changed(Sheet::kChangedLayout);
 }
 
-float SpreadSheetTableItem::FilePoints() const {
+float SheetItem::FilePoints() const {
   if (file_points_ <= 0 || uses_default_size_ ||
       size_ != RowPointsToPixels(file_points_)) {
     return 0;
@@ -95,25 +90,24 @@ float SpreadSheetTableItem::FilePoints() const {
   return file_points_;
 }
 
-void SpreadSheetTableItem::ApplyBestFit() {
+void SheetItem::ApplyBestFit() {
   if (!visible_) return;
-  SpreadSheetTableView* s = sheet();
+  Sheet* s = sheet();
   CellMeasurer* measurer = s->workbook()->measurer();
   if (owner_->is_rows()) needs_best_fit_ = false;
   if (measurer == nullptr) return;
   int32_t needed = 0;
   if (owner_->is_rows()) {
-    auto* row = static_cast<SpreadSheetTableRow*>(this);
-    row->cells().ForEach([&](SpreadSheetCell* cell) {
+    auto* row = static_cast<Row*>(this);
+    row->cells().ForEach([&](Cell* cell) {
       if (cell->IsBlank()) return;
       needed = std::max(
           needed, measurer->MeasureHeight(
-                      cell, s->Columns().GetItemSize(cell->ColumnIndex())));
+                      cell, s->columns().GetItemSize(cell->ColumnIndex())));
     });
   } else {
-    s->Rows().list().ForEach([&](SpreadSheetTableItem* item) {
-      SpreadSheetCell* cell =
-          static_cast<SpreadSheetTableRow*>(item)->Cells(index_);
+    s->rows().list().ForEach([&](SheetItem* item) {
+      Cell* cell = static_cast<Row*>(item)->cell(index_);
       if (cell && !cell->IsBlank())
         needed = std::max(needed, measurer->MeasureWidth(cell));
     });
@@ -126,45 +120,42 @@ void SpreadSheetTableItem::ApplyBestFit() {
   custom_size_ = false;
 }
 
-SpreadSheetCell* SpreadSheetTableColumn::Cells(int32_t row) const {
-  SpreadSheetTableRow* r = sheet()->Row(row);
-  return r ? r->Cells(index_) : nullptr;
+Cell* Column::cell(int32_t row) const {
+  Row* r = sheet()->row(row);
+  return r ? r->cell(index_) : nullptr;
 }
 
-SpreadSheetTableItems::SpreadSheetTableItems(SpreadSheetTableView* sheet,
-                                             bool is_rows)
+SheetItems::SheetItems(Sheet* sheet, bool is_rows)
     : sheet_(sheet), is_rows_(is_rows) {}
 
-SpreadSheetTableItems::~SpreadSheetTableItems() = default;
+SheetItems::~SheetItems() = default;
 
-int32_t SpreadSheetTableItems::DefaultSize() const {
-  return is_rows_ ? sheet_->Options().default_row_height
-                  : sheet_->Options().default_column_width;
+int32_t SheetItems::DefaultSize() const {
+  return is_rows_ ? sheet_->options().default_row_height
+                  : sheet_->options().default_column_width;
 }
 
-SpreadSheetTableItem* SpreadSheetTableItems::GetOrCreateItem(int32_t index) {
-  if (SpreadSheetTableItem* item = list_.Find(index)) return item;
-  SpreadSheetTableItem* item = sheet_->NewItem(this, index);
+SheetItem* SheetItems::GetOrCreateItem(int32_t index) {
+  if (SheetItem* item = list_.Find(index)) return item;
+  SheetItem* item = sheet_->NewItem(this, index);
   list_.Insert(item);
   if (!is_rows_) return item;
-  sheet_->Changed(SpreadSheetTableView::kChangedLayout |
-                  SpreadSheetTableView::kChangedUsedArea);
+  sheet_->Changed(Sheet::kChangedLayout | Sheet::kChangedUsedArea);
   return item;
 }
 
-void SpreadSheetTableItems::FreeItem(SpreadSheetTableItem* item) {
+void SheetItems::FreeItem(SheetItem* item) {
   list_.Remove(item);
   sheet_->DeleteItem(item);
-  sheet_->Changed(SpreadSheetTableView::kChangedLayout |
-                  SpreadSheetTableView::kChangedUsedArea);
+  sheet_->Changed(Sheet::kChangedLayout | Sheet::kChangedUsedArea);
 }
 
-int32_t SpreadSheetTableItems::GetItemSize(int32_t index) const {
-  SpreadSheetTableItem* item = list_.Find(index);
+int32_t SheetItems::GetItemSize(int32_t index) const {
+  SheetItem* item = list_.Find(index);
   return item ? item->Size() : DefaultSize();
 }
 
-int64_t SpreadSheetTableItems::GetDistance(int32_t first, int32_t last) const {
+int64_t SheetItems::GetDistance(int32_t first, int32_t last) const {
   first = std::max(first, 0);
   last = std::min(last, MaxIndex() + 1);
   if (last < first) return 0;
@@ -177,24 +168,24 @@ int64_t SpreadSheetTableItems::GetDistance(int32_t first, int32_t last) const {
   return total;
 }
 
-int64_t SpreadSheetTableItems::GetPosition(int32_t index) const {
+int64_t SheetItems::GetPosition(int32_t index) const {
   int64_t position = index > 0 ? GetDistance(0, index - 1) : 0;
   int32_t frozen = is_rows_ ? sheet_->FrozenRow() : sheet_->FrozenColumn();
   if (frozen >= 0 && index > frozen) {
     position +=
-        sheet_->workbook()->OptionsView().frozen_pane_separator_width - 1;
+        sheet_->workbook()->view_options().frozen_pane_separator_width - 1;
   }
   return position;
 }
 
-std::u16string SpreadSheetTableItems::GetItemName(int32_t index) const {
-  if (is_rows_ || sheet_->workbook()->OptionsView().r1c1_reference) {
+std::u16string SheetItems::GetItemName(int32_t index) const {
+  if (is_rows_ || sheet_->workbook()->view_options().r1c1_reference) {
     return AsciiToUtf16(std::to_string(index + 1));
   }
   return ColumnName(index);
 }
 
-void SpreadSheetTableItems::BeginUpdate() { sheet_->BeginUpdate(); }
-void SpreadSheetTableItems::EndUpdate() { sheet_->EndUpdate(); }
+void SheetItems::BeginUpdate() { sheet_->BeginUpdate(); }
+void SheetItems::EndUpdate() { sheet_->EndUpdate(); }
 
 }  // namespace numira

@@ -14,20 +14,20 @@
 namespace numira {
 
 class CellStyleHandle;
-class SpreadSheetTableItems;
-class SpreadSheetTableView;
+class SheetItems;
+class Sheet;
 
-class SpreadSheetTableItem {
+class SheetItem {
  public:
-  SpreadSheetTableItem(SpreadSheetTableItems* owner, int32_t index);
-  ~SpreadSheetTableItem();
-  SpreadSheetTableItem(const SpreadSheetTableItem&) = delete;
-  SpreadSheetTableItem& operator=(const SpreadSheetTableItem&) = delete;
+  SheetItem(SheetItems* owner, int32_t index);
+  ~SheetItem();
+  SheetItem(const SheetItem&) = delete;
+  SheetItem& operator=(const SheetItem&) = delete;
 
   int32_t index() const { return index_; }
   void set_index(int32_t i) { index_ = i; }
-  SpreadSheetTableItems* owner() const { return owner_; }
-  SpreadSheetTableView* sheet() const;
+  SheetItems* owner() const { return owner_; }
+  Sheet* sheet() const;
 
   // Effective size in pixels: 0 when hidden, the own size, or the default.
   int32_t Size() const;
@@ -50,14 +50,14 @@ class SpreadSheetTableItem {
   void ApplyBestFit();
 
   // The style given to new cells of this row or column.
-  SpreadSheetCellStyle Style();
+  CellStyle Style();
   CellStyleHandle* StyleHandle() const { return style_; }
   bool HasDefaultStyle() const { return style_->is_default(); }
 
  protected:
-  friend class SpreadSheetCellStyle;
-  friend class SpreadSheetTableItems;
-  SpreadSheetTableItems* owner_;
+  friend class CellStyle;
+  friend class SheetItems;
+  SheetItems* owner_;
   CellStyleHandle* style_;  // one reference
   int32_t index_;
   int32_t size_ = 0;
@@ -69,43 +69,43 @@ class SpreadSheetTableItem {
   float file_points_ = 0;
 };
 
-class SpreadSheetTableRow : public SpreadSheetTableItem {
+class Row : public SheetItem {
  public:
-  using SpreadSheetTableItem::SpreadSheetTableItem;
+  using SheetItem::SheetItem;
 
   // The cell in column `column`, or nullptr.
-  SpreadSheetCell* Cells(int32_t column) const { return cells_.Find(column); }
-  SparseList<SpreadSheetCell>& cells() { return cells_; }
-  const SparseList<SpreadSheetCell>& cells() const { return cells_; }
+  Cell* cell(int32_t column) const { return cells_.Find(column); }
+  SparseList<Cell>& cells() { return cells_; }
+  const SparseList<Cell>& cells() const { return cells_; }
   bool needs_best_fit() const { return needs_best_fit_; }
   void set_needs_best_fit(bool v) { needs_best_fit_ = v; }
 
  private:
-  SparseList<SpreadSheetCell> cells_;
+  SparseList<Cell> cells_;
 };
 
-class SpreadSheetTableColumn : public SpreadSheetTableItem {
+class Column : public SheetItem {
  public:
-  using SpreadSheetTableItem::SpreadSheetTableItem;
+  using SheetItem::SheetItem;
   // The cell of this column in row `row`, or nullptr.
-  SpreadSheetCell* Cells(int32_t row) const;
+  Cell* cell(int32_t row) const;
 };
 
 // Common base of the rows and the columns of a sheet.
-class SpreadSheetTableItems {
+class SheetItems {
  public:
-  SpreadSheetTableItems(SpreadSheetTableView* sheet, bool is_rows);
-  ~SpreadSheetTableItems();
-  SpreadSheetTableItems(const SpreadSheetTableItems&) = delete;
-  SpreadSheetTableItems& operator=(const SpreadSheetTableItems&) = delete;
+  SheetItems(Sheet* sheet, bool is_rows);
+  ~SheetItems();
+  SheetItems(const SheetItems&) = delete;
+  SheetItems& operator=(const SheetItems&) = delete;
 
-  SpreadSheetTableView* sheet() const { return sheet_; }
+  Sheet* sheet() const { return sheet_; }
   bool is_rows() const { return is_rows_; }
   int32_t MaxIndex() const { return is_rows_ ? kMaxRow : kMaxColumn; }
   int32_t DefaultSize() const;
 
-  SpreadSheetTableItem* Items(int32_t index) const { return list_.Find(index); }
-  SpreadSheetTableItem* GetOrCreateItem(int32_t index);
+  SheetItem* item(int32_t index) const { return list_.Find(index); }
+  SheetItem* GetOrCreateItem(int32_t index);
   // Last existing index + 1.
   int32_t Count() const { return list_.Count(); }
   size_t ItemCount() const { return list_.size(); }
@@ -116,18 +116,18 @@ class SpreadSheetTableItems {
   int64_t GetDistance(int32_t first, int32_t last) const;
   std::u16string GetItemName(int32_t index) const;
   // Frees an item (it must hold no cells).
-  void FreeItem(SpreadSheetTableItem* item);
+  void FreeItem(SheetItem* item);
 
-  SparseList<SpreadSheetTableItem>& list() { return list_; }
-  const SparseList<SpreadSheetTableItem>& list() const { return list_; }
+  SparseList<SheetItem>& list() { return list_; }
+  const SparseList<SheetItem>& list() const { return list_; }
 
   void BeginUpdate();
   void EndUpdate();
 
  private:
-  SpreadSheetTableView* sheet_;
+  Sheet* sheet_;
   bool is_rows_;
-  SparseList<SpreadSheetTableItem> list_;
+  SparseList<SheetItem> list_;
 };
 
 // Row heights in points (files) and pixels (the grid, at 96 dpi, with the

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/color.h"
+#include "platform/tri_state.h"
 
 namespace numira {
 
@@ -60,16 +61,16 @@ struct CellArea {
 };
 
 // The kind of value a cell holds; the numbers are stored and exchanged.
-enum CellValueKind : uint8_t {
-  cvkBlank = 0,
-  cvkBoolean = 1,
-  cvkError = 2,
-  cvkCurrency = 3,
-  cvkFloat = 4,
-  cvkDateTime = 5,
-  cvkInteger = 6,
-  cvkString = 7,
-  cvkFormula = 8,
+enum class CellValueKind : uint8_t {
+  kBlank = 0,
+  kBoolean = 1,
+  kError = 2,
+  kCurrency = 3,
+  kFloat = 4,
+  kDateTime = 5,
+  kInteger = 6,
+  kString = 7,
+  kFormula = 8,
 };
 
 }  // namespace numira

@@ -26,19 +26,19 @@ namespace numira {
 namespace {
 
 [[noreturn]] void Unsupported() {
-  throw SpreadSheetFormatError(GetResourceText(sUnsupportedDocumentFormat));
+  throw FormatError(GetResourceText(sUnsupportedDocumentFormat));
 }
 
 // Recording is off inside; the end of the outermost lock clears the history.
 class HistoryLock {
  public:
-  explicit HistoryLock(SpreadSheetHistory* history) : history_(history) {
+  explicit HistoryLock(History* history) : history_(history) {
     history_->Lock();
   }
   ~HistoryLock() { history_->Unlock(); }
 
  private:
-  SpreadSheetHistory* history_;
+  History* history_;
 };
 
 // Restores a flag when the scope ends, also on exceptions.
@@ -56,47 +56,47 @@ class FlagScope {
 
 }  // namespace
 
-SpreadSheet::SpreadSheet()
+Workbook::Workbook()
     : cell_styles_(std::make_unique<CellStylePool>(UserSettings())),
       shared_strings_(std::make_unique<SharedStringTable>()),
       images_(std::make_unique<SharedImages>()),
-      formula_controller_(std::make_unique<SpreadSheetFormulaController>(this)),
-      defined_names_(std::make_unique<SpreadSheetDefinedNames>(this)),
-      history_(std::make_unique<SpreadSheetHistory>(this)) {
+      formula_controller_(std::make_unique<Recalculator>(this)),
+      defined_names_(std::make_unique<DefinedNames>(this)),
+      history_(std::make_unique<History>(this)) {
   recorder_ = history_.get();
   AppendSheet();
 }
 
-void SpreadSheet::SetHistoryEnabled(bool enabled) {
+void Workbook::SetHistoryEnabled(bool enabled) {
   if (options_behavior_.history == enabled) return;
   options_behavior_.history = enabled;
   history_->Clear();
 }
 
-SpreadSheet::~SpreadSheet() {
+Workbook::~Workbook() {
   destroying_ = true;
   history_->Clear();
   defined_names_->Clear();
   while (!sheets_.empty()) sheets_.pop_back();
 }
 
-void SpreadSheet::Recalculate() {
-  UpdateLock<SpreadSheet> lock(this);
+void Workbook::Recalculate() {
+  UpdateLock<Workbook> lock(this);
   formula_controller_->RecalculateAll();
-  Changed(SpreadSheetTableView::kChangedLayout);
+  Changed(Sheet::kChangedLayout);
 }
 
 // --- Sheets ----------------------------------------------------------------
 
-SpreadSheetTableView* SpreadSheet::CurrentSheet() const {
-  if (current_sheet_index_ < 0 || current_sheet_index_ >= SheetCount())
+Sheet* Workbook::current_sheet() const {
+  if (current_sheet_index_ < 0 || current_sheet_index_ >= this->sheet_count())
     return nullptr;
   return sheets_[current_sheet_index_].get();
 }
 
-void SpreadSheet::SetCurrentSheetIndex(int index) {
+void Workbook::SetCurrentSheetIndex(int index) {
   int target = -1;
-  for (int i = std::min(index, SheetCount() - 1); i >= 0; --i) {
+  for (int i = std::min(index, this->sheet_count() - 1); i >= 0; --i) {
     if (sheets_[i]->Visible()) {
       target = i;
       break;
@@ -108,25 +108,25 @@ void SpreadSheet::SetCurrentSheetIndex(int index) {
       (target < 0 || sheets_[target]->Visible()))
     return;
   current_sheet_index_ = target;
-  Changed(SpreadSheetTableView::kChangedLayout);
+  Changed(Sheet::kChangedLayout);
   if (OnActiveSheetChanged) OnActiveSheetChanged();
 }
 
-int SpreadSheet::IndexOfSheet(const SpreadSheetTableView* sheet) const {
-  for (int i = 0; i < SheetCount(); ++i) {
+int Workbook::IndexOfSheet(const Sheet* sheet) const {
+  for (int i = 0; i < this->sheet_count(); ++i) {
     if (sheets_[i].get() == sheet) return i;
   }
   return -1;
 }
 
-SpreadSheetTableView* SpreadSheet::FindSheet(std::u16string_view name) const {
+Sheet* Workbook::FindSheet(std::u16string_view name) const {
   for (const auto& sheet : sheets_) {
     if (SameText(sheet->Caption(), name)) return sheet.get();
   }
   return nullptr;
 }
 
-std::u16string SpreadSheet::MakeSheetName(std::u16string_view name) const {
+std::u16string Workbook::MakeSheetName(std::u16string_view name) const {
   if (name.empty()) {
     std::u16string_view pattern = GetResourceText(sDefaultSheetCaption);
     for (int n = 1;; ++n) {
@@ -147,55 +147,55 @@ std::u16string SpreadSheet::MakeSheetName(std::u16string_view name) const {
   return cut;
 }
 
-SpreadSheetTableView* SpreadSheet::CreateSheet() {
-  sheets_.push_back(std::make_unique<SpreadSheetTableView>(this));
+Sheet* Workbook::CreateSheet() {
+  sheets_.push_back(std::make_unique<Sheet>(this));
   RebuildVisibleList();
   return sheets_.back().get();
 }
 
-SpreadSheetTableView* SpreadSheet::AppendSheet(std::u16string_view name) {
+Sheet* Workbook::AppendSheet(std::u16string_view name) {
   if (!name.empty()) {
-    if (SpreadSheetTableView* existing = FindSheet(name)) return existing;
+    if (Sheet* existing = FindSheet(name)) return existing;
   }
   std::u16string caption = MakeSheetName(name);
   HistoryLock history(history_.get());
-  SpreadSheetTableView* sheet = CreateSheet();
+  Sheet* sheet = CreateSheet();
   sheet->SetCaption(caption);
   if (current_sheet_index_ == -1) current_sheet_index_ = 0;
-  Changed(SpreadSheetTableView::kChangedLayout);
+  Changed(Sheet::kChangedLayout);
   return sheet;
 }
 
-SpreadSheetTableView* SpreadSheet::InsertSheetAt(int position,
-                                                 std::u16string_view name) {
+Sheet* Workbook::InsertSheetAt(int position, std::u16string_view name) {
   if (options_behavior_.protected_structure) return nullptr;
   if (position == -1) position = current_sheet_index_;
-  int before = SheetCount();
-  SpreadSheetTableView* sheet = AppendSheet(name);
-  if (SheetCount() == before) return sheet;  // an existing sheet of that name
-  MoveSheet(sheet, std::clamp(position, 0, SheetCount() - 1));
+  int before = this->sheet_count();
+  Sheet* sheet = AppendSheet(name);
+  if (this->sheet_count() == before)
+    return sheet;  // an existing sheet of that name
+  MoveSheet(sheet, std::clamp(position, 0, this->sheet_count() - 1));
   SetCurrentSheetIndex(sheet->Index());
   return sheet;
 }
 
-void SpreadSheet::MoveSheet(SpreadSheetTableView* sheet, int index) {
+void Workbook::MoveSheet(Sheet* sheet, int index) {
   int from = IndexOfSheet(sheet);
   if (from < 0) return;
-  index = std::clamp(index, 0, SheetCount() - 1);
+  index = std::clamp(index, 0, this->sheet_count() - 1);
   if (from == index) return;
-  SpreadSheetTableView* current = CurrentSheet();
+  Sheet* current = this->current_sheet();
   auto owned = std::move(sheets_[from]);
   sheets_.erase(sheets_.begin() + from);
   sheets_.insert(sheets_.begin() + index, std::move(owned));
   RebuildVisibleList();
   current_sheet_index_ = IndexOfSheet(current);
-  Changed(SpreadSheetTableView::kChangedLayout);
+  Changed(Sheet::kChangedLayout);
 }
 
-void SpreadSheet::DeleteSheet(SpreadSheetTableView* sheet) {
+void Workbook::DeleteSheet(Sheet* sheet) {
   int index = IndexOfSheet(sheet);
   if (index < 0) return;
-  SpreadSheetTableView* current = CurrentSheet();
+  Sheet* current = this->current_sheet();
   HistoryLock history(history_.get());
   formula_controller_->SheetDeleted(sheet);
   defined_names_->SheetDeleted(sheet);
@@ -203,31 +203,30 @@ void SpreadSheet::DeleteSheet(SpreadSheetTableView* sheet) {
   sheets_.erase(sheets_.begin() + index);
   RebuildVisibleList();
   owned.reset();
-  if (current == sheet || current_sheet_index_ >= SheetCount()) {
+  if (current == sheet || current_sheet_index_ >= this->sheet_count()) {
     // The active sheet went: snap to a neighbour and tell the view.
     current_sheet_index_ = -2;
-    SetCurrentSheetIndex(std::min(index, SheetCount() - 1));
+    SetCurrentSheetIndex(std::min(index, this->sheet_count() - 1));
   } else {
     current_sheet_index_ = IndexOfSheet(current);
   }
-  Changed(SpreadSheetTableView::kChangedData |
-          SpreadSheetTableView::kChangedLayout);
+  Changed(Sheet::kChangedData | Sheet::kChangedLayout);
 }
 
-void SpreadSheet::RebuildVisibleList() {
+void Workbook::RebuildVisibleList() {
   visible_sheets_.clear();
   for (const auto& s : sheets_) {
     if (s->Visible()) visible_sheets_.push_back(s.get());
   }
 }
 
-void SpreadSheet::SheetVisibilityChanged() {
+void Workbook::SheetVisibilityChanged() {
   RebuildVisibleList();
   SetCurrentSheetIndex(current_sheet_index_);
 }
 
-void SpreadSheet::ResetContent() {
-  UpdateLock<SpreadSheet> lock(this);
+void Workbook::ResetContent() {
+  UpdateLock<Workbook> lock(this);
   HistoryLock history(history_.get());
   defined_names_->Clear();
   while (!sheets_.empty()) sheets_.pop_back();
@@ -237,39 +236,36 @@ void SpreadSheet::ResetContent() {
   cell_styles_->default_handle()->CopyFrom(*fresh);
   cell_styles_->ResetNamedStyles();
   current_sheet_index_ = 0;
-  Changed(SpreadSheetTableView::kChangedData |
-          SpreadSheetTableView::kChangedLayout);
+  Changed(Sheet::kChangedData | Sheet::kChangedLayout);
 }
 
-SpreadSheetCellStyle SpreadSheet::DefaultCellStyle() {
-  return SpreadSheetCellStyle(this);
-}
+CellStyle Workbook::DefaultCellStyle() { return CellStyle(this); }
 
-CellStyleHandle* SpreadSheet::DefaultStyleHandle() const {
+CellStyleHandle* Workbook::DefaultStyleHandle() const {
   return cell_styles_->default_handle();
 }
 
-void SpreadSheet::OptionsViewChanged() {
+void Workbook::OptionsViewChanged() {
   control_settings_.Refresh(options_view_.r1c1_reference,
                             options_view_.date_time_system);
   for (const auto& s : sheets_) s->InvalidateAllDisplays();
-  Changed(SpreadSheetTableView::kChangedLayout);
+  Changed(Sheet::kChangedLayout);
 }
 
 // --- Change notification ---------------------------------------------------
 
-void SpreadSheet::BeginUpdate() { ++update_lock_; }
+void Workbook::BeginUpdate() { ++update_lock_; }
 
-void SpreadSheet::EndUpdate() {
+void Workbook::EndUpdate() {
   if (--update_lock_ == 0) ProcessChanges();
 }
 
-void SpreadSheet::Changed(uint32_t flags) {
+void Workbook::Changed(uint32_t flags) {
   pending_ |= flags;
   ProcessChanges();
 }
 
-void SpreadSheet::ProcessChanges() {
+void Workbook::ProcessChanges() {
   if (update_lock_ > 0 || processing_ || loading_ || destroying_ ||
       calculating_)
     return;
@@ -279,15 +275,14 @@ void SpreadSheet::ProcessChanges() {
     if (pending_ == 0) break;
     uint32_t flags = pending_;
     pending_ = 0;
-    if (flags & SpreadSheetTableView::kChangedData) {
+    if (flags & Sheet::kChangedData) {
       for (const auto& s : sheets_) s->InvalidateZeroDisplays();
       if (options_behavior_.automatic_calculation)
         formula_controller_->RecalculateAll();
-      flags |= SpreadSheetTableView::kChangedLayout;
+      flags |= Sheet::kChangedLayout;
       if (OnDataChanged) OnDataChanged();
     }
-    if ((flags & SpreadSheetTableView::kChangedLayout) && OnLayoutChanged)
-      OnLayoutChanged();
+    if ((flags & Sheet::kChangedLayout) && OnLayoutChanged) OnLayoutChanged();
   }
   if (formula_controller_->CheckCircularReferences() && OnCircularReference) {
     OnCircularReference(GetResourceText(sCircularReferenceWarning));
@@ -296,7 +291,7 @@ void SpreadSheet::ProcessChanges() {
 
 // --- Files -----------------------------------------------------------------
 
-void SpreadSheet::SwapContent(SpreadSheet& other) {
+void Workbook::SwapContent(Workbook& other) {
   std::swap(cell_styles_, other.cell_styles_);
   std::swap(shared_strings_, other.shared_strings_);
   std::swap(images_, other.images_);
@@ -313,14 +308,14 @@ void SpreadSheet::SwapContent(SpreadSheet& other) {
             other.options_behavior_.iterative_calculation_max_count);
   std::swap(formula_controller_, other.formula_controller_);
   std::swap(defined_names_, other.defined_names_);
-  for (SpreadSheet* book : {this, &other}) {
+  for (Workbook* book : {this, &other}) {
     for (const auto& s : book->sheets_) s->workbook_ = book;
     book->formula_controller_->set_workbook(book);
     book->formula_controller_->ForEachFormula(
-        [book](SpreadSheetFormula* f) { f->set_workbook(book); });
+        [book](Formula* f) { f->set_workbook(book); });
     book->defined_names_->set_workbook(book);
     for (int i = 0; i < book->defined_names_->Count(); ++i) {
-      if (SpreadSheetFormula* f = book->defined_names_->Items(i)->formula()) {
+      if (Formula* f = book->defined_names_->item(i)->formula()) {
         f->set_workbook(book);
       }
     }
@@ -329,40 +324,38 @@ void SpreadSheet::SwapContent(SpreadSheet& other) {
                             options_view_.date_time_system);
 }
 
-void SpreadSheet::LoadFromFile(const std::string& file_name) {
+void Workbook::LoadFromFile(const std::string& file_name) {
   std::ifstream in(file_name, std::ios::binary);
   if (!in) {
-    throw SpreadSheetError(
+    throw Error(
         FromUtf8("Cannot open \"" + file_name + "\": " + std::strerror(errno)));
   }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
                             std::istreambuf_iterator<char>());
   if (in.bad()) {
-    throw SpreadSheetError(FromUtf8("Cannot read \"" + file_name + "\""));
+    throw Error(FromUtf8("Cannot read \"" + file_name + "\""));
   }
-  const SpreadSheetFileFormat* format =
-      FindFileFormatForLoading(file_name, data);
+  const FileFormat* format = FindFileFormatForLoading(file_name, data);
   if (format == nullptr) Unsupported();
   LoadFromStream(data, *format);
 }
 
-void SpreadSheet::LoadFromStream(std::span<const uint8_t> data,
-                                 const SpreadSheetFileFormat& format) {
+void Workbook::LoadFromStream(std::span<const uint8_t> data,
+                              const FileFormat& format) {
   if (!format.HasReader()) Unsupported();
   // Read into a fresh workbook; this one changes only when the read worked.
-  SpreadSheet fresh;
+  Workbook fresh;
   fresh.ResetContent();
   fresh.OnProgress = OnProgress;
-  std::unique_ptr<SpreadSheetFormatSettings> settings =
-      format.CreateFormatSettings();
+  std::unique_ptr<FormatSettings> settings = format.CreateFormatSettings();
   {
     FlagScope loading(&fresh.loading_, true);
-    UpdateLock<SpreadSheet> fresh_lock(&fresh);
+    UpdateLock<Workbook> fresh_lock(&fresh);
     if (settings) fresh.format_settings_ = settings.get();
     format.Read(fresh, data);
     fresh.format_settings_ = &fresh.control_settings_;
   }
-  UpdateLock<SpreadSheet> lock(this);
+  UpdateLock<Workbook> lock(this);
   HistoryLock history(history_.get());
   {
     FlagScope loading(&loading_, true);
@@ -376,18 +369,15 @@ void SpreadSheet::LoadFromStream(std::span<const uint8_t> data,
   // the update ends; a second pass here would compute every formula twice.
   if (!options_behavior_.automatic_calculation)
     formula_controller_->RecalculateAll();
-  Changed(SpreadSheetTableView::kChangedData |
-          SpreadSheetTableView::kChangedLayout);
+  Changed(Sheet::kChangedData | Sheet::kChangedLayout);
 }
 
-void SpreadSheet::SaveToStream(OutputStream& stream,
-                               const SpreadSheetFileFormat& format) {
+void Workbook::SaveToStream(OutputStream& stream, const FileFormat& format) {
   if (!format.HasWriter()) Unsupported();
-  UpdateLock<SpreadSheet> lock(this);
+  UpdateLock<Workbook> lock(this);
   FlagScope saving(&saving_, true);
-  std::unique_ptr<SpreadSheetFormatSettings> settings =
-      format.CreateFormatSettings();
-  const SpreadSheetFormatSettings* saved = format_settings_;
+  std::unique_ptr<FormatSettings> settings = format.CreateFormatSettings();
+  const FormatSettings* saved = format_settings_;
   if (settings) format_settings_ = settings.get();
   try {
     format.Write(*this, stream);
@@ -398,8 +388,8 @@ void SpreadSheet::SaveToStream(OutputStream& stream,
   format_settings_ = saved;
 }
 
-void SpreadSheet::SaveToFile(const std::string& file_name) {
-  const SpreadSheetFileFormat* format =
+void Workbook::SaveToFile(const std::string& file_name) {
+  const FileFormat* format =
       FindFileFormatByExtension(FileExtension(file_name));
   if (format == nullptr || !format->HasWriter()) Unsupported();
   // A failed or interrupted save leaves the previous file as it was.

@@ -19,18 +19,18 @@ class CellStylePool;
 class CellStyleHandle;
 class OutputStream;
 class SharedStringTable;
-class SpreadSheetCell;
-class SpreadSheetCellStyle;
-class SpreadSheetDefinedNames;
-class SpreadSheetFileFormat;
-class SpreadSheetFormulaController;
+class Cell;
+class CellStyle;
+class DefinedNames;
+class FileFormat;
+class Recalculator;
 class SharedImages;
-class SpreadSheetHistory;
-class SpreadSheetContainer;
-class SpreadSheetHyperlinks;
+class History;
+class DrawingObject;
+class Hyperlinks;
 class HyperlinkOpener;
-class SpreadSheetTableItem;
-class SpreadSheetTableView;
+class SheetItem;
+class Sheet;
 
 // The kinds of undo steps, each with a description for the user.
 enum class HistoryActionKind : uint8_t {
@@ -69,27 +69,25 @@ class ChangeRecorder {
  public:
   virtual ~ChangeRecorder() = default;
   virtual bool IsRecording() const = 0;
-  virtual void CellValueChanging(SpreadSheetCell* cell) = 0;
-  virtual void CellStyleChanging(SpreadSheetCell* cell) = 0;
-  virtual void CellCreating(SpreadSheetTableView* sheet, int32_t row,
-                            int32_t column) = 0;
-  virtual void CellDeleting(SpreadSheetCell* cell) = 0;
-  virtual void ItemStyleChanging(SpreadSheetTableItem* item) = 0;
-  virtual void ItemChanging(SpreadSheetTableItem* item) = 0;
+  virtual void CellValueChanging(Cell* cell) = 0;
+  virtual void CellStyleChanging(Cell* cell) = 0;
+  virtual void CellCreating(Sheet* sheet, int32_t row, int32_t column) = 0;
+  virtual void CellDeleting(Cell* cell) = 0;
+  virtual void ItemStyleChanging(SheetItem* item) = 0;
+  virtual void ItemChanging(SheetItem* item) = 0;
   virtual void BeginAction(HistoryActionKind kind) = 0;
   virtual void EndAction() = 0;
-  virtual void MergeChanging(SpreadSheetTableView* sheet, const CellArea& area,
+  virtual void MergeChanging(Sheet* sheet, const CellArea& area,
                              bool adding) = 0;
-  virtual void HyperlinkChanging(SpreadSheetHyperlinks* list, int index,
-                                 bool adding, bool deleting) = 0;
-  virtual void ContainerChanging(SpreadSheetContainer* container,
+  virtual void HyperlinkChanging(Hyperlinks* list, int index, bool adding,
+                                 bool deleting) = 0;
+  virtual void ContainerChanging(DrawingObject* container,
                                  ContainerChange change) = 0;
   // A defined name is created, changed or deleted.
-  virtual void NameChanging(const std::u16string& caption,
-                            SpreadSheetTableView* scope) = 0;
+  virtual void NameChanging(const std::u16string& caption, Sheet* scope) = 0;
 };
 
-struct SpreadSheetOptionsBehavior {
+struct BehaviorOptions {
   bool automatic_calculation = true;
   bool deleting = true;
   bool drag_filling = true;
@@ -104,11 +102,11 @@ struct SpreadSheetOptionsBehavior {
   bool protected_structure = false;  // workbook structure protected
 };
 
-struct SpreadSheetOptionsView {
+struct ViewOptions {
   bool antialiasing = true;
   bool cell_auto_height = true;
   uint32_t comment_mark_color = kDefaultColor;
-  DateTimeSystem date_time_system = dts1900;
+  DateTimeSystem date_time_system = DateTimeSystem::k1900;
   uint32_t frozen_pane_separator_color = kDefaultColor;
   int32_t frozen_pane_separator_width = 1;
   uint32_t grid_line_color = kDefaultColor;
@@ -126,64 +124,57 @@ class CellMeasurer {
  public:
   virtual ~CellMeasurer() = default;
   // Height in pixels the cell's text needs at the given column width.
-  virtual int32_t MeasureHeight(SpreadSheetCell* cell, int32_t width) = 0;
+  virtual int32_t MeasureHeight(Cell* cell, int32_t width) = 0;
   // Width in pixels the cell's text needs.
-  virtual int32_t MeasureWidth(SpreadSheetCell* cell) = 0;
+  virtual int32_t MeasureWidth(Cell* cell) = 0;
 };
 
-class SpreadSheet {
+class Workbook {
  public:
-  SpreadSheet();
-  ~SpreadSheet();
-  SpreadSheet(const SpreadSheet&) = delete;
-  SpreadSheet& operator=(const SpreadSheet&) = delete;
+  Workbook();
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
 
   // Sheets.
-  SpreadSheetTableView* Sheets(int index) const { return sheets_[index].get(); }
-  int SheetCount() const { return static_cast<int>(sheets_.size()); }
-  SpreadSheetTableView* VisibleSheets(int index) const {
-    return visible_sheets_[index];
-  }
-  int VisibleSheetCount() const {
+  Sheet* sheet(int index) const { return sheets_[index].get(); }
+  int sheet_count() const { return static_cast<int>(sheets_.size()); }
+  Sheet* visible_sheet(int index) const { return visible_sheets_[index]; }
+  int visible_sheet_count() const {
     return static_cast<int>(visible_sheets_.size());
   }
-  int CurrentSheetIndex() const { return current_sheet_index_; }
+  int current_sheet_index() const { return current_sheet_index_; }
   void SetCurrentSheetIndex(int index);
-  SpreadSheetTableView* CurrentSheet() const;
+  Sheet* current_sheet() const;
   // The sheet of that name (compared without case), or a new one.
-  SpreadSheetTableView* AppendSheet(std::u16string_view name = {});
+  Sheet* AppendSheet(std::u16string_view name = {});
   // A new sheet at a position (-1: the current sheet's); nullptr when the
   // workbook structure is protected.
-  SpreadSheetTableView* InsertSheetAt(int position,
-                                      std::u16string_view name = {});
-  SpreadSheetTableView* FindSheet(std::u16string_view name) const;
-  void DeleteSheet(SpreadSheetTableView* sheet);
-  int IndexOfSheet(const SpreadSheetTableView* sheet) const;
-  void MoveSheet(SpreadSheetTableView* sheet, int index);
+  Sheet* InsertSheetAt(int position, std::u16string_view name = {});
+  Sheet* FindSheet(std::u16string_view name) const;
+  void DeleteSheet(Sheet* sheet);
+  int IndexOfSheet(const Sheet* sheet) const;
+  void MoveSheet(Sheet* sheet, int index);
   // Back to no sheets, no names, the default style reset and no history.
   void ResetContent();
 
   // Shared resources.
-  CellStylePool& CellStyles() { return *cell_styles_; }
+  CellStylePool& cell_styles() { return *cell_styles_; }
   SharedStringTable& SharedStrings() { return *shared_strings_; }
   // The workbook-wide default cell style.
-  SpreadSheetCellStyle DefaultCellStyle();
+  CellStyle DefaultCellStyle();
   CellStyleHandle* DefaultStyleHandle() const;
 
-  SpreadSheetOptionsBehavior& OptionsBehavior() { return options_behavior_; }
-  SpreadSheetOptionsView& OptionsView() { return options_view_; }
-  const SpreadSheetOptionsView& OptionsView() const { return options_view_; }
+  BehaviorOptions& behavior_options() { return options_behavior_; }
+  ViewOptions& view_options() { return options_view_; }
+  const ViewOptions& view_options() const { return options_view_; }
   // Call after changing OptionsView's R1C1 or date system.
   void OptionsViewChanged();
 
   // The settings values and formulas are read and shown with: the control
   // settings, or a file format's plain settings while it reads or writes.
-  const SpreadSheetFormatSettings& FormatSettings() const {
-    return *format_settings_;
-  }
-  SpreadSheetControlFormatSettings& ControlFormatSettings() {
-    return control_settings_;
-  }
+  const FormatSettings& format_settings() const { return *format_settings_; }
+  WorkbookFormatSettings& own_format_settings() { return control_settings_; }
   DateTimeSystem date_system() const { return options_view_.date_time_system; }
 
   // Change notification.
@@ -218,9 +209,8 @@ class SpreadSheet {
   // target and renames it over the target only when the write succeeded.
   void LoadFromFile(const std::string& file_name);
   void SaveToFile(const std::string& file_name);
-  void LoadFromStream(std::span<const uint8_t> data,
-                      const SpreadSheetFileFormat& format);
-  void SaveToStream(OutputStream& stream, const SpreadSheetFileFormat& format);
+  void LoadFromStream(std::span<const uint8_t> data, const FileFormat& format);
+  void SaveToStream(OutputStream& stream, const FileFormat& format);
   // What the last load had to tell without refusing the file (formulas
   // kept as written, say), one line each, for the window or the command
   // line to show. A failed load leaves the previous list with the previous
@@ -234,7 +224,7 @@ class SpreadSheet {
   }
 
   // Undo recording.
-  SpreadSheetHistory& History() { return *history_; }
+  History& history() { return *history_; }
   ChangeRecorder* recorder() const { return recorder_; }
   // Turning the history on or off clears it.
   void SetHistoryEnabled(bool enabled);
@@ -244,32 +234,30 @@ class SpreadSheet {
     return options_behavior_.history && recorder_ != nullptr &&
            recorder_->IsRecording();
   }
-  void RecordCellValue(SpreadSheetCell* cell) {
+  void RecordCellValue(Cell* cell) {
     if (IsRecording()) recorder_->CellValueChanging(cell);
   }
-  void RecordCellStyle(SpreadSheetCell* cell) {
+  void RecordCellStyle(Cell* cell) {
     if (IsRecording()) recorder_->CellStyleChanging(cell);
   }
-  void RecordItemStyle(SpreadSheetTableItem* item) {
+  void RecordItemStyle(SheetItem* item) {
     if (IsRecording()) recorder_->ItemStyleChanging(item);
   }
-  void RecordItem(SpreadSheetTableItem* item) {
+  void RecordItem(SheetItem* item) {
     if (IsRecording()) recorder_->ItemChanging(item);
   }
-  void RecordMerge(SpreadSheetTableView* sheet, const CellArea& area,
-                   bool adding) {
+  void RecordMerge(Sheet* sheet, const CellArea& area, bool adding) {
     if (IsRecording()) recorder_->MergeChanging(sheet, area, adding);
   }
-  void RecordHyperlink(SpreadSheetHyperlinks* list, int index, bool adding,
+  void RecordHyperlink(Hyperlinks* list, int index, bool adding,
                        bool deleting = false) {
     if (IsRecording())
       recorder_->HyperlinkChanging(list, index, adding, deleting);
   }
-  void RecordContainer(SpreadSheetContainer* container,
-                       ContainerChange change) {
+  void RecordContainer(DrawingObject* container, ContainerChange change) {
     if (IsRecording()) recorder_->ContainerChanging(container, change);
   }
-  void RecordName(const std::u16string& caption, SpreadSheetTableView* scope) {
+  void RecordName(const std::u16string& caption, Sheet* scope) {
     if (IsRecording()) recorder_->NameChanging(caption, scope);
   }
   // Groups the commands that follow into one undo step (nestable).
@@ -289,10 +277,8 @@ class SpreadSheet {
   HyperlinkOpener* hyperlink_opener() const { return hyperlink_opener_; }
 
   // Formulas and names.
-  SpreadSheetFormulaController* FormulaController() const {
-    return formula_controller_.get();
-  }
-  SpreadSheetDefinedNames* DefinedNames() const { return defined_names_.get(); }
+  Recalculator* recalculator() const { return formula_controller_.get(); }
+  DefinedNames* defined_names() const { return defined_names_.get(); }
   // Recalculates now (the F9 key), whatever the calculation mode.
   void Recalculate();
   // Raised once when changes create circular references (the text is the
@@ -302,28 +288,28 @@ class SpreadSheet {
 
   // Internal.
   void SheetVisibilityChanged();
-  void SwapContent(SpreadSheet& other);
+  void SwapContent(Workbook& other);
 
  private:
-  friend class SpreadSheetTableView;
-  SpreadSheetTableView* CreateSheet();
+  friend class Sheet;
+  Sheet* CreateSheet();
   std::u16string MakeSheetName(std::u16string_view name) const;
   void RebuildVisibleList();
 
   std::unique_ptr<CellStylePool> cell_styles_;
   std::unique_ptr<SharedStringTable> shared_strings_;
   std::unique_ptr<SharedImages> images_;
-  std::unique_ptr<SpreadSheetFormulaController> formula_controller_;
-  std::unique_ptr<SpreadSheetDefinedNames> defined_names_;
-  std::unique_ptr<SpreadSheetHistory> history_;
-  std::vector<std::unique_ptr<SpreadSheetTableView>> sheets_;
-  std::vector<SpreadSheetTableView*> visible_sheets_;
+  std::unique_ptr<Recalculator> formula_controller_;
+  std::unique_ptr<DefinedNames> defined_names_;
+  std::unique_ptr<History> history_;
+  std::vector<std::unique_ptr<Sheet>> sheets_;
+  std::vector<Sheet*> visible_sheets_;
   std::vector<std::u16string> load_warnings_;
   int current_sheet_index_ = -1;
-  SpreadSheetOptionsBehavior options_behavior_;
-  SpreadSheetOptionsView options_view_;
-  SpreadSheetControlFormatSettings control_settings_;
-  const SpreadSheetFormatSettings* format_settings_ = &control_settings_;
+  BehaviorOptions options_behavior_;
+  ViewOptions options_view_;
+  WorkbookFormatSettings control_settings_;
+  const FormatSettings* format_settings_ = &control_settings_;
   int update_lock_ = 0;
   uint32_t pending_ = 0;
   bool processing_ = false;
@@ -341,7 +327,7 @@ class SpreadSheet {
 // when the operation fails.
 class ActionScope {
  public:
-  ActionScope(SpreadSheet* workbook, HistoryActionKind kind)
+  ActionScope(Workbook* workbook, HistoryActionKind kind)
       : workbook_(workbook) {
     workbook_->OpenAction(kind);
   }
@@ -350,7 +336,7 @@ class ActionScope {
   ActionScope& operator=(const ActionScope&) = delete;
 
  private:
-  SpreadSheet* workbook_;
+  Workbook* workbook_;
 };
 
 // Scoped BeginUpdate/EndUpdate.

@@ -389,7 +389,7 @@ void FormatSection(const Section& section, const Variant& value,
                    const NumberFormatSettings& settings,
                    NumberFormatResult* result) {
   if (section.empty) {
-    result->is_text = TextFlag::kTrue;
+    result->is_text = TriState::kTrue;
     return;
   }
   Context c;
@@ -506,7 +506,7 @@ void FormatCompiled(const CompiledFormat& format, const Variant& value,
       FormatSection(section, value, kind, numeric, x, settings, result);
     }
   }
-  if (format.is_text) result->is_text = TextFlag::kTrue;
+  if (format.is_text) result->is_text = TriState::kTrue;
 }
 
 }  // namespace numfmt

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/color.h"
+#include "platform/tri_state.h"
 
 namespace numira {
 
@@ -28,7 +29,6 @@ struct RegionalSettings;
 namespace numfmt {
 struct CompiledFormat;
 }
-
 
 // The kind of the value to format: the cell value kinds, numbered as the
 // model numbers them (cast one into the other), or kUnknown to take the kind
@@ -47,7 +47,6 @@ enum class FormatValueKind : int8_t {
 };
 
 // A flag that may also be left unset.
-enum class TextFlag : uint8_t { kDefault, kFalse, kTrue };
 
 struct NumberFormatResult {
   // The colour of the chosen section ([Red], [Color10]...), else
@@ -58,7 +57,7 @@ struct NumberFormatResult {
   bool is_error = false;
   // kTrue when the code's first section is a text section ("@") or the
   // value fell into an empty section; else left at kDefault.
-  TextFlag is_text = TextFlag::kDefault;
+  TriState is_text = TriState::kDefault;
   // The display text. "_x" pads and "*x" fills show as one character, so
   // the text needs no further layout.
   std::u16string text;
@@ -68,7 +67,7 @@ struct NumberFormatResult {
   void Reset() {
     color = kDefaultColor;
     is_error = false;
-    is_text = TextFlag::kDefault;
+    is_text = TriState::kDefault;
     text.clear();
   }
 };

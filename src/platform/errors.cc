@@ -4,7 +4,7 @@
 
 namespace numira {
 
-SpreadSheetError::SpreadSheetError(std::u16string_view message)
+Error::Error(std::u16string_view message)
     : std::runtime_error(ToUtf8(message)), message_(message) {}
 
 }  // namespace numira

@@ -9,9 +9,9 @@
 
 namespace numira {
 
-class SpreadSheetError : public std::runtime_error {
+class Error : public std::runtime_error {
  public:
-  explicit SpreadSheetError(std::u16string_view message);
+  explicit Error(std::u16string_view message);
   const std::u16string& message() const { return message_; }
 
  private:
@@ -19,18 +19,18 @@ class SpreadSheetError : public std::runtime_error {
 };
 
 // No format for a file, or no reader or writer.
-class SpreadSheetFormatError : public SpreadSheetError {
-  using SpreadSheetError::SpreadSheetError;
+class FormatError : public Error {
+  using Error::Error;
 };
 // A reader met broken or hostile content.
-class SpreadSheetReaderError : public SpreadSheetError {
-  using SpreadSheetError::SpreadSheetError;
+class ReaderError : public Error {
+  using Error::Error;
 };
-class SpreadSheetCannotChangePartOfArrayError : public SpreadSheetError {
-  using SpreadSheetError::SpreadSheetError;
+class PartOfArrayError : public Error {
+  using Error::Error;
 };
-class SpreadSheetCircularReferencesError : public SpreadSheetError {
-  using SpreadSheetError::SpreadSheetError;
+class CircularReferenceError : public Error {
+  using Error::Error;
 };
 
 // The user's refusal in a confirmation: ends an operation without a message.

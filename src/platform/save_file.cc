@@ -115,8 +115,7 @@ void RemoveStaleTemporaries(const std::string& target) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const std::string& target) {
-  throw SpreadSheetError(
-      FromUtf8(what + " \"" + target + "\": " + std::strerror(errno)));
+  throw Error(FromUtf8(what + " \"" + target + "\": " + std::strerror(errno)));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace numira {
 
 // Writes `target` through `write`, which receives the temporary's path;
 // an exception from `write` leaves `target` as it was and is passed on, as
-// is a SpreadSheetError when the temporary cannot be made or renamed. A new
+// is a Error when the temporary cannot be made or renamed. A new
 // file takes the permissions the umask allows; a replaced one keeps its own.
 void SaveFileSafely(const std::string& target,
                     const std::function<void(const std::string&)>& write);

@@ -111,16 +111,14 @@ QAction* AppTest::Action(const char* name) const {
 
 GridView* AppTest::Grid() const { return window_->grid(); }
 
-SpreadSheetTableView* AppTest::Sheet() const {
-  return window_->workbook().CurrentSheet();
-}
+Sheet* AppTest::sheet() const { return window_->workbook().current_sheet(); }
 
-SpreadSheetCell* AppTest::Cell(int row, int column) const {
-  return Sheet()->Cells(row, column);
+Cell* AppTest::CellAt(int row, int column) const {
+  return sheet()->cell(row, column);
 }
 
 QString AppTest::Shown(int row, int column) const {
-  SpreadSheetCell* cell = Cell(row, column);
+  Cell* cell = CellAt(row, column);
   return cell ? ToQString(cell->GetDisplayValue().text) : QString();
 }
 

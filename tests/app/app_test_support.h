@@ -18,8 +18,8 @@ class QAction;
 namespace numira {
 
 class GridView;
-class SpreadSheetCell;
-class SpreadSheetTableView;
+class Cell;
+class Sheet;
 
 // Answers the dialogs in place of the user, from queues filled by the
 // test; records what was shown.
@@ -77,8 +77,8 @@ class AppTest : public ::testing::Test {
 
   QAction* Action(const char* name) const;
   GridView* Grid() const;
-  SpreadSheetTableView* Sheet() const;
-  SpreadSheetCell* Cell(int row, int column) const;
+  Sheet* sheet() const;
+  Cell* CellAt(int row, int column) const;
   QString Shown(int row, int column) const;  // display text, "" when none
   // Clicks the cell, types the text and presses Enter.
   void TypeInto(int row, int column, const QString& text);

@@ -72,13 +72,13 @@ class CommandLineTest : public AppTest {
   // A template of two sheets, saved with the second one active: the first
   // sheet holds the letter, the second the same placeholder, kept.
   QString Template() {
-    SpreadSheet book;
-    SpreadSheetTableView* first = book.Sheets(0);
+    Workbook book;
+    Sheet* first = book.sheet(0);
     first->SetCaption(u"Foglio1");
     first->CreateCell(0, 0)->SetString(ToU16(kLetter));
     first->CreateCell(1, 0)->SetString(u"[cliente]");
     first->CreateCell(2, 0)->SetFloat(2024);
-    SpreadSheetTableView* dati = book.AppendSheet(u"Dati");
+    Sheet* dati = book.AppendSheet(u"Dati");
     dati->CreateCell(0, 0)->SetString(u"[CLIENTE]");
     book.SetCurrentSheetIndex(1);
     QString path = TempPath(QStringLiteral("modello.xlsx"));
@@ -90,11 +90,11 @@ class CommandLineTest : public AppTest {
     return Write(QStringLiteral("variabili.xml"), QByteArray(kVariables));
   }
 
-  static QString Text(SpreadSheetTableView* sheet, int row, int column) {
-    SpreadSheetCell* cell = sheet->Cells(row, column);
+  static QString Text(Sheet* sheet, int row, int column) {
+    Cell* cell = sheet->cell(row, column);
     return cell ? ToQString(cell->GetText()) : QStringLiteral("(none)");
   }
-  SpreadSheetTableView* SheetNamed(std::u16string_view name) const {
+  Sheet* SheetNamed(std::u16string_view name) const {
     return window_->workbook().FindSheet(name);
   }
 
@@ -138,19 +138,19 @@ TEST_F(CommandLineTest, TemplateThenLowerCaseSwitchesComposeTheFirstSheet) {
          QStringLiteral("/output:") + output});
   ASSERT_TRUE(dialogs_.exceptions.isEmpty()) << Exceptions().toStdString();
 
-  SpreadSheetTableView* first = SheetNamed(u"Foglio1");
-  SpreadSheetTableView* dati = SheetNamed(u"Dati");
+  Sheet* first = SheetNamed(u"Foglio1");
+  Sheet* dati = SheetNamed(u"Dati");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(dati, nullptr);
   EXPECT_EQ(Text(first, 0, 0), QStringLiteral("Spett. Rossi, Rossi"));
   EXPECT_EQ(Text(first, 1, 0), QStringLiteral("[cliente]"));
-  EXPECT_EQ(first->Cells(2, 0)->ValueKind(), cvkFloat);
+  EXPECT_EQ(first->cell(2, 0)->ValueKind(), CellValueKind::kFloat);
   // Only the first sheet is composed; CELLE wrote into "dati" all the same.
   EXPECT_EQ(Text(dati, 0, 0), QStringLiteral("[CLIENTE]"));
-  ASSERT_NE(dati->Cells(4, 2), nullptr);
-  EXPECT_EQ(dati->Cells(4, 2)->ValueKind(), cvkFloat);
-  EXPECT_DOUBLE_EQ(dati->Cells(4, 2)->GetFloat(), 3.5);
-  EXPECT_EQ(window_->workbook().CurrentSheetIndex(), 0);
+  ASSERT_NE(dati->cell(4, 2), nullptr);
+  EXPECT_EQ(dati->cell(4, 2)->ValueKind(), CellValueKind::kFloat);
+  EXPECT_DOUBLE_EQ(dati->cell(4, 2)->GetFloat(), 3.5);
+  EXPECT_EQ(window_->workbook().current_sheet_index(), 0);
   EXPECT_EQ(Shown(0, 0), QStringLiteral("Spett. Rossi, Rossi"));
 
   // The output name is the document's: shown, recent, modified, unsaved.
@@ -166,11 +166,11 @@ TEST_F(CommandLineTest, TemplateThenLowerCaseSwitchesComposeTheFirstSheet) {
   EXPECT_TRUE(dialogs_.last_save_filters.isEmpty());
   EXPECT_TRUE(dialogs_.exceptions.isEmpty()) << Exceptions().toStdString();
   EXPECT_FALSE(window_->Modified());
-  SpreadSheet saved;
+  Workbook saved;
   saved.LoadFromFile(ToFileName(output));
   EXPECT_EQ(Text(saved.FindSheet(u"Foglio1"), 0, 0),
             QStringLiteral("Spett. Rossi, Rossi"));
-  SpreadSheet kept;
+  Workbook kept;
   kept.LoadFromFile(ToFileName(model));
   EXPECT_EQ(Text(kept.FindSheet(u"Foglio1"), 0, 0), kLetter);
 }
@@ -208,7 +208,7 @@ TEST_F(CommandLineTest, TheTabListsTheTablesOfEveryFile) {
   EXPECT_EQ(image(5), image(0));
   // Reading the files composed nothing and changed nothing.
   EXPECT_FALSE(window_->Modified());
-  EXPECT_EQ(window_->workbook().History().UndoCount(), 0);
+  EXPECT_EQ(window_->workbook().history().UndoCount(), 0);
 }
 
 TEST(VariablesTabTest, MenuImagesTakeTheFourIconsInTurn) {
@@ -245,10 +245,10 @@ TEST_F(CommandLineTest, AClickWritesTheNameIntoTheFocusedCell) {
   Start({QStringLiteral("/VARIABILI:") + Variables()});
   ASSERT_EQ(Menus().size(), 5);
   ClickCell(1, 2);
-  int steps = window_->workbook().History().UndoCount();
+  int steps = window_->workbook().history().UndoCount();
   ClickVariable(0, QStringLiteral("[CITTA]"));
-  EXPECT_EQ(Text(Sheet(), 1, 2), QStringLiteral("[CITTA]"));
-  EXPECT_EQ(Cell(1, 2)->ValueKind(), cvkString);
+  EXPECT_EQ(Text(sheet(), 1, 2), QStringLiteral("[CITTA]"));
+  EXPECT_EQ(CellAt(1, 2)->ValueKind(), CellValueKind::kString);
   EXPECT_TRUE(window_->Modified());
   // The grid has the keyboard and edits the cell.
   ASSERT_TRUE(Grid()->IsEditing());
@@ -256,7 +256,7 @@ TEST_F(CommandLineTest, AClickWritesTheNameIntoTheFocusedCell) {
   EXPECT_TRUE(Grid()->Editor()->hasFocus());
   QTest::keyClick(Grid()->Editor(), Qt::Key_Escape);
   Flush();
-  EXPECT_EQ(window_->workbook().History().UndoCount(), steps + 1);
+  EXPECT_EQ(window_->workbook().history().UndoCount(), steps + 1);
   Action("ActionUNDO")->trigger();
   Flush();
   EXPECT_EQ(Shown(1, 2), QString());
@@ -266,7 +266,7 @@ TEST_F(CommandLineTest, AClickWritesTheNameIntoTheFocusedCell) {
   TypeText(Grid(), QStringLiteral("abc"));
   ASSERT_TRUE(Grid()->IsEditing());
   ClickVariable(1, QStringLiteral("[NUMERO]"));
-  EXPECT_EQ(Text(Sheet(), 6, 0), QStringLiteral("[NUMERO]"));
+  EXPECT_EQ(Text(sheet(), 6, 0), QStringLiteral("[NUMERO]"));
   QTest::keyClick(Grid()->Editor(), Qt::Key_Escape);
   Action("ActionUNDO")->trigger();
   Flush();
@@ -275,19 +275,19 @@ TEST_F(CommandLineTest, AClickWritesTheNameIntoTheFocusedCell) {
 
 TEST_F(CommandLineTest, InAMergedAreaTheNameGoesToItsTopLeftCell) {
   Start({QStringLiteral("/VARIABILI:") + Variables()});
-  Sheet()->MergedCells().Add(CellArea::Of(1, 1, 3, 3));  // B2:D4
-  Sheet()->CreateCell(1, 1)->SetString(u"vecchio");
+  sheet()->merged_areas().Add(CellArea::Of(1, 1, 3, 3));  // B2:D4
+  sheet()->CreateCell(1, 1)->SetString(u"vecchio");
   Flush();
   Grid()->SelectArea(CellArea::Of(1, 1, 3, 3), 2, 2);  // focused on C3
   ClickVariable(0, QStringLiteral("[CLIENTE]"));
-  EXPECT_EQ(Text(Sheet(), 1, 1), QStringLiteral("[CLIENTE]"));
-  EXPECT_NE(Text(Sheet(), 2, 2), QStringLiteral("[CLIENTE]"));
+  EXPECT_EQ(Text(sheet(), 1, 1), QStringLiteral("[CLIENTE]"));
+  EXPECT_NE(Text(sheet(), 2, 2), QStringLiteral("[CLIENTE]"));
   // The edit opens on B2 with its new text, so entering it keeps the name.
   ASSERT_TRUE(Grid()->IsEditing());
   EXPECT_EQ(Grid()->Editor()->text(), QStringLiteral("[CLIENTE]"));
   QTest::keyClick(Grid()->Editor(), Qt::Key_Return);
   Flush();
-  EXPECT_EQ(Text(Sheet(), 1, 1), QStringLiteral("[CLIENTE]"));
+  EXPECT_EQ(Text(sheet(), 1, 1), QStringLiteral("[CLIENTE]"));
 }
 
 struct BadFileCase {
@@ -370,7 +370,7 @@ TEST_F(CommandLineTest, ATemplateThatFailsToLoadStopsTheCommandLine) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira"));
   EXPECT_FALSE(window_->Modified());
   EXPECT_FALSE(window_->Recent().Entries().contains(broken));
-  EXPECT_EQ(window_->workbook().SheetCount(), 1);
+  EXPECT_EQ(window_->workbook().sheet_count(), 1);
   TypeInto(0, 0, QStringLiteral("1"));
   EXPECT_EQ(Shown(0, 0), QStringLiteral("1"));
 }

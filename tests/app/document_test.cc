@@ -109,9 +109,9 @@ TEST_F(DocumentTest, SaveEditReopen) {
   // A new document, then the file again.
   Trigger("ActionNUOVO");
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira"));
-  EXPECT_EQ(Cell(0, 0), nullptr);
-  EXPECT_EQ(ToQString(Sheet()->Caption()), QStringLiteral("Foglio1"));
-  EXPECT_EQ(Sheet()->Options().default_column_width, 64);
+  EXPECT_EQ(CellAt(0, 0), nullptr);
+  EXPECT_EQ(ToQString(sheet()->Caption()), QStringLiteral("Foglio1"));
+  EXPECT_EQ(sheet()->options().default_column_width, 64);
   dialogs_.open_names.push_back(path);
   Trigger("ActionAPRI");
   EXPECT_TRUE(window_->OpenCompleted());
@@ -156,15 +156,15 @@ TEST_F(DocumentTest, FormulasKeptAsWrittenAreToldAndStayAsWritten) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   Flush();
   EXPECT_TRUE(dialogs_.errors.isEmpty());
-  ASSERT_NE(Cell(0, 1)->GetFormula(), nullptr);
-  EXPECT_NE(Cell(0, 1)->GetFormula()->as_written(), nullptr);
+  ASSERT_NE(CellAt(0, 1)->GetFormula(), nullptr);
+  EXPECT_NE(CellAt(0, 1)->GetFormula()->as_written(), nullptr);
   EXPECT_FALSE(window_->Modified());
   // Copied and pasted, the kept formula arrives as its value.
   ClickCell(0, 1);
   Trigger("ActionCopy");
   ClickCell(2, 2);
   Trigger("ActionPaste");
-  EXPECT_EQ(Cell(2, 2)->GetFormula(), nullptr);
+  EXPECT_EQ(CellAt(2, 2)->GetFormula(), nullptr);
   EXPECT_EQ(Shown(2, 2), QStringLiteral("5"));
 }
 
@@ -249,16 +249,16 @@ TEST_P(UnsavedQuestionTest, New) {
             QStringList{QStringLiteral("Salvare le modifiche apportate?")});
   if (GetParam().goes_on) {
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira"));
-    EXPECT_EQ(Cell(0, 0), nullptr);
+    EXPECT_EQ(CellAt(0, 0), nullptr);
     EXPECT_FALSE(window_->Modified());
   } else {
     EXPECT_EQ(Shown(0, 0), QStringLiteral("43"));
     EXPECT_TRUE(window_->Modified());
   }
   // Only "Yes" wrote the file.
-  SpreadSheet check;
+  Workbook check;
   check.LoadFromFile(ToFileName(path));
-  EXPECT_EQ(ToQString(check.Sheets(0)->Cells(0, 0)->GetText()),
+  EXPECT_EQ(ToQString(check.sheet(0)->cell(0, 0)->GetText()),
             GetParam().answer == Answer::kYes ? QStringLiteral("43")
                                               : QStringLiteral("42"));
 }
@@ -398,10 +398,10 @@ TEST_F(DocumentTest, PeerWorkbookFromTheCommandLine) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira [lo_values.xlsx]"));
   EXPECT_FALSE(window_->Modified());
   EXPECT_EQ(window_->Recent().Entries().front(), file);
-  SpreadSheetTableView* dati = window_->workbook().FindSheet(u"Dati");
+  Sheet* dati = window_->workbook().FindSheet(u"Dati");
   ASSERT_NE(dati, nullptr);
-  ASSERT_NE(dati->Cells(0, 1), nullptr);
-  EXPECT_EQ(ToQString(dati->Cells(0, 1)->GetDisplayValue().text),
+  ASSERT_NE(dati->cell(0, 1), nullptr);
+  EXPECT_EQ(ToQString(dati->cell(0, 1)->GetDisplayValue().text),
             QStringLiteral("42"));
   // A named workbook that does not exist is skipped silently.
   window_->ProcessCommandLine({TempPath(QStringLiteral("manca.XLSX"))});

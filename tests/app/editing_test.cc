@@ -106,7 +106,7 @@ TEST_F(EditingTest, KeysWithoutTextDuringAnEdit) {
     EXPECT_EQ(Grid()->Editor()->text(), QStringLiteral("ab"));
     Key(Qt::Key_Escape);
     EXPECT_FALSE(Grid()->IsEditing());
-    EXPECT_TRUE(Cell(0, 0) == nullptr || Cell(0, 0)->IsBlank());
+    EXPECT_TRUE(CellAt(0, 0) == nullptr || CellAt(0, 0)->IsBlank());
   }
 }
 
@@ -150,7 +150,7 @@ TEST_F(EditingTest, KeysThatEndAnEdit) {
 
 TEST_F(EditingTest, UndoInsideTheEditorUndoesTheTyping) {
   Enter(0, 0, QStringLiteral("1"));
-  int before = window_->workbook().History().UndoCount();
+  int before = window_->workbook().history().UndoCount();
   ClickCell(0, 0);
   Key(Qt::Key_F2);
   TypeItalian(QStringLiteral("23"));
@@ -159,7 +159,7 @@ TEST_F(EditingTest, UndoInsideTheEditorUndoesTheTyping) {
   EXPECT_TRUE(Grid()->IsEditing());
   EXPECT_NE(Grid()->Editor()->text(), QStringLiteral("123"));
   EXPECT_TRUE(Grid()->Editor()->text().startsWith(u'1'));
-  EXPECT_EQ(window_->workbook().History().UndoCount(), before);
+  EXPECT_EQ(window_->workbook().history().UndoCount(), before);
   Key(Qt::Key_Escape);
   EXPECT_EQ(Shown(0, 0), QStringLiteral("1"));
 }
@@ -204,7 +204,7 @@ TEST_F(EditingTest, FormulaBarEntersLikeTheCell) {
   ASSERT_TRUE(Grid()->IsEditing());
   Key(Qt::Key_Escape);
   EXPECT_FALSE(Grid()->IsEditing());
-  EXPECT_TRUE(Cell(1, 0) == nullptr || Cell(1, 0)->IsBlank());
+  EXPECT_TRUE(CellAt(1, 0) == nullptr || CellAt(1, 0)->IsBlank());
   EXPECT_EQ(QApplication::focusWidget(), Grid());
   // Tab enters and moves right.
   QTest::mouseClick(bar, Qt::LeftButton);
@@ -246,7 +246,7 @@ TEST_F(AppTest, GridHasTheKeyboardAfterStartOpenAndDialogs) {
   Action("ActionNUOVO")->trigger();
   Flush();
   EXPECT_EQ(QApplication::focusWidget(), Grid());
-  EXPECT_TRUE(Cell(0, 0) == nullptr);
+  EXPECT_TRUE(CellAt(0, 0) == nullptr);
 
   // An opened file.
   window_->formula_bar()->NameBox()->setFocus();

@@ -95,13 +95,13 @@ class FormatCellsTest : public AppTest {
     Grid()->SelectArea(area, area.top, area.left, add);
     Flush();
   }
-  int UndoCount() { return window_->workbook().History().UndoCount(); }
+  int UndoCount() { return window_->workbook().history().UndoCount(); }
   void Undo() {
     Action("ActionUNDO")->trigger();
     Flush();
   }
   const CellStyleHandle& StyleAt(int row, int column) {
-    return *Sheet()->GetCellStyle(row, column);
+    return *sheet()->GetCellStyle(row, column);
   }
   // Opens the dialog on a page; `act` changes the controls and answers.
   void RunDialog(FormatCellsPage page, std::function<int(QDialog*)> act) {
@@ -223,12 +223,12 @@ TEST_F(FormatCellsTest, CategoriesBuildTheirCodes) {
 TEST_F(FormatCellsTest, DialogOpensWithTheFocusedCellsStyle) {
   TypeInto(3, 1, QStringLiteral("2"));
   {
-    SpreadSheetCellStyle style = Cell(3, 1)->Style();
+    CellStyle style = CellAt(3, 1)->Style();
     style.BeginUpdate();
     style.DataFormat().SetFormatCode(u"0.000%");
     style.Font().SetStyleBit(kFontItalic, true);
     style.Font().SetSize(14);
-    style.SetAlignHorz(ssahCenter);
+    style.SetAlignHorz(HorzAlign::kCenter);
     style.SetWordWrap(true);
     style.SetLocked(false);
     style.EndUpdate();
@@ -244,7 +244,7 @@ TEST_F(FormatCellsTest, DialogOpensWithTheFocusedCellsStyle) {
     EXPECT_EQ(Child<QComboBox>(dialog, "FontSize")->currentText(),
               QStringLiteral("14"));
     EXPECT_EQ(Child<QComboBox>(dialog, "AlignHorizontal")->currentIndex(),
-              static_cast<int>(ssahCenter));
+              static_cast<int>(HorzAlign::kCenter));
     EXPECT_TRUE(Child<QCheckBox>(dialog, "AlignWrap")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>(dialog, "ProtectionLocked")->isChecked());
     return QDialog::Rejected;
@@ -260,7 +260,8 @@ TEST_F(FormatCellsTest, BorderPageSetsABoxBorder) {
   RunDialog(FormatCellsPage::kBorder, [&](QDialog* dialog) {
     QListWidget* styles = Child<QListWidget>(dialog, "BorderLineStyles");
     for (int i = 0; i < styles->count(); ++i) {
-      if (styles->item(i)->data(Qt::UserRole).toInt() == sscbsMedium)
+      if (styles->item(i)->data(Qt::UserRole).toInt() ==
+          static_cast<int>(BorderStyle::kMedium))
         styles->setCurrentRow(i);
     }
     Child<QPushButton>(dialog, "BorderPresetOutline")->click();
@@ -278,19 +279,22 @@ TEST_F(FormatCellsTest, BorderPageSetsABoxBorder) {
     BorderSide side;
     bool medium;
   } cases[] = {
-      {1, 1, bsLeft, true},    {1, 1, bsTop, true},    {1, 1, bsRight, false},
-      {1, 1, bsBottom, false}, {1, 2, bsTop, true},    {1, 3, bsRight, true},
-      {2, 2, bsLeft, false},   {2, 2, bsTop, false},   {2, 2, bsRight, false},
-      {2, 2, bsBottom, false}, {3, 3, bsRight, true},  {3, 3, bsBottom, true},
-      {3, 1, bsLeft, true},    {3, 1, bsBottom, true}, {2, 1, bsTop, false},
+      {1, 1, BorderSide::kLeft, true},   {1, 1, BorderSide::kTop, true},
+      {1, 1, BorderSide::kRight, false}, {1, 1, BorderSide::kBottom, false},
+      {1, 2, BorderSide::kTop, true},    {1, 3, BorderSide::kRight, true},
+      {2, 2, BorderSide::kLeft, false},  {2, 2, BorderSide::kTop, false},
+      {2, 2, BorderSide::kRight, false}, {2, 2, BorderSide::kBottom, false},
+      {3, 3, BorderSide::kRight, true},  {3, 3, BorderSide::kBottom, true},
+      {3, 1, BorderSide::kLeft, true},   {3, 1, BorderSide::kBottom, true},
+      {2, 1, BorderSide::kTop, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(side(c.row, c.column, c.side) == sscbsMedium, c.medium)
+    EXPECT_EQ(side(c.row, c.column, c.side) == BorderStyle::kMedium, c.medium)
         << c.row << "," << c.column << " side " << int(c.side);
   }
   Undo();
-  EXPECT_EQ(side(1, 1, bsLeft), sscbsDefault);
-  EXPECT_EQ(side(3, 3, bsBottom), sscbsDefault);
+  EXPECT_EQ(side(1, 1, BorderSide::kLeft), BorderStyle::kDefault);
+  EXPECT_EQ(side(3, 3, BorderSide::kBottom), BorderStyle::kDefault);
 }
 
 TEST_F(FormatCellsTest, BorderInsideAndSingleEdges) {
@@ -303,24 +307,24 @@ TEST_F(FormatCellsTest, BorderInsideAndSingleEdges) {
   auto style = [&](int row, int column, BorderSide s) {
     return StyleAt(row, column).borders()->sides[s].style;
   };
-  EXPECT_EQ(style(1, 1, bsRight), sscbsThin);
-  EXPECT_EQ(style(1, 1, bsBottom), sscbsThin);
-  EXPECT_EQ(style(2, 2, bsLeft), sscbsThin);
-  EXPECT_EQ(style(2, 2, bsTop), sscbsThin);
-  EXPECT_EQ(style(1, 1, bsLeft), sscbsThin);
-  EXPECT_EQ(style(2, 1, bsLeft), sscbsThin);
-  EXPECT_EQ(style(1, 1, bsTop), sscbsDefault);
-  EXPECT_EQ(style(2, 2, bsRight), sscbsDefault);
-  EXPECT_EQ(style(2, 2, bsBottom), sscbsDefault);
+  EXPECT_EQ(style(1, 1, BorderSide::kRight), BorderStyle::kThin);
+  EXPECT_EQ(style(1, 1, BorderSide::kBottom), BorderStyle::kThin);
+  EXPECT_EQ(style(2, 2, BorderSide::kLeft), BorderStyle::kThin);
+  EXPECT_EQ(style(2, 2, BorderSide::kTop), BorderStyle::kThin);
+  EXPECT_EQ(style(1, 1, BorderSide::kLeft), BorderStyle::kThin);
+  EXPECT_EQ(style(2, 1, BorderSide::kLeft), BorderStyle::kThin);
+  EXPECT_EQ(style(1, 1, BorderSide::kTop), BorderStyle::kDefault);
+  EXPECT_EQ(style(2, 2, BorderSide::kRight), BorderStyle::kDefault);
+  EXPECT_EQ(style(2, 2, BorderSide::kBottom), BorderStyle::kDefault);
   // A second click on an edge with the same line takes it away.
   RunDialog(FormatCellsPage::kBorder, [&](QDialog* dialog) {
     EXPECT_TRUE(Child<QAbstractButton>(dialog, "BorderLeft")->isChecked());
     Child<QAbstractButton>(dialog, "BorderLeft")->click();
     return QDialog::Accepted;
   });
-  EXPECT_EQ(style(1, 1, bsLeft), sscbsDefault);
-  EXPECT_EQ(style(2, 1, bsLeft), sscbsDefault);
-  EXPECT_EQ(style(1, 1, bsRight), sscbsThin);
+  EXPECT_EQ(style(1, 1, BorderSide::kLeft), BorderStyle::kDefault);
+  EXPECT_EQ(style(2, 1, BorderSide::kLeft), BorderStyle::kDefault);
+  EXPECT_EQ(style(1, 1, BorderSide::kRight), BorderStyle::kThin);
 }
 
 // --- Other pages
@@ -333,8 +337,10 @@ TEST_F(FormatCellsTest, PagesApplyToEverySelectedArea) {
   Select(CellArea::Of(4, 4, 4, 5), /*add=*/true);  // E5:E6
   int undo = UndoCount();
   RunDialog(FormatCellsPage::kAlignment, [&](QDialog* dialog) {
-    Child<QComboBox>(dialog, "AlignHorizontal")->setCurrentIndex(ssahRight);
-    Child<QComboBox>(dialog, "AlignVertical")->setCurrentIndex(ssavTop);
+    Child<QComboBox>(dialog, "AlignHorizontal")
+        ->setCurrentIndex(static_cast<int>(HorzAlign::kRight));
+    Child<QComboBox>(dialog, "AlignVertical")
+        ->setCurrentIndex(static_cast<int>(VertAlign::kTop));
     Child<QCheckBox>(dialog, "AlignWrap")->setChecked(true);
     Child<QSpinBox>(dialog, "AlignDegrees")->setValue(-45);
     Child<QListWidget>(dialog, "FontStyle")->setCurrentRow(3);
@@ -354,8 +360,8 @@ TEST_F(FormatCellsTest, PagesApplyToEverySelectedArea) {
   EXPECT_EQ(UndoCount(), undo + 1);
   for (auto [row, column] : {std::pair{0, 0}, {0, 1}, {4, 4}, {5, 4}}) {
     const CellStyleHandle& s = StyleAt(row, column);
-    EXPECT_EQ(s.align_horz, ssahRight);
-    EXPECT_EQ(s.align_vert, ssavTop);
+    EXPECT_EQ(s.align_horz, HorzAlign::kRight);
+    EXPECT_EQ(s.align_vert, VertAlign::kTop);
     EXPECT_TRUE(s.flags & kStyleWordWrap);
     EXPECT_FALSE(s.flags & kStyleLocked);
     EXPECT_TRUE(s.flags & kStyleHidden);
@@ -367,7 +373,7 @@ TEST_F(FormatCellsTest, PagesApplyToEverySelectedArea) {
     EXPECT_EQ(s.brush()->background_color, RgbColor(255, 0, 0));
   }
   EXPECT_EQ(StyleAt(2, 2).font()->style, 0);
-  EXPECT_EQ(StyleAt(0, 2).align_horz, ssahGeneral);
+  EXPECT_EQ(StyleAt(0, 2).align_horz, HorzAlign::kGeneral);
 }
 
 TEST_F(FormatCellsTest, MergeFromTheAlignmentPage) {
@@ -377,7 +383,7 @@ TEST_F(FormatCellsTest, MergeFromTheAlignmentPage) {
     Child<QCheckBox>(dialog, "AlignMerge")->setChecked(true);
     return QDialog::Accepted;
   });
-  EXPECT_EQ(Sheet()->MergedCells().Count(), 1);
+  EXPECT_EQ(sheet()->merged_areas().Count(), 1);
   EXPECT_EQ(UndoCount(), undo + 1);
   ClickCell(0, 0);
   RunDialog(FormatCellsPage::kAlignment, [&](QDialog* dialog) {
@@ -385,18 +391,19 @@ TEST_F(FormatCellsTest, MergeFromTheAlignmentPage) {
     Child<QCheckBox>(dialog, "AlignMerge")->setChecked(false);
     return QDialog::Accepted;
   });
-  EXPECT_EQ(Sheet()->MergedCells().Count(), 0);
+  EXPECT_EQ(sheet()->merged_areas().Count(), 0);
 }
 
 // OK without a change and Cancel after changes leave the sheet alone.
 TEST_F(FormatCellsTest, NoChangeOrCancelChangesNothing) {
   TypeInto(1, 1, QStringLiteral("3,25"));
   {
-    SpreadSheetCellStyle style = Cell(1, 1)->Style();
+    CellStyle style = CellAt(1, 1)->Style();
     style.BeginUpdate();
     style.DataFormat().SetFormatCode(u"#,##0.00 \"m\"");
     style.Font().SetStyleBit(kFontBold, true);
-    style.Borders(bsTop).Assign({RgbColor(0, 0, 255), sscbsDouble});
+    style.Borders(BorderSide::kTop)
+        .Assign({RgbColor(0, 0, 255), BorderStyle::kDouble});
     style.Brush().SetBackgroundColor(RgbColor(200, 220, 255));
     style.SetRotation(255);
     style.SetAlignHorzIndent(40);
@@ -423,7 +430,7 @@ TEST_F(FormatCellsTest, NoChangeOrCancelChangesNothing) {
   }
   EXPECT_EQ(&StyleAt(1, 1), before);
   EXPECT_EQ(&StyleAt(2, 2), neighbour);
-  EXPECT_EQ(Sheet()->MergedCells().Count(), 0);
+  EXPECT_EQ(sheet()->merged_areas().Count(), 0);
   EXPECT_EQ(Shown(1, 1).toStdString(), "3,25 m");
 }
 
@@ -462,7 +469,7 @@ TEST_F(FormatCellsTest, RightClickSelectsTheCellAndOpensTheMenu) {
                            Grid()->viewport()->mapToGlobal(at));
   QApplication::sendEvent(Grid()->viewport(), &inside);
   Flush();
-  EXPECT_EQ(Sheet()->Selection().areas.front(), CellArea::Of(0, 0, 2, 2));
+  EXPECT_EQ(sheet()->selection().areas.front(), CellArea::Of(0, 0, 2, 2));
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() == QStringLiteral("CellContextMenu"))
       widget->close();
@@ -493,7 +500,7 @@ TEST_F(FormatCellsTest, HyperlinkInsertedAndRemovedFromTheMenu) {
     Child<QLineEdit>(dialog, "HyperlinkScreenTip")->setText("Il sito");
     return QDialog::Accepted;
   });
-  SpreadSheetHyperlink* link = Sheet()->Hyperlinks().FindAt(1, 1);
+  Hyperlink* link = sheet()->hyperlinks().FindAt(1, 1);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(ToQString(link->Value()).toStdString(), "http://www.example.com");
   EXPECT_EQ(ToQString(link->ScreenTip()).toStdString(), "Il sito");
@@ -508,13 +515,13 @@ TEST_F(FormatCellsTest, HyperlinkInsertedAndRemovedFromTheMenu) {
             "http://www.example.com");
 
   TriggerMenuItem("MenuRemoveHyperlink", nullptr);
-  EXPECT_EQ(Sheet()->Hyperlinks().FindAt(1, 1), nullptr);
+  EXPECT_EQ(sheet()->hyperlinks().FindAt(1, 1), nullptr);
   EXPECT_EQ(UndoCount(), undo + 2);
   EXPECT_FALSE(StyleAt(1, 1).font()->style & kFontUnderline);
   Undo();
-  ASSERT_NE(Sheet()->Hyperlinks().FindAt(1, 1), nullptr);
+  ASSERT_NE(sheet()->hyperlinks().FindAt(1, 1), nullptr);
   Undo();
-  EXPECT_EQ(Sheet()->Hyperlinks().FindAt(1, 1), nullptr);
+  EXPECT_EQ(sheet()->hyperlinks().FindAt(1, 1), nullptr);
   EXPECT_EQ(Shown(1, 1).toStdString(), "");
 }
 
@@ -538,7 +545,7 @@ TEST_F(FormatCellsTest, HyperlinkKindsFromTheDialog) {
       Child<QLineEdit>(dialog, c.field)->setText(QString::fromUtf8(c.text));
       return QDialog::Accepted;
     });
-    SpreadSheetHyperlink* link = Sheet()->Hyperlinks().FindAt(row, 0);
+    Hyperlink* link = sheet()->hyperlinks().FindAt(row, 0);
     ASSERT_NE(link, nullptr) << c.value;
     EXPECT_EQ(static_cast<int>(link->Kind()), c.kind);
     EXPECT_EQ(ToQString(link->Value()).toStdString(), c.value);
@@ -562,7 +569,7 @@ TEST_F(FormatCellsTest, HyperlinkKindsFromTheDialog) {
     return QDialog::Accepted;
   });
   EXPECT_EQ(
-      ToQString(Sheet()->Hyperlinks().FindAt(2, 0)->Value()).toStdString(),
+      ToQString(sheet()->hyperlinks().FindAt(2, 0)->Value()).toStdString(),
       "mailto:info@example.com?subject=Offerta");
   EXPECT_EQ(UndoCount(), undo + 1);
 }
@@ -573,7 +580,7 @@ TEST_F(FormatCellsTest, CommentInsertedShownAndDeleted) {
   // Cancelling the editor adds nothing.
   TriggerMenuItem("MenuInsertComment",
                   [](QDialog*) { return QDialog::Rejected; });
-  EXPECT_EQ(Sheet()->Containers().CommentOf(2, 2), nullptr);
+  EXPECT_EQ(sheet()->drawing_objects().CommentOf(2, 2), nullptr);
   EXPECT_EQ(UndoCount(), undo);
 
   TriggerMenuItem("MenuInsertComment", [](QDialog* dialog) {
@@ -581,7 +588,7 @@ TEST_F(FormatCellsTest, CommentInsertedShownAndDeleted) {
         ->setPlainText(QStringLiteral("Nota di prova"));
     return QDialog::Accepted;
   });
-  SpreadSheetContainer* comment = Sheet()->Containers().CommentOf(2, 2);
+  DrawingObject* comment = sheet()->drawing_objects().CommentOf(2, 2);
   ASSERT_NE(comment, nullptr);
   EXPECT_EQ(ToQString(comment->PlainText()).toStdString(), "Nota di prova");
   EXPECT_FALSE(comment->visible);
@@ -589,7 +596,7 @@ TEST_F(FormatCellsTest, CommentInsertedShownAndDeleted) {
 
   EXPECT_EQ(MenuItem("MenuInsertComment"), nullptr);
   TriggerMenuItem("MenuShowComment", nullptr);
-  EXPECT_TRUE(Sheet()->Containers().CommentOf(2, 2)->visible);
+  EXPECT_TRUE(sheet()->drawing_objects().CommentOf(2, 2)->visible);
   EXPECT_NE(MenuItem("MenuHideComment"), nullptr);
   EXPECT_EQ(UndoCount(), undo + 2);
 
@@ -599,27 +606,27 @@ TEST_F(FormatCellsTest, CommentInsertedShownAndDeleted) {
     Child<QPlainTextEdit>(dialog, "CommentText")->setPlainText("Altra nota");
     return QDialog::Accepted;
   });
-  EXPECT_EQ(ToQString(Sheet()->Containers().CommentOf(2, 2)->PlainText())
+  EXPECT_EQ(ToQString(sheet()->drawing_objects().CommentOf(2, 2)->PlainText())
                 .toStdString(),
             "Altra nota");
   EXPECT_EQ(UndoCount(), undo + 3);
 
   TriggerMenuItem("MenuDeleteComment", nullptr);
-  EXPECT_EQ(Sheet()->Containers().CommentOf(2, 2), nullptr);
+  EXPECT_EQ(sheet()->drawing_objects().CommentOf(2, 2), nullptr);
   EXPECT_EQ(UndoCount(), undo + 4);
   Undo();
-  ASSERT_NE(Sheet()->Containers().CommentOf(2, 2), nullptr);
-  EXPECT_EQ(ToQString(Sheet()->Containers().CommentOf(2, 2)->PlainText())
+  ASSERT_NE(sheet()->drawing_objects().CommentOf(2, 2), nullptr);
+  EXPECT_EQ(ToQString(sheet()->drawing_objects().CommentOf(2, 2)->PlainText())
                 .toStdString(),
             "Altra nota");
 }
 
 TEST_F(FormatCellsTest, HintsShowCommentsAndScreenTips) {
-  SpreadSheetContainer* comment =
-      Sheet()->Containers().AddComment(Sheet()->CreateCell(2, 2));
+  DrawingObject* comment =
+      sheet()->drawing_objects().AddComment(sheet()->CreateCell(2, 2));
   comment->SetText(u"Da verificare");
   comment->visible = false;
-  SpreadSheetHyperlink* link = Sheet()->Hyperlinks().Add(4, 1);
+  Hyperlink* link = sheet()->hyperlinks().Add(4, 1);
   link->SetValue(u"https://numira.example");
   Flush();
   // The hint shown over a cell; "-" (a hint shown before) when the cell
@@ -649,7 +656,7 @@ TEST_F(FormatCellsTest, MenuKeyOpensTheMenuOnTheFocusedCell) {
   QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0));
   QApplication::sendEvent(Grid()->viewport(), &event);
   Flush();
-  EXPECT_EQ(Sheet()->Selection().areas.front(), CellArea::Of(1, 1, 3, 3));
+  EXPECT_EQ(sheet()->selection().areas.front(), CellArea::Of(1, 1, 3, 3));
   bool shown = false;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() == QStringLiteral("CellContextMenu") &&

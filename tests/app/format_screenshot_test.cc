@@ -42,8 +42,8 @@ class FormatScreenshotTest : public AppTest {
     AppTest::SetUp();
     SetDialogs(&pictures_);
   }
-  SpreadSheetCell* Put(int row, int column, std::u16string_view text) {
-    SpreadSheetCell* cell = Sheet()->CreateCell(row, column);
+  Cell* Put(int row, int column, std::u16string_view text) {
+    Cell* cell = sheet()->CreateCell(row, column);
     cell->EnterText(text);
     return cell;
   }
@@ -74,29 +74,33 @@ TEST_F(FormatScreenshotTest, FormattedSheetAndDialogPages) {
   Put(0, 0, u"Formato");
   Put(0, 1, u"Valore");
   for (int c = 0; c < 2; ++c) {
-    SpreadSheetCellStyle style = Sheet()->Cells(0, c)->Style();
+    CellStyle style = sheet()->cell(0, c)->Style();
     style.BeginUpdate();
     style.Font().SetStyleBit(kFontBold, true);
     style.Font().SetColor(RgbColor(255, 255, 255));
     style.Brush().SetBackgroundColor(RgbColor(33, 115, 70));
-    style.SetAlignHorz(ssahCenter);
-    style.Borders(bsBottom).Assign({RgbColor(0, 0, 0), sscbsMedium});
+    style.SetAlignHorz(HorzAlign::kCenter);
+    style.Borders(BorderSide::kBottom)
+        .Assign({RgbColor(0, 0, 0), BorderStyle::kMedium});
     style.EndUpdate();
   }
   int r = 1;
   for (const Row& row : rows) {
     Put(r, 0, row.label);
-    SpreadSheetCellStyle style = Put(r, 1, row.value)->Style();
+    CellStyle style = Put(r, 1, row.value)->Style();
     style.BeginUpdate();
     style.DataFormat().SetFormatCode(row.code);
-    style.Borders(bsLeft).Assign({kDefaultColor, sscbsThin});
-    style.Borders(bsRight).Assign({kDefaultColor, sscbsThin});
-    style.Borders(bsBottom).Assign({RgbColor(160, 160, 160), sscbsDotted});
+    style.Borders(BorderSide::kLeft)
+        .Assign({kDefaultColor, BorderStyle::kThin});
+    style.Borders(BorderSide::kRight)
+        .Assign({kDefaultColor, BorderStyle::kThin});
+    style.Borders(BorderSide::kBottom)
+        .Assign({RgbColor(160, 160, 160), BorderStyle::kDotted});
     style.EndUpdate();
     ++r;
   }
   {
-    SpreadSheetCellStyle style = Put(11, 0, u"Riempimento a motivo")->Style();
+    CellStyle style = Put(11, 0, u"Riempimento a motivo")->Style();
     style.BeginUpdate();
     style.Brush().SetBackgroundColor(RgbColor(255, 242, 204));
     style.Brush().SetForegroundColor(RgbColor(191, 144, 0));
@@ -106,25 +110,26 @@ TEST_F(FormatScreenshotTest, FormattedSheetAndDialogPages) {
     style.EndUpdate();
   }
   {
-    SpreadSheetCellStyle style = Put(12, 0, u"Testo a capo centrato")->Style();
+    CellStyle style = Put(12, 0, u"Testo a capo centrato")->Style();
     style.BeginUpdate();
     style.SetWordWrap(true);
-    style.SetAlignHorz(ssahCenter);
-    style.SetAlignVert(ssavCenter);
-    for (BorderSide side : {bsLeft, bsTop, bsRight, bsBottom})
-      style.Borders(side).Assign({RgbColor(192, 0, 0), sscbsDouble});
+    style.SetAlignHorz(HorzAlign::kCenter);
+    style.SetAlignVert(VertAlign::kCenter);
+    for (BorderSide side : {BorderSide::kLeft, BorderSide::kTop,
+                            BorderSide::kRight, BorderSide::kBottom})
+      style.Borders(side).Assign({RgbColor(192, 0, 0), BorderStyle::kDouble});
     style.EndUpdate();
   }
   Put(13, 0, u"Sito Numira");
-  SpreadSheetHyperlink* link = Sheet()->Hyperlinks().Add(13, 0);
+  Hyperlink* link = sheet()->hyperlinks().Add(13, 0);
   link->SetValue(u"https://numira.example");
-  SpreadSheetContainer* comment =
-      Sheet()->Containers().AddComment(Sheet()->CreateCell(4, 1));
+  DrawingObject* comment =
+      sheet()->drawing_objects().AddComment(sheet()->CreateCell(4, 1));
   comment->SetText(u"Revisore:\nControllare il valore.");
   comment->visible = true;
-  Sheet()->Columns().GetOrCreateItem(0)->SetSize(150);
-  Sheet()->Columns().GetOrCreateItem(1)->SetSize(190);
-  Sheet()->Rows().GetOrCreateItem(12)->SetSize(40);
+  sheet()->columns().GetOrCreateItem(0)->SetSize(150);
+  sheet()->columns().GetOrCreateItem(1)->SetSize(190);
+  sheet()->rows().GetOrCreateItem(12)->SetSize(40);
   Grid()->SelectCell(2, 1);
   Flush();
   SaveScreenshot(Grid(), QStringLiteral("format_sheet.png"));

@@ -38,7 +38,7 @@ class FormulaEditingTest : public AppTest {
   }
   QString EditText() const { return Grid()->Editor()->text(); }
   QString FormulaOf(int row, int column) const {
-    SpreadSheetCell* cell = Cell(row, column);
+    Cell* cell = CellAt(row, column);
     return cell && cell->GetFormula() ? Grid()->CellEditText(row, column)
                                       : QString();
   }
@@ -62,19 +62,19 @@ class FormulaEditingTest : public AppTest {
                       tabs->tabRect(index).center());
     Flush();
   }
-  void Number(SpreadSheetTableView* sheet, int row, int column, double v) {
+  void Number(Sheet* sheet, int row, int column, double v) {
     sheet->CreateCell(row, column)->SetFloat(v);
   }
 };
 
 TEST_F(FormulaEditingTest, PointingByClicksAndDragsAcrossSheets) {
-  SpreadSheet& book = window_->workbook();
-  SpreadSheetTableView* first = book.Sheets(0);
+  Workbook& book = window_->workbook();
+  Sheet* first = book.sheet(0);
   for (int r = 0; r < 3; ++r) {
     Number(first, r, 0, r + 1);  // A1:A3 1 2 3
     Number(first, r, 1, 10);     // B1:B3 10
   }
-  Number(book.Sheets(1), 3, 2, 1000);  // Foglio2!C4
+  Number(book.sheet(1), 3, 2, 1000);  // Foglio2!C4
   Flush();
   ClickCell(5, 0);  // A6
   TypeItalian(QStringLiteral("=SOMMA("));
@@ -92,7 +92,7 @@ TEST_F(FormulaEditingTest, PointingByClicksAndDragsAcrossSheets) {
   EXPECT_EQ(EditText(), QStringLiteral("=SOMMA(A1:B3"));
   TypeItalian(QStringLiteral(")+"));
   ClickTab(1);
-  EXPECT_EQ(book.CurrentSheet(), book.Sheets(1));
+  EXPECT_EQ(book.current_sheet(), book.sheet(1));
   ASSERT_TRUE(Grid()->IsEditing());
   // On another sheet the formula bar carries the edit.
   EXPECT_EQ(QApplication::focusWidget(), window_->formula_bar()->FormulaEdit());
@@ -104,7 +104,7 @@ TEST_F(FormulaEditingTest, PointingByClicksAndDragsAcrossSheets) {
   Key(Qt::Key_Return);
   EXPECT_FALSE(Grid()->IsEditing());
   // Back where the formula was typed, one cell down.
-  EXPECT_EQ(book.CurrentSheet(), first);
+  EXPECT_EQ(book.current_sheet(), first);
   EXPECT_EQ(FormulaOf(5, 0), QStringLiteral("=SOMMA(A1:B3)+Foglio2!C4"));
   EXPECT_EQ(Shown(5, 0), QStringLiteral("1036"));
   EXPECT_EQ(Grid()->FocusedRow(), 6);
@@ -241,7 +241,7 @@ TEST_F(FormulaEditingTest, SyntaxErrorsAreShownWhereTheyAre) {
   EXPECT_EQ(dialogs_.errors.size(), 2);
   Key(Qt::Key_Escape);
   EXPECT_FALSE(Grid()->IsEditing());
-  EXPECT_TRUE(Cell(0, 0) == nullptr || Cell(0, 0)->IsBlank());
+  EXPECT_TRUE(CellAt(0, 0) == nullptr || CellAt(0, 0)->IsBlank());
 
   // In the formula bar the caret goes to the error as well.
   QLineEdit* bar = window_->formula_bar()->FormulaEdit();

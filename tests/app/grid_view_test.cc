@@ -32,7 +32,7 @@ class GridTest : public AppTest {
     AppTest::SetUp();
     CreateWindow();
   }
-  const auto& Selection() const { return Sheet()->Selection(); }
+  const auto& selection() const { return sheet()->selection(); }
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key),
                     modifiers);
@@ -64,7 +64,7 @@ TEST_F(GridTest, TypedValuesShowInItalian) {
     EXPECT_EQ(Grid()->FocusedRow(), row + 1) << c.typed;
     ++row;
   }
-  EXPECT_DOUBLE_EQ(Cell(0, 0)->GetFloat(), 1.5);
+  EXPECT_DOUBLE_EQ(CellAt(0, 0)->GetFloat(), 1.5);
   EXPECT_TRUE(window_->Modified());
   EXPECT_EQ(Grid()->CellEditText(1, 0), QStringLiteral("=A1*2"));
   EXPECT_EQ(Grid()->CellEditText(6, 0), QStringLiteral("TRUE"));
@@ -122,7 +122,7 @@ TEST_F(GridTest, EscapeCancelsAndF2Edits) {
   ClickCell(0, 1);
   Key(Qt::Key_Backspace);
   Key(Qt::Key_Return);
-  EXPECT_TRUE(Cell(0, 1) == nullptr || Cell(0, 1)->IsBlank());
+  EXPECT_TRUE(CellAt(0, 1) == nullptr || CellAt(0, 1)->IsBlank());
 }
 
 TEST_F(GridTest, UndoAndRedoOfAnEdit) {
@@ -137,7 +137,7 @@ TEST_F(GridTest, UndoAndRedoOfAnEdit) {
   EXPECT_EQ(Shown(1, 1), QStringLiteral("5"));
   undo->trigger();
   Flush();
-  EXPECT_TRUE(Cell(1, 1) == nullptr || Cell(1, 1)->IsBlank());
+  EXPECT_TRUE(CellAt(1, 1) == nullptr || CellAt(1, 1)->IsBlank());
   EXPECT_FALSE(undo->isEnabled());
   ASSERT_TRUE(redo->isEnabled());
   redo->trigger();
@@ -147,7 +147,7 @@ TEST_F(GridTest, UndoAndRedoOfAnEdit) {
   ClickCell(4, 4);
   QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
   Flush();
-  EXPECT_TRUE(Cell(1, 1) == nullptr || Cell(1, 1)->IsBlank());
+  EXPECT_TRUE(CellAt(1, 1) == nullptr || CellAt(1, 1)->IsBlank());
   QTest::keyClick(Grid(), Qt::Key_Y, Qt::ControlModifier);
   Flush();
   EXPECT_EQ(Shown(1, 1), QStringLiteral("5"));
@@ -163,7 +163,7 @@ TEST_F(GridTest, UndoWhileEditingUndoesTheTyping) {
   Flush();
   EXPECT_TRUE(Grid()->IsEditing());
   EXPECT_EQ(Grid()->Editor()->text(), QStringLiteral("1"));
-  EXPECT_EQ(window_->workbook().History().UndoCount(), 1);
+  EXPECT_EQ(window_->workbook().history().UndoCount(), 1);
 }
 
 TEST_F(GridTest, KeyboardNavigation) {
@@ -209,8 +209,8 @@ TEST_F(GridTest, KeyboardNavigation) {
 }
 
 TEST_F(GridTest, HiddenRowsAreSkipped) {
-  Sheet()->Rows().GetOrCreateItem(1)->SetVisible(false);
-  Sheet()->Columns().GetOrCreateItem(1)->SetSize(0);
+  sheet()->rows().GetOrCreateItem(1)->SetVisible(false);
+  sheet()->columns().GetOrCreateItem(1)->SetSize(0);
   Flush();
   Grid()->SelectCell(0, 0);
   QTest::keyClick(Grid(), Qt::Key_Down);
@@ -223,22 +223,22 @@ TEST_F(GridTest, HiddenRowsAreSkipped) {
 TEST_F(GridTest, MouseSelection) {
   ClickCell(1, 1);
   ClickCell(3, 2, Qt::ShiftModifier);
-  ASSERT_EQ(Selection().areas.size(), 1u);
-  EXPECT_EQ(Selection().areas[0], (CellArea{1, 1, 2, 3}));
-  EXPECT_EQ(Selection().focused_row, 1);
+  ASSERT_EQ(selection().areas.size(), 1u);
+  EXPECT_EQ(selection().areas[0], (CellArea{1, 1, 2, 3}));
+  EXPECT_EQ(selection().focused_row, 1);
   // Ctrl adds an area.
   ClickCell(6, 5, Qt::ControlModifier);
-  ASSERT_EQ(Selection().areas.size(), 2u);
-  EXPECT_EQ(Selection().areas[1], CellArea::Cell(6, 5));
-  EXPECT_EQ(Selection().focused_row, 6);
+  ASSERT_EQ(selection().areas.size(), 2u);
+  EXPECT_EQ(selection().areas[1], CellArea::Cell(6, 5));
+  EXPECT_EQ(selection().focused_row, 6);
   // Dragging from B2 to D4.
   QPoint from = Grid()->CellCenter(1, 1);
   QPoint to = Grid()->CellCenter(3, 3);
   QTest::mousePress(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, from);
   QTest::mouseMove(Grid()->viewport(), to);
   QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, to);
-  ASSERT_EQ(Selection().areas.size(), 1u);
-  EXPECT_EQ(Selection().areas[0], (CellArea{1, 1, 3, 3}));
+  ASSERT_EQ(selection().areas.size(), 1u);
+  EXPECT_EQ(selection().areas[0], (CellArea{1, 1, 3, 3}));
   // A column header selects the column, the corner everything.
   const GridRenderer& r = Grid()->renderer();
   const AxisEntry* column = r.columns().Find(2);
@@ -246,26 +246,26 @@ TEST_F(GridTest, MouseSelection) {
   QTest::mouseClick(
       Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
       QPoint(column->pos + column->size / 2, r.HeaderHeight() / 2));
-  EXPECT_EQ(Selection().areas[0], (CellArea{2, 0, 2, kMaxRow}));
+  EXPECT_EQ(selection().areas[0], (CellArea{2, 0, 2, kMaxRow}));
   const AxisEntry* row = r.rows().Find(4);
   ASSERT_NE(row, nullptr);
   QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     QPoint(r.HeaderWidth() / 2, row->pos + row->size / 2));
-  EXPECT_EQ(Selection().areas[0], (CellArea{0, 4, kMaxColumn, 4}));
+  EXPECT_EQ(selection().areas[0], (CellArea{0, 4, kMaxColumn, 4}));
   QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     QPoint(2, 2));
-  EXPECT_EQ(Selection().areas[0], CellArea::Whole());
+  EXPECT_EQ(selection().areas[0], CellArea::Whole());
   // Shift+arrows grow the selection.
   Grid()->SelectCell(2, 2);
   QTest::keyClick(Grid(), Qt::Key_Right, Qt::ShiftModifier);
   QTest::keyClick(Grid(), Qt::Key_Down, Qt::ShiftModifier);
-  EXPECT_EQ(Selection().areas.back(), (CellArea{2, 2, 3, 3}));
+  EXPECT_EQ(selection().areas.back(), (CellArea{2, 2, 3, 3}));
   QTest::keyClick(Grid(), Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(Selection().areas.back(), CellArea::Whole());
+  EXPECT_EQ(selection().areas.back(), CellArea::Whole());
 }
 
 TEST_F(GridTest, MergedAreaIsOneCell) {
-  Sheet()->MergedCells().Add(CellArea{1, 1, 3, 2});  // B2:D3
+  sheet()->merged_areas().Add(CellArea{1, 1, 3, 2});  // B2:D3
   TypeInto(1, 1, QStringLiteral("unite"));
   Flush();
   Grid()->SelectCell(1, 0);
@@ -275,9 +275,9 @@ TEST_F(GridTest, MergedAreaIsOneCell) {
   EXPECT_EQ(Grid()->FocusedColumn(), 4);
   // A click inside selects the whole area with its top-left focused.
   ClickCell(2, 2);
-  EXPECT_EQ(Selection().areas[0], (CellArea{1, 1, 3, 2}));
-  EXPECT_EQ(Selection().focused_row, 1);
-  EXPECT_EQ(Selection().focused_column, 1);
+  EXPECT_EQ(selection().areas[0], (CellArea{1, 1, 3, 2}));
+  EXPECT_EQ(selection().focused_row, 1);
+  EXPECT_EQ(selection().focused_column, 1);
   QRect rect = Grid()->renderer().CellRect(2, 3);
   EXPECT_EQ(rect, Grid()->renderer().CellRect(1, 1));
   // F2 with the focus inside the area edits the top-left cell's content:
@@ -302,17 +302,17 @@ TEST_F(GridTest, ResizeAndAutofitColumns) {
   QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(edge + 40, y));
   Flush();
-  EXPECT_EQ(Sheet()->Columns().GetItemSize(1), 64 + 40);
+  EXPECT_EQ(sheet()->columns().GetItemSize(1), 64 + 40);
   Action("ActionUNDO")->trigger();
   Flush();
-  EXPECT_EQ(Sheet()->Columns().GetItemSize(1), 64);
+  EXPECT_EQ(sheet()->columns().GetItemSize(1), 64);
   // A double click on the edge fits the column to its texts.
   TypeInto(0, 1, QStringLiteral("un testo piuttosto lungo da misurare"));
   b = r.columns().Find(1);
   QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                      QPoint(b->end(), y));
   Flush();
-  EXPECT_GT(Sheet()->Columns().GetItemSize(1), 150);
+  EXPECT_GT(sheet()->columns().GetItemSize(1), 150);
   // Rows likewise.
   const AxisEntry* row = r.rows().Find(3);
   ASSERT_NE(row, nullptr);
@@ -323,11 +323,11 @@ TEST_F(GridTest, ResizeAndAutofitColumns) {
   QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(x, row->end() + 15));
   Flush();
-  EXPECT_EQ(Sheet()->Rows().GetItemSize(3), 35);
+  EXPECT_EQ(sheet()->rows().GetItemSize(3), 35);
 }
 
 TEST_F(GridTest, F9RecalculatesInManualMode) {
-  window_->workbook().OptionsBehavior().automatic_calculation = false;
+  window_->workbook().behavior_options().automatic_calculation = false;
   TypeInto(0, 0, QStringLiteral("=1+1"));
   EXPECT_EQ(Shown(0, 0), QStringLiteral("0"));
   Grid()->setFocus();
@@ -351,7 +351,7 @@ TEST_F(GridTest, DeleteClearsTheSelection) {
 }
 
 TEST_F(GridTest, ZoomAndFrozenPanes) {
-  Sheet()->FreezePanes(1, 0);  // row 1-2 and column A frozen
+  sheet()->FreezePanes(1, 0);  // row 1-2 and column A frozen
   Flush();
   Grid()->ScrollTo(100, 10);
   const GridRenderer& r = Grid()->renderer();
@@ -361,7 +361,7 @@ TEST_F(GridTest, ZoomAndFrozenPanes) {
   EXPECT_EQ(r.rows().entries()[2].index, 100);
   EXPECT_EQ(r.columns().entries()[0].index, 0);
   EXPECT_EQ(r.columns().entries()[1].index, 10);
-  Sheet()->Options().zoom_factor = 200;
+  sheet()->options().zoom_factor = 200;
   Grid()->Refresh();
   EXPECT_EQ(r.rows().entries()[0].size, 40);
   EXPECT_EQ(r.columns().entries()[0].size, 128);
@@ -369,14 +369,14 @@ TEST_F(GridTest, ZoomAndFrozenPanes) {
 
 // The painter on its own: styles become pixels.
 TEST(GridRendererTest, PaintsFillsBordersAndText) {
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.CurrentSheet();
-  SpreadSheetCell* filled = sheet->CreateCell(1, 1);
+  Workbook book;
+  Sheet* sheet = book.current_sheet();
+  Cell* filled = sheet->CreateCell(1, 1);
   filled->Style().Brush().SetBackgroundColor(RgbColor(255, 0, 0));
-  SpreadSheetCell* framed = sheet->CreateCell(3, 3);
-  framed->Style().Borders(bsBottom).SetStyle(sscbsThick);
-  framed->Style().Borders(bsBottom).SetColor(RgbColor(0, 0, 255));
-  SpreadSheetCell* text = sheet->CreateCell(5, 0);
+  Cell* framed = sheet->CreateCell(3, 3);
+  framed->Style().Borders(BorderSide::kBottom).SetStyle(BorderStyle::kThick);
+  framed->Style().Borders(BorderSide::kBottom).SetColor(RgbColor(0, 0, 255));
+  Cell* text = sheet->CreateCell(5, 0);
   text->SetString(u"un testo che deborda nelle celle accanto");
   text->Style().Font().SetColor(RgbColor(0, 128, 0));
   GridRenderer renderer;
@@ -433,12 +433,12 @@ TEST(GridRendererTest, GeneralNumbersFitTheColumn) {
 }
 
 TEST(GridLayoutTest, WalksOnlyWhatIsVisible) {
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.CurrentSheet();
-  sheet->Rows().GetOrCreateItem(500001)->SetSize(40);
-  sheet->Rows().GetOrCreateItem(500002)->SetVisible(false);
+  Workbook book;
+  Sheet* sheet = book.current_sheet();
+  sheet->rows().GetOrCreateItem(500001)->SetSize(40);
+  sheet->rows().GetOrCreateItem(500002)->SetVisible(false);
   AxisLayout rows;
-  rows.Build(&sheet->Rows(), -1, 500000, 20, 220, 100, 1);
+  rows.Build(&sheet->rows(), -1, 500000, 20, 220, 100, 1);
   ASSERT_EQ(rows.entries().size(), 9u);  // 20 + 40 + 7 * 20 covers 200
   EXPECT_EQ(rows.entries()[0].index, 500000);
   EXPECT_EQ(rows.entries()[1].size, 40);
@@ -450,8 +450,8 @@ TEST(GridLayoutTest, WalksOnlyWhatIsVisible) {
   EXPECT_EQ(end, 20);
   rows.Span(500002, &begin, &end);
   EXPECT_EQ(begin, end);
-  EXPECT_EQ(StepVisible(sheet->Rows(), 500001, 1), 500003);
-  EXPECT_EQ(StepVisible(sheet->Rows(), 0, -1), 0);
+  EXPECT_EQ(StepVisible(sheet->rows(), 500001, 1), 500003);
+  EXPECT_EQ(StepVisible(sheet->rows(), 0, -1), 0);
 }
 
 }  // namespace

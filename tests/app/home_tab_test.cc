@@ -47,10 +47,10 @@ class HomeTest : public AppTest {
     Grid()->SelectArea(area, area.top, area.left, add);
     Flush();
   }
-  int UndoCount() { return window_->workbook().History().UndoCount(); }
+  int UndoCount() { return window_->workbook().history().UndoCount(); }
   void Undo() { Trigger("ActionUNDO"); }
   const CellStyleHandle& StyleAt(int row, int column) {
-    return *Sheet()->GetCellStyle(row, column);
+    return *sheet()->GetCellStyle(row, column);
   }
   bool Bold(int row, int column) {
     return StyleAt(row, column).font()->style & kFontBold;
@@ -59,7 +59,7 @@ class HomeTest : public AppTest {
     return StyleAt(row, column).borders()->sides[side];
   }
   QString FormulaOf(int row, int column) {
-    SpreadSheetCell* cell = Cell(row, column);
+    Cell* cell = CellAt(row, column);
     if (cell == nullptr || cell->GetFormula() == nullptr) return {};
     return QStringLiteral("=") + ToQString(FormulaText(cell->GetFormula()));
   }
@@ -150,37 +150,38 @@ TEST_F(HomeTest, ThickBoxBorderIsSharedWithTheNeighbours) {
   int before = UndoCount();
   Trigger("ActionBorderThickBox");
   EXPECT_EQ(UndoCount(), before + 1);
-  const SpreadSheetCellBorderStyle thick = sscbsMedium;
-  EXPECT_EQ(Border(0, 0, bsLeft).style, thick);
-  EXPECT_EQ(Border(0, 0, bsTop).style, thick);
-  EXPECT_EQ(Border(0, 0, bsRight).style, sscbsDefault);
-  EXPECT_EQ(Border(1, 1, bsLeft).style, sscbsDefault);
-  EXPECT_EQ(Border(1, 1, bsBottom).style, sscbsDefault);
-  EXPECT_EQ(Border(2, 2, bsRight).style, thick);
-  EXPECT_EQ(Border(2, 2, bsBottom).style, thick);
-  EXPECT_EQ(Border(2, 1, bsBottom).style, thick);
+  const BorderStyle thick = BorderStyle::kMedium;
+  EXPECT_EQ(Border(0, 0, BorderSide::kLeft).style, thick);
+  EXPECT_EQ(Border(0, 0, BorderSide::kTop).style, thick);
+  EXPECT_EQ(Border(0, 0, BorderSide::kRight).style, BorderStyle::kDefault);
+  EXPECT_EQ(Border(1, 1, BorderSide::kLeft).style, BorderStyle::kDefault);
+  EXPECT_EQ(Border(1, 1, BorderSide::kBottom).style, BorderStyle::kDefault);
+  EXPECT_EQ(Border(2, 2, BorderSide::kRight).style, thick);
+  EXPECT_EQ(Border(2, 2, BorderSide::kBottom).style, thick);
+  EXPECT_EQ(Border(2, 1, BorderSide::kBottom).style, thick);
   // The facing edges of the neighbours.
-  EXPECT_EQ(Border(3, 0, bsTop).style, thick);
-  EXPECT_EQ(Border(3, 2, bsTop).style, thick);
-  EXPECT_EQ(Border(0, 3, bsLeft).style, thick);
-  EXPECT_EQ(Border(2, 3, bsLeft).style, thick);
-  EXPECT_EQ(Border(3, 0, bsBottom).style, sscbsDefault);
+  EXPECT_EQ(Border(3, 0, BorderSide::kTop).style, thick);
+  EXPECT_EQ(Border(3, 2, BorderSide::kTop).style, thick);
+  EXPECT_EQ(Border(0, 3, BorderSide::kLeft).style, thick);
+  EXPECT_EQ(Border(2, 3, BorderSide::kLeft).style, thick);
+  EXPECT_EQ(Border(3, 0, BorderSide::kBottom).style, BorderStyle::kDefault);
 
   Undo();
-  EXPECT_EQ(Border(0, 0, bsLeft).style, sscbsDefault);
-  EXPECT_EQ(Border(3, 0, bsTop).style, sscbsDefault);
-  EXPECT_EQ(Border(0, 3, bsLeft).style, sscbsDefault);
+  EXPECT_EQ(Border(0, 0, BorderSide::kLeft).style, BorderStyle::kDefault);
+  EXPECT_EQ(Border(3, 0, BorderSide::kTop).style, BorderStyle::kDefault);
+  EXPECT_EQ(Border(0, 3, BorderSide::kLeft).style, BorderStyle::kDefault);
 }
 
 // Which sides of the four cells of B2:C3 each preset draws.
 TEST_F(HomeTest, BorderPresets) {
-  using S = SpreadSheetCellBorderStyle;
+  using S = BorderStyle;
   struct Case {
     const char* action;
     // [cell: B2, C2, B3, C3][side: left, top, right, bottom]
     S sides[4][4];
   };
-  const S o = sscbsDefault, t = sscbsThin, m = sscbsMedium, d = sscbsDouble;
+  const S o = BorderStyle::kDefault, t = BorderStyle::kThin,
+          m = BorderStyle::kMedium, d = BorderStyle::kDouble;
   const Case cases[] = {
       {"ActionBorderAll",
        {{t, t, t, t}, {t, t, t, t}, {t, t, t, t}, {t, t, t, t}}},
@@ -223,8 +224,8 @@ TEST_F(HomeTest, BorderPresets) {
   // The button repeats the last preset chosen from the menu.
   Select(CellArea::Of(5, 5, 5, 5));
   Trigger("ActionBorders");
-  EXPECT_EQ(Border(5, 5, bsTop).style, sscbsThin);
-  EXPECT_EQ(Border(5, 5, bsBottom).style, sscbsDouble);
+  EXPECT_EQ(Border(5, 5, BorderSide::kTop).style, BorderStyle::kThin);
+  EXPECT_EQ(Border(5, 5, BorderSide::kBottom).style, BorderStyle::kDouble);
 }
 
 TEST_F(HomeTest, MergeAndCenterThenUndoRestoresTheValues) {
@@ -237,18 +238,18 @@ TEST_F(HomeTest, MergeAndCenterThenUndoRestoresTheValues) {
   Trigger("ActionMergeAndCenter");
   ASSERT_EQ(dialogs_.questions.size(), 1);
   EXPECT_EQ(UndoCount(), before + 1);
-  ASSERT_EQ(Sheet()->MergedCells().Count(), 1);
-  EXPECT_EQ(Sheet()->MergedCells().Items(0)->area(), CellArea::Of(0, 0, 2, 0));
+  ASSERT_EQ(sheet()->merged_areas().Count(), 1);
+  EXPECT_EQ(sheet()->merged_areas().item(0)->area(), CellArea::Of(0, 0, 2, 0));
   EXPECT_EQ(Shown(0, 0), QStringLiteral("primo"));
-  EXPECT_TRUE(Cell(0, 1) == nullptr || Cell(0, 1)->IsBlank());
-  EXPECT_EQ(StyleAt(0, 0).align_horz, ssahCenter);
+  EXPECT_TRUE(CellAt(0, 1) == nullptr || CellAt(0, 1)->IsBlank());
+  EXPECT_EQ(StyleAt(0, 0).align_horz, HorzAlign::kCenter);
 
   Undo();
-  EXPECT_EQ(Sheet()->MergedCells().Count(), 0);
+  EXPECT_EQ(sheet()->merged_areas().Count(), 0);
   EXPECT_EQ(Shown(0, 0), QStringLiteral("primo"));
   EXPECT_EQ(Shown(0, 1), QStringLiteral("secondo"));
   EXPECT_EQ(Shown(0, 2), QStringLiteral("3"));
-  EXPECT_EQ(StyleAt(0, 0).align_horz, ssahGeneral);
+  EXPECT_EQ(StyleAt(0, 0).align_horz, HorzAlign::kGeneral);
 }
 
 TEST_F(HomeTest, MergeRefusedKeepsEverything) {
@@ -258,7 +259,7 @@ TEST_F(HomeTest, MergeRefusedKeepsEverything) {
   dialogs_.answers.push_back(UiDialogs::Answer::kNo);
   int before = UndoCount();
   Trigger("ActionMergeCells");
-  EXPECT_EQ(Sheet()->MergedCells().Count(), 0);
+  EXPECT_EQ(sheet()->merged_areas().Count(), 0);
   EXPECT_EQ(UndoCount(), before);
   EXPECT_TRUE(dialogs_.exceptions.isEmpty());
 }
@@ -266,12 +267,12 @@ TEST_F(HomeTest, MergeRefusedKeepsEverything) {
 TEST_F(HomeTest, MergeAcrossMergesEachRowAndUnmergeSplits) {
   Select(CellArea::Of(1, 1, 3, 3));
   Trigger("ActionMergeAcross");
-  ASSERT_EQ(Sheet()->MergedCells().Count(), 3);
+  ASSERT_EQ(sheet()->merged_areas().Count(), 3);
   for (int row = 1; row <= 3; ++row) {
-    EXPECT_NE(Sheet()->MergedCells().FindCell(row, 2), nullptr);
+    EXPECT_NE(sheet()->merged_areas().FindCell(row, 2), nullptr);
   }
   Trigger("ActionUnmergeCells");
-  EXPECT_EQ(Sheet()->MergedCells().Count(), 0);
+  EXPECT_EQ(sheet()->merged_areas().Count(), 0);
 }
 
 TEST_F(HomeTest, CopyAndPasteMovesRelativeReferences) {
@@ -292,7 +293,7 @@ TEST_F(HomeTest, CopyAndPasteMovesRelativeReferences) {
   EXPECT_TRUE(Bold(4, 3));
   EXPECT_TRUE(Bold(5, 3));
   // The pasted block is selected.
-  EXPECT_EQ(Sheet()->Selection().areas.front(), CellArea::Of(3, 4, 3, 5));
+  EXPECT_EQ(sheet()->selection().areas.front(), CellArea::Of(3, 4, 3, 5));
   // A reference pushed off the grid becomes an error.
   Select(CellArea::Of(1, 0, 1, 0));
   Trigger("ActionCopy");
@@ -310,9 +311,9 @@ TEST_F(HomeTest, CopyKeepsMergedAreasAndPastesIntoEveryArea) {
   Select(CellArea::Cell(4, 0));
   Select(CellArea::Cell(4, 4), true);
   Trigger("ActionPaste");
-  ASSERT_EQ(Sheet()->MergedCells().Count(), 3);
-  EXPECT_NE(Sheet()->MergedCells().FindCell(4, 1), nullptr);
-  EXPECT_NE(Sheet()->MergedCells().FindCell(4, 5), nullptr);
+  ASSERT_EQ(sheet()->merged_areas().Count(), 3);
+  EXPECT_NE(sheet()->merged_areas().FindCell(4, 1), nullptr);
+  EXPECT_NE(sheet()->merged_areas().FindCell(4, 5), nullptr);
   EXPECT_EQ(Shown(4, 0), QStringLiteral("x"));
   EXPECT_EQ(Shown(4, 4), QStringLiteral("x"));
 }
@@ -326,15 +327,15 @@ TEST_F(HomeTest, CutThenPasteMoves) {
   int before = UndoCount();
   Trigger("ActionPaste");
   EXPECT_EQ(UndoCount(), before + 1);
-  EXPECT_TRUE(Cell(0, 0) == nullptr || Cell(0, 0)->IsBlank());
-  EXPECT_TRUE(Cell(0, 1) == nullptr || Cell(0, 1)->IsBlank());
+  EXPECT_TRUE(CellAt(0, 0) == nullptr || CellAt(0, 0)->IsBlank());
+  EXPECT_TRUE(CellAt(0, 1) == nullptr || CellAt(0, 1)->IsBlank());
   EXPECT_EQ(Shown(3, 3), QStringLiteral("5"));
   // A moved formula keeps pointing at the cells it pointed at.
   EXPECT_EQ(FormulaOf(3, 4), QStringLiteral("=A1+1"));
   Undo();
   EXPECT_EQ(Shown(0, 0), QStringLiteral("5"));
   EXPECT_EQ(FormulaOf(0, 1), QStringLiteral("=A1+1"));
-  EXPECT_TRUE(Cell(3, 3) == nullptr || Cell(3, 3)->IsBlank());
+  EXPECT_TRUE(CellAt(3, 3) == nullptr || CellAt(3, 3)->IsBlank());
 }
 
 TEST_F(HomeTest, PastedTextGoesThroughTheTypedConversion) {
@@ -344,22 +345,22 @@ TEST_F(HomeTest, PastedTextGoesThroughTheTypedConversion) {
   int before = UndoCount();
   Trigger("ActionPaste");
   EXPECT_EQ(UndoCount(), before + 1);
-  ASSERT_NE(Cell(2, 2), nullptr);
-  EXPECT_EQ(Cell(2, 2)->ValueKind(), cvkFloat);
-  EXPECT_DOUBLE_EQ(Cell(2, 2)->GetFloat(), 1.5);
-  EXPECT_EQ(Cell(2, 3)->ValueKind(), cvkString);
+  ASSERT_NE(CellAt(2, 2), nullptr);
+  EXPECT_EQ(CellAt(2, 2)->ValueKind(), CellValueKind::kFloat);
+  EXPECT_DOUBLE_EQ(CellAt(2, 2)->GetFloat(), 1.5);
+  EXPECT_EQ(CellAt(2, 3)->ValueKind(), CellValueKind::kString);
   EXPECT_EQ(Shown(2, 3), QStringLiteral("testo"));
-  EXPECT_DOUBLE_EQ(Cell(3, 2)->GetVariant().ToDouble(), 2.0);
+  EXPECT_DOUBLE_EQ(CellAt(3, 2)->GetVariant().ToDouble(), 2.0);
   EXPECT_EQ(FormulaOf(3, 3), QStringLiteral("=1+1"));
-  EXPECT_EQ(ToQString(Cell(4, 2)->GetText()), QStringLiteral("a\tb"));
+  EXPECT_EQ(ToQString(CellAt(4, 2)->GetText()), QStringLiteral("a\tb"));
   Undo();
-  EXPECT_TRUE(Cell(2, 2) == nullptr || Cell(2, 2)->IsBlank());
+  EXPECT_TRUE(CellAt(2, 2) == nullptr || CellAt(2, 2)->IsBlank());
 }
 
 TEST_F(HomeTest, PasteOntoProtectedOrArrayCellsShowsTheMessage) {
   TypeInto(0, 0, "7");
   // An array formula over A10:A11.
-  SpreadSheetCell* anchor = Sheet()->CreateCell(9, 0);
+  Cell* anchor = sheet()->CreateCell(9, 0);
   anchor->SetFormula(ParseFormulaForCell(anchor, u"=A1*2"));
   anchor->GetFormula()->SetArrayArea(1, 2);
   Select(CellArea::Cell(0, 0));
@@ -371,7 +372,7 @@ TEST_F(HomeTest, PasteOntoProtectedOrArrayCellsShowsTheMessage) {
       QStringLiteral("You cannot change part of an array.")))
       << dialogs_.exceptions[0].toStdString();
 
-  Sheet()->SetProtected(true);
+  sheet()->SetProtected(true);
   Select(CellArea::Cell(0, 1));
   Trigger("ActionPaste");
   ASSERT_EQ(dialogs_.exceptions.size(), 2);
@@ -379,7 +380,7 @@ TEST_F(HomeTest, PasteOntoProtectedOrArrayCellsShowsTheMessage) {
       "The cell that you are trying to change is protected and therefore "
       "read-only.")))
       << dialogs_.exceptions[1].toStdString();
-  EXPECT_TRUE(Cell(0, 1) == nullptr || Cell(0, 1)->IsBlank());
+  EXPECT_TRUE(CellAt(0, 1) == nullptr || CellAt(0, 1)->IsBlank());
 }
 
 TEST_F(HomeTest, ClearCommands) {
@@ -414,8 +415,8 @@ TEST_F(HomeTest, AlignmentWrapAndIndentFollowTheFocusedCell) {
   Trigger("ActionAlignTop");
   Trigger("ActionAlignCenter");
   Trigger("ActionWrapText");
-  EXPECT_EQ(StyleAt(1, 1).align_vert, ssavTop);
-  EXPECT_EQ(StyleAt(1, 1).align_horz, ssahCenter);
+  EXPECT_EQ(StyleAt(1, 1).align_vert, VertAlign::kTop);
+  EXPECT_EQ(StyleAt(1, 1).align_horz, HorzAlign::kCenter);
   EXPECT_TRUE(StyleAt(1, 1).flags & kStyleWordWrap);
   EXPECT_TRUE(Action("ActionAlignTop")->isChecked());
   EXPECT_FALSE(Action("ActionAlignBottom")->isChecked());
@@ -423,12 +424,12 @@ TEST_F(HomeTest, AlignmentWrapAndIndentFollowTheFocusedCell) {
   EXPECT_TRUE(Action("ActionWrapText")->isChecked());
   // Centre again: back to the general alignment.
   Trigger("ActionAlignCenter");
-  EXPECT_EQ(StyleAt(0, 0).align_horz, ssahGeneral);
+  EXPECT_EQ(StyleAt(0, 0).align_horz, HorzAlign::kGeneral);
   Trigger("ActionIncreaseIndent");
   Trigger("ActionIncreaseIndent");
   int two = StyleAt(0, 0).indent;
   EXPECT_GT(two, 0);
-  EXPECT_EQ(StyleAt(0, 0).align_horz, ssahLeft);
+  EXPECT_EQ(StyleAt(0, 0).align_horz, HorzAlign::kLeft);
   Trigger("ActionDecreaseIndent");
   EXPECT_GT(StyleAt(0, 0).indent, 0);
   EXPECT_LT(StyleAt(0, 0).indent, two);
@@ -490,39 +491,39 @@ TEST_F(HomeTest, RowsColumnsAndSheetsFromTheFormatMenu) {
   int before = UndoCount();
   Trigger("ActionRowHeight");
   EXPECT_EQ(UndoCount(), before + 1);
-  for (int row : {1, 2, 5}) EXPECT_EQ(Sheet()->Rows().GetItemSize(row), 40);
-  EXPECT_NE(Sheet()->Rows().GetItemSize(3), 40);
+  for (int row : {1, 2, 5}) EXPECT_EQ(sheet()->rows().GetItemSize(row), 40);
+  EXPECT_NE(sheet()->rows().GetItemSize(3), 40);
 
   Select(CellArea::Of(1, 0, 2, 0));
   fields.number = 100;
   Trigger("ActionColumnWidth");
-  EXPECT_EQ(Sheet()->Columns().GetItemSize(1), 100);
-  EXPECT_EQ(Sheet()->Columns().GetItemSize(2), 100);
+  EXPECT_EQ(sheet()->columns().GetItemSize(1), 100);
+  EXPECT_EQ(sheet()->columns().GetItemSize(2), 100);
 
   Trigger("ActionHideColumns");
-  EXPECT_EQ(Sheet()->Columns().GetItemSize(1), 0);
+  EXPECT_EQ(sheet()->columns().GetItemSize(1), 0);
   Select(CellArea::Of(0, 0, 3, 0));
   Trigger("ActionUnhideColumns");
-  EXPECT_EQ(Sheet()->Columns().GetItemSize(1), 100);
+  EXPECT_EQ(sheet()->columns().GetItemSize(1), 100);
 
   fields.text = QStringLiteral("Dati");
   Trigger("ActionRenameSheet");
-  EXPECT_EQ(ToQString(Sheet()->Caption()), QStringLiteral("Dati"));
+  EXPECT_EQ(ToQString(sheet()->Caption()), QStringLiteral("Dati"));
   // The only visible sheet stays.
   Trigger("ActionHideSheet");
-  EXPECT_TRUE(Sheet()->Visible());
+  EXPECT_TRUE(sheet()->Visible());
   EXPECT_EQ(fields.errors.size(), 1);
   SetDialogs(&dialogs_);
 }
 
 TEST_F(HomeTest, ZoomSteps) {
   Trigger("ActionZoomIn");
-  EXPECT_EQ(Sheet()->Options().zoom_factor, 110);
+  EXPECT_EQ(sheet()->options().zoom_factor, 110);
   Trigger("ActionZoomOut");
   Trigger("ActionZoomOut");
-  EXPECT_EQ(Sheet()->Options().zoom_factor, 90);
+  EXPECT_EQ(sheet()->options().zoom_factor, 90);
   Trigger("ActionZoom100");
-  EXPECT_EQ(Sheet()->Options().zoom_factor, 100);
+  EXPECT_EQ(sheet()->options().zoom_factor, 100);
 }
 
 TEST_F(HomeTest, FreezeTopRowSurvivesXlsxSaveAndReload) {
@@ -537,13 +538,13 @@ TEST_F(HomeTest, FreezeTopRowSurvivesXlsxSaveAndReload) {
   };
   for (const Case& c : cases) {
     Trigger(c.action);
-    EXPECT_EQ(Sheet()->FrozenRow(), c.row) << c.action;
-    EXPECT_EQ(Sheet()->FrozenColumn(), c.column) << c.action;
+    EXPECT_EQ(sheet()->FrozenRow(), c.row) << c.action;
+    EXPECT_EQ(sheet()->FrozenColumn(), c.column) << c.action;
   }
   ClickCell(2, 3);
   Trigger("ActionFreezePanes");
-  EXPECT_EQ(Sheet()->FrozenRow(), 1);
-  EXPECT_EQ(Sheet()->FrozenColumn(), 2);
+  EXPECT_EQ(sheet()->FrozenRow(), 1);
+  EXPECT_EQ(sheet()->FrozenColumn(), 2);
 
   Trigger("ActionFreezeTopRow");
   EXPECT_TRUE(window_->Modified());
@@ -552,10 +553,10 @@ TEST_F(HomeTest, FreezeTopRowSurvivesXlsxSaveAndReload) {
   Trigger("ActionSALVACONNOME");
   ASSERT_TRUE(dialogs_.exceptions.isEmpty())
       << dialogs_.exceptions.join(u'\n').toStdString();
-  SpreadSheet reloaded;
+  Workbook reloaded;
   reloaded.LoadFromFile(ToFileName(path));
-  EXPECT_EQ(reloaded.Sheets(0)->FrozenRow(), 0);
-  EXPECT_EQ(reloaded.Sheets(0)->FrozenColumn(), -1);
+  EXPECT_EQ(reloaded.sheet(0)->FrozenRow(), 0);
+  EXPECT_EQ(reloaded.sheet(0)->FrozenColumn(), -1);
 }
 
 }  // namespace

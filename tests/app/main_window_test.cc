@@ -82,15 +82,15 @@ TEST_F(AppTest, StartsAsDesigned) {
   EXPECT_TRUE(dialogs_.errors.isEmpty());
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira"));
   EXPECT_EQ(InstallationFolder(), TempPath(QStringLiteral("bin")));
-  SpreadSheet& book = window_->workbook();
-  ASSERT_EQ(book.SheetCount(), 1);
-  EXPECT_EQ(ToQString(book.Sheets(0)->Caption()), QStringLiteral("Foglio1"));
-  EXPECT_EQ(book.OptionsView().grid_line_color, RgbColor(212, 212, 212));
-  EXPECT_EQ(book.CurrentSheet()->Options().default_column_width, 64);
+  Workbook& book = window_->workbook();
+  ASSERT_EQ(book.sheet_count(), 1);
+  EXPECT_EQ(ToQString(book.sheet(0)->Caption()), QStringLiteral("Foglio1"));
+  EXPECT_EQ(book.view_options().grid_line_color, RgbColor(212, 212, 212));
+  EXPECT_EQ(book.current_sheet()->options().default_column_width, 64);
   EXPECT_TRUE(window_->windowState() & Qt::WindowMaximized);
   EXPECT_FALSE(window_->Modified());
   EXPECT_TRUE(window_->DocumentFileName().isEmpty());
-  EXPECT_TRUE(book.OptionsBehavior().history);
+  EXPECT_TRUE(book.behavior_options().history);
   // Ribbon: Home first, Formule beside it, Variabili hidden.
   Ribbon* ribbon = window_->ribbon();
   EXPECT_EQ(ribbon->CurrentTab(), window_->HomeTab());
@@ -205,9 +205,9 @@ TEST_F(AppTest, MissingConfiguration) {
   for (int category = 1; category <= kFunctionCategoryCount; ++category)
     EXPECT_EQ(window_->CategoryGallery(category)->ItemCount(), 0);
   EXPECT_FALSE(window_->windowState() & Qt::WindowMaximized);
-  EXPECT_NE(window_->workbook().OptionsView().grid_line_color,
+  EXPECT_NE(window_->workbook().view_options().grid_line_color,
             RgbColor(212, 212, 212));
-  EXPECT_EQ(window_->workbook().CurrentSheet()->Options().default_column_width,
+  EXPECT_EQ(window_->workbook().current_sheet()->options().default_column_width,
             85);
   EXPECT_FALSE(window_->Recent().HasStore());
   // The program goes on: cells can be edited.

@@ -34,8 +34,8 @@ TEST_F(ScreenshotTest, PeerWorkbook) {
   window_->ProcessCommandLine({file});
   Flush();
   EXPECT_EQ(window_->windowTitle().toStdString(), "Numira [lo_values.xlsx]");
-  SpreadSheet& book = window_->workbook();
-  SpreadSheetTableView* dati = book.FindSheet(u"Dati");
+  Workbook& book = window_->workbook();
+  Sheet* dati = book.FindSheet(u"Dati");
   ASSERT_NE(dati, nullptr);
   book.SetCurrentSheetIndex(book.IndexOfSheet(dati));
   Flush();
@@ -57,8 +57,8 @@ TEST_F(ScreenshotTest, PeerWorkbook) {
   button->menu()->hide();
 
   // Every sheet of the workbook.
-  for (int i = 0; i < book.VisibleSheetCount(); ++i) {
-    book.SetCurrentSheetIndex(book.IndexOfSheet(book.VisibleSheets(i)));
+  for (int i = 0; i < book.visible_sheet_count(); ++i) {
+    book.SetCurrentSheetIndex(book.IndexOfSheet(book.visible_sheet(i)));
     Flush();
     SaveScreenshot(Grid(), QStringLiteral("sheet_%1.png").arg(i));
   }
@@ -71,7 +71,7 @@ TEST_F(ScreenshotTest, FormulaBeingWritten) {
   window_->setWindowState(Qt::WindowNoState);
   window_->resize(1200, 700);
   Flush();
-  SpreadSheetTableView* sheet = window_->workbook().CurrentSheet();
+  Sheet* sheet = window_->workbook().current_sheet();
   for (int r = 0; r < 6; ++r) {
     sheet->CreateCell(r, 0)->SetFloat(r * 10 + 5);
     sheet->CreateCell(r, 1)->SetFloat(r + 1);

@@ -140,11 +140,11 @@ TEST(CommandLineTest, ATemplateMustBeAnExistingFile) {
 // Records what the command line asks of the application.
 class RecordingHost : public CommandLineHost {
  public:
-  SpreadSheet& Workbook() override { return workbook_; }
+  Workbook& workbook() override { return workbook_; }
   void OpenTemplate(const std::string& path) override {
     calls.push_back("open " + path);
-    if (fail_open) throw SpreadSheetError(u"damaged");
-    workbook_.Sheets(0)->CreateCell(0, 0)->SetString(u"[A]");
+    if (fail_open) throw Error(u"damaged");
+    workbook_.sheet(0)->CreateCell(0, 0)->SetString(u"[A]");
   }
   void ShowVariablesTab() override { calls.push_back("show tab"); }
   void AddVariablesMenus(const VariablesRibbon& ribbon) override {
@@ -157,13 +157,13 @@ class RecordingHost : public CommandLineHost {
   void SetOutputName(const std::string& path) override {
     calls.push_back("output " + path);
   }
-  std::u16string A1() { return workbook_.Sheets(0)->Cells(0, 0)->GetText(); }
+  std::u16string A1() { return workbook_.sheet(0)->cell(0, 0)->GetText(); }
 
   std::vector<std::string> calls;
   bool fail_open = false;
 
  private:
-  SpreadSheet workbook_;
+  Workbook workbook_;
 };
 
 class RunTest : public ItalianTest {
@@ -217,7 +217,7 @@ TEST_F(RunTest, AnotherRootShowsTheTabEmptyAndStillComposes) {
 TEST_F(RunTest, AFailedTemplateStopsEverything) {
   host_.fail_open = true;
   EXPECT_THROW(RunCommandLine({"modello.xlsx", {{kOutput, "o.xlsx"}}}, host_),
-               SpreadSheetError);
+               Error);
   EXPECT_THAT(host_.calls, ElementsAre("open modello.xlsx"));
 }
 
@@ -240,7 +240,7 @@ TEST_F(RunTest, ABadNumberStopsAfterTheMenus) {
       "<TABELLE><T><V NOME='[A]' VALORE='a'/></T></TABELLE>"
       "<CELLE><Foglio1><C RIGA='0' COLONNA='1' VALORE='1.5'/></Foglio1>"
       "</CELLE>");
-  host_.Workbook().Sheets(0)->CreateCell(0, 0)->SetString(u"[A]");
+  host_.workbook().sheet(0)->CreateCell(0, 0)->SetString(u"[A]");
   EXPECT_THROW(
       RunCommandLine({"", {{kCompose, file}, {kOutput, "o.xlsx"}}}, host_),
       VariablesError);

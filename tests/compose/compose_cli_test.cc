@@ -27,7 +27,7 @@ const std::string kTemplate =
 
 bool XlsxAvailable() {
   RegisterStandardFileFormats();
-  const SpreadSheetFileFormat* format = FindFileFormatByExtension(u".xlsx");
+  const FileFormat* format = FindFileFormatByExtension(u".xlsx");
   return format != nullptr && format->HasReader() && format->HasWriter();
 }
 
@@ -176,13 +176,13 @@ TEST_F(ComposeCliTest, ComposesAndSaves) {
   ProgramResult r = Compose(kTemplate, variables, output);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  SpreadSheet book;
+  Workbook book;
   book.LoadFromFile(output);
-  SpreadSheetTableView* vendite = book.FindSheet(u"Vendite");
+  Sheet* vendite = book.FindSheet(u"Vendite");
   ASSERT_NE(vendite, nullptr);
-  EXPECT_EQ(vendite->Cells(1, 0)->GetText(), u"Gennaio 2025");
-  EXPECT_EQ(vendite->Cells(1, 1)->GetFloat(), 2000.5);
-  EXPECT_NEAR(vendite->Cells(7, 1)->GetVariant().ToDouble(), 8651.9, 1e-9);
+  EXPECT_EQ(vendite->cell(1, 0)->GetText(), u"Gennaio 2025");
+  EXPECT_EQ(vendite->cell(1, 1)->GetFloat(), 2000.5);
+  EXPECT_NEAR(vendite->cell(7, 1)->GetVariant().ToDouble(), 8651.9, 1e-9);
   // Only the inputs and the output are in the folder.
   EXPECT_EQ(Listing(folder_.path()),
             (std::set<std::string>{"variabili.xml", "composto.xlsx"}));

@@ -83,7 +83,7 @@ double Number(const Csv& csv, const std::string& cell) {
 
 TEST(ComposeInteropTest, LibreOfficeReadsTheComposedWorkbook) {
   RegisterStandardFileFormats();
-  const SpreadSheetFileFormat* xlsx = FindFileFormatByExtension(u".xlsx");
+  const FileFormat* xlsx = FindFileFormatByExtension(u".xlsx");
   if (xlsx == nullptr || !xlsx->HasReader() || !xlsx->HasWriter()) {
     GTEST_SKIP() << "the XLSX format is not registered";
   }

@@ -80,9 +80,8 @@ class CompositionTest : public WorkbookTest {
     }
     return "";
   }
-  std::u16string Text(int32_t row, int32_t column,
-                      SpreadSheetTableView* in = nullptr) {
-    SpreadSheetCell* cell = (in ? in : sheet)->Cells(row, column);
+  std::u16string Text(int32_t row, int32_t column, Sheet* in = nullptr) {
+    Cell* cell = (in ? in : sheet)->cell(row, column);
     return cell ? cell->GetText() : u"(none)";
   }
 };
@@ -99,10 +98,10 @@ class ReplaceTest : public CompositionTest,
 
 TEST_P(ReplaceTest, ComposesTheCellText) {
   const ReplaceCase& c = GetParam();
-  Cell(1, 1)->SetString(c.text);
+  CellAt(1, 1)->SetString(c.text);
   Compose(Tables(c.variables));
   EXPECT_EQ(Text(1, 1), c.expected);
-  EXPECT_EQ(sheet->Cells(1, 1)->ValueKind(), cvkString);
+  EXPECT_EQ(sheet->cell(1, 1)->ValueKind(), CellValueKind::kString);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,36 +150,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(CompositionTest, CellsWithoutTheNameAreLeftAsTheyAre) {
-  Cell(0, 0)->SetString(u"[cliente]");
-  Cell(0, 1)->SetFloat(12.5);
-  Cell(0, 2)->SetBoolean(true);
+  CellAt(0, 0)->SetString(u"[cliente]");
+  CellAt(0, 1)->SetFloat(12.5);
+  CellAt(0, 2)->SetBoolean(true);
   Compose(Tables({{u"[CLIENTE]", u"Rossi"}, {u"7", u"8"}}));
   EXPECT_EQ(Text(0, 0), u"[cliente]");
-  EXPECT_EQ(sheet->Cells(0, 1)->ValueKind(), cvkFloat);
-  EXPECT_EQ(sheet->Cells(0, 2)->ValueKind(), cvkBoolean);
-  EXPECT_EQ(sheet->Cells(5, 5), nullptr);
+  EXPECT_EQ(sheet->cell(0, 1)->ValueKind(), CellValueKind::kFloat);
+  EXPECT_EQ(sheet->cell(0, 2)->ValueKind(), CellValueKind::kBoolean);
+  EXPECT_EQ(sheet->cell(5, 5), nullptr);
 }
 
 TEST_F(CompositionTest, ANumberWhoseTextHoldsTheNameBecomesText) {
-  Cell(0, 0)->SetFloat(2024);
-  Cell(0, 1)->SetFloat(45651);  // shown as a date: its text is the date's
-  Cell(0, 1)->Style().DataFormat().SetFormatCode(u"dd/mm/yyyy");
-  Cell(0, 2)->SetFloat(12.5);  // "12,5" in Italian
+  CellAt(0, 0)->SetFloat(2024);
+  CellAt(0, 1)->SetFloat(45651);  // shown as a date: its text is the date's
+  CellAt(0, 1)->Style().DataFormat().SetFormatCode(u"dd/mm/yyyy");
+  CellAt(0, 2)->SetFloat(12.5);  // "12,5" in Italian
   Compose(Tables({{u"20", u"19"}, {u",", u" e "}}));
-  EXPECT_EQ(sheet->Cells(0, 0)->ValueKind(), cvkString);
+  EXPECT_EQ(sheet->cell(0, 0)->ValueKind(), CellValueKind::kString);
   EXPECT_EQ(Text(0, 0), u"1924");
   EXPECT_EQ(Text(0, 1), u"25/12/1924");
   EXPECT_EQ(Text(0, 2), u"12 e 5");
   // Even a value that changes nothing makes a text of a number.
-  Cell(1, 0)->SetFloat(7);
+  CellAt(1, 0)->SetFloat(7);
   Compose(Tables({{u"7", u"7"}}));
-  EXPECT_EQ(sheet->Cells(1, 0)->ValueKind(), cvkString);
+  EXPECT_EQ(sheet->cell(1, 0)->ValueKind(), CellValueKind::kString);
 }
 
 TEST_F(CompositionTest, EveryCellOfTheSheetIsReached) {
-  Cell(0, 0)->SetString(u"[A]");
-  Cell(70000, 300)->SetString(u"[A] [B]");
-  Cell(kMaxRow, kMaxColumn)->SetString(u"[B]");
+  CellAt(0, 0)->SetString(u"[A]");
+  CellAt(70000, 300)->SetString(u"[A] [B]");
+  CellAt(kMaxRow, kMaxColumn)->SetString(u"[B]");
   Compose(Tables({{u"[A]", u"a"}, {u"[B]", u"b"}}));
   EXPECT_EQ(Text(0, 0), u"a");
   EXPECT_EQ(Text(70000, 300), u"a b");
@@ -199,11 +198,11 @@ class CellValueTest : public CompositionTest,
 
 TEST_P(CellValueTest, WritesTheNumber) {
   const CellValueCase& c = GetParam();
-  Cell(c.row, c.column)->SetString(u"before");
+  CellAt(c.row, c.column)->SetString(u"before");
   Compose(Cells("Foglio1", {{c.riga, c.colonna, c.valore}}));
-  SpreadSheetCell* cell = sheet->Cells(c.row, c.column);
+  Cell* cell = sheet->cell(c.row, c.column);
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->ValueKind(), cvkFloat);
+  EXPECT_EQ(cell->ValueKind(), CellValueKind::kFloat);
   EXPECT_DOUBLE_EQ(cell->GetFloat(), c.expected);
 }
 
@@ -221,17 +220,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(CompositionTest, AnEmptyValueCreatesNoCell) {
-  Cell(2, 2)->SetString(u"kept");
+  CellAt(2, 2)->SetString(u"kept");
   Compose(Cells("Foglio1", {{"0", "0", ""}, {"2", "2", ""}}) +
           "<CELLE><Foglio1><C RIGA=\"3\" COLONNA=\"3\"/></Foglio1></CELLE>");
-  EXPECT_EQ(sheet->Cells(0, 0), nullptr);
-  EXPECT_EQ(sheet->Cells(3, 3), nullptr);
+  EXPECT_EQ(sheet->cell(0, 0), nullptr);
+  EXPECT_EQ(sheet->cell(3, 3), nullptr);
   EXPECT_EQ(Text(2, 2), u"kept");
 }
 
 TEST_F(CompositionTest, SheetsAreMatchedByUpperCasedNames) {
-  SpreadSheetTableView* citta = book->AppendSheet(u"Città");
-  SpreadSheetTableView* nascosto = book->AppendSheet(u"Nascosto");
+  Sheet* citta = book->AppendSheet(u"Città");
+  Sheet* nascosto = book->AppendSheet(u"Nascosto");
   nascosto->SetVisible(false);
   Compose(Cells("CITTà", {{"0", "0", "2"}}) +
           Cells("foglio1", {{"0", "0", "1"}}) +
@@ -240,13 +239,13 @@ TEST_F(CompositionTest, SheetsAreMatchedByUpperCasedNames) {
   EXPECT_EQ(Text(0, 0), u"1");
   EXPECT_EQ(Text(0, 0, citta), u"2");
   EXPECT_EQ(Text(0, 0, nascosto), u"3");
-  EXPECT_EQ(book->CurrentSheetIndex(), 0);
+  EXPECT_EQ(book->current_sheet_index(), 0);
 }
 
 // A misspelt sheet element would write over another sheet's content: it is
 // refused, and nothing of the file is composed.
 TEST_F(CompositionTest, ASheetElementThatNamesNoSheetIsRefused) {
-  SpreadSheetTableView* dati = book->AppendSheet(u"Dati");
+  Sheet* dati = book->AppendSheet(u"Dati");
   book->AppendSheet(u"Città");
   const char* expected =
       "Sotto CELLE l'elemento \"%s\" non indica alcun foglio del modello: "
@@ -258,15 +257,15 @@ TEST_F(CompositionTest, ASheetElementThatNamesNoSheetIsRefused) {
                            Cells(name, {{"0", "1", "2"}})),
               message);
   }
-  EXPECT_EQ(dati->Cells(0, 0), nullptr);
-  EXPECT_EQ(dati->Cells(0, 1), nullptr);
+  EXPECT_EQ(dati->cell(0, 0), nullptr);
+  EXPECT_EQ(dati->cell(0, 1), nullptr);
   // Even with no entries under it.
   EXPECT_NE(ComposeError("<CELLE><Altro/></CELLE>"), "");
 }
 
 TEST_F(CompositionTest, SectionsActInFileOrder) {
-  SpreadSheetTableView* dati = book->AppendSheet(u"Dati");
-  Cell(0, 0)->SetString(u"[A]");
+  Sheet* dati = book->AppendSheet(u"Dati");
+  CellAt(0, 0)->SetString(u"[A]");
   dati->CreateCell(0, 0)->SetString(u"[A]");
   // CELLE first: the replacements act on the sheet it selected last.
   Compose(Cells("Dati", {{"1", "0", "2024"}}) + Tables({{u"[A]", u"a"}}) +
@@ -278,11 +277,11 @@ TEST_F(CompositionTest, SectionsActInFileOrder) {
   Compose(Tables({{u"[A]", u"b"}}) + Cells("Dati", {{"2", "0", "1"}}));
   EXPECT_EQ(Text(0, 0), u"b");
   EXPECT_EQ(Text(2, 0, dati), u"1");
-  EXPECT_EQ(book->CurrentSheetIndex(), 0);
+  EXPECT_EQ(book->current_sheet_index(), 0);
 }
 
 TEST_F(CompositionTest, AnyRootIsComposed) {
-  Cell(0, 0)->SetString(u"[A]");
+  CellAt(0, 0)->SetString(u"[A]");
   Compose(Tables({{u"[A]", u"a"}}) + Cells("Foglio1", {{"1", "1", "1,5"}}),
           "Altro");
   EXPECT_EQ(Text(0, 0), u"a");
@@ -290,8 +289,8 @@ TEST_F(CompositionTest, AnyRootIsComposed) {
 }
 
 TEST_F(CompositionTest, FormulasAreRecalculatedOnceComposed) {
-  Cell(0, 0)->SetFloat(1);
-  Cell(1, 0)->EnterText(u"=A1*2");
+  CellAt(0, 0)->SetFloat(1);
+  CellAt(1, 0)->EnterText(u"=A1*2");
   ASSERT_EQ(Text(1, 0), u"2");
   Compose(Cells("Foglio1", {{"0", "0", "21"}}));
   EXPECT_EQ(Text(1, 0), u"42");
@@ -299,12 +298,12 @@ TEST_F(CompositionTest, FormulasAreRecalculatedOnceComposed) {
 
 TEST_F(CompositionTest, IsOneUndoStep) {
   book->SetHistoryEnabled(true);
-  Cell(0, 0)->SetString(u"[A]");
-  Cell(0, 1)->SetFloat(5);
-  int steps = book->History().UndoCount();
+  CellAt(0, 0)->SetString(u"[A]");
+  CellAt(0, 1)->SetFloat(5);
+  int steps = book->history().UndoCount();
   Compose(Tables({{u"[A]", u"a"}}) + Cells("Foglio1", {{"0", "1", "6"}}));
-  EXPECT_EQ(book->History().UndoCount(), steps + 1);
-  book->History().Undo(1);
+  EXPECT_EQ(book->history().UndoCount(), steps + 1);
+  book->history().Undo(1);
   EXPECT_EQ(Text(0, 0), u"[A]");
   EXPECT_EQ(Text(0, 1), u"5");
 }
@@ -320,14 +319,14 @@ class BadEntryTest : public CompositionTest,
 
 TEST_P(BadEntryTest, IsRefusedBeforeAnythingChanges) {
   const BadEntryCase& c = GetParam();
-  Cell(0, 0)->SetString(u"[A]");
+  CellAt(0, 0)->SetString(u"[A]");
   // A valid section before the bad entry changes nothing either.
   EXPECT_EQ(ComposeError(Tables({{u"[A]", u"a"}}) +
                          Cells("Foglio1", {{"1", "1", "1"},
                                            {c.riga, c.colonna, c.valore}})),
             c.message);
   EXPECT_EQ(Text(0, 0), u"[A]");
-  EXPECT_EQ(sheet->Cells(1, 1), nullptr);
+  EXPECT_EQ(sheet->cell(1, 1), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,9 +366,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(CompositionTest, NumbersAreNotWrittenIntoAnArrayFormula) {
-  for (int r = 0; r < 3; ++r) Cell(r, 0)->SetFloat(r);
-  Cell(0, 1)->EnterText(u"=A1:A3*2");
-  sheet->Cells(0, 1)->GetFormula()->SetArrayArea(1, 3);  // B1:B3
+  for (int r = 0; r < 3; ++r) CellAt(r, 0)->SetFloat(r);
+  CellAt(0, 1)->EnterText(u"=A1:A3*2");
+  sheet->cell(0, 1)->GetFormula()->SetArrayArea(1, 3);  // B1:B3
   for (const char* row : {"0", "1", "2"}) {
     EXPECT_EQ(ComposeError(Cells("Foglio1", {{row, "1", "5"}})),
               std::string("La voce n. 1 del foglio \"Foglio1\" sotto CELLE "
@@ -382,7 +381,7 @@ TEST_F(CompositionTest, NumbersAreNotWrittenIntoAnArrayFormula) {
   Compose(Cells("Foglio1", {{"3", "1", "5"}, {"1", "2", "6"}}));
   EXPECT_EQ(Text(3, 1), u"5");
   EXPECT_EQ(Text(1, 2), u"6");
-  EXPECT_EQ(sheet->Cells(1, 1), nullptr);  // the refused entries made none
+  EXPECT_EQ(sheet->cell(1, 1), nullptr);  // the refused entries made none
 }
 
 TEST_F(CompositionTest, AnEntryThatWritesNothingIsCheckedAgainstTheSheet) {
@@ -396,22 +395,22 @@ TEST_F(CompositionTest, ACellTextCannotGrowPastTheCellLimit) {
   // Each variable doubles the text: 2^20 characters unless stopped.
   Pairs doubling;
   for (int i = 0; i < 20; ++i) doubling.push_back({u"A", u"AA"});
-  Cell(3, 1)->SetString(u"A");
+  CellAt(3, 1)->SetString(u"A");
   EXPECT_EQ(ComposeError(Tables(doubling)),
             "Con la variabile \"A\" il testo della cella B4 del foglio "
             "\"Foglio1\" supererebbe 32767 caratteri.");
   // Up to the limit is fine.
-  Cell(3, 1)->SetString(u"x");
+  CellAt(3, 1)->SetString(u"x");
   Compose(Tables({{u"x", std::u16string(kMaxComposedTextLength, u'y')}}));
   EXPECT_EQ(Text(3, 1).size(), kMaxComposedTextLength);
 }
 
 TEST_F(CompositionTest, ReplacementsThatKeepMakingTheNameStop) {
   // "ab" -> "a" removes one "b" per pass.
-  Cell(0, 0)->SetString(u"a" + std::u16string(50, u'b'));
+  CellAt(0, 0)->SetString(u"a" + std::u16string(50, u'b'));
   Compose(Tables({{u"ab", u"a"}}));
   EXPECT_EQ(Text(0, 0), u"a");
-  Cell(0, 0)->SetString(u"a" + std::u16string(150, u'b'));
+  CellAt(0, 0)->SetString(u"a" + std::u16string(150, u'b'));
   EXPECT_EQ(ComposeError(Tables({{u"ab", u"a"}})),
             "La variabile \"ab\" crea nella cella A1 del foglio \"Foglio1\" "
             "nuove occorrenze del proprio nome anche dopo 100 sostituzioni.");
@@ -419,7 +418,7 @@ TEST_F(CompositionTest, ReplacementsThatKeepMakingTheNameStop) {
 
 TEST_F(CompositionTest, LongNamesAreCutInMessages) {
   std::u16string name(1000, u'n');
-  Cell(0, 0)->SetString(name + u"x");
+  CellAt(0, 0)->SetString(name + u"x");
   std::string message = ComposeError(
       Tables({{name, std::u16string(kMaxComposedTextLength, u'v')}}));
   EXPECT_THAT(message, HasSubstr("variabile \"" + std::string(60, 'n') +
@@ -432,7 +431,7 @@ TEST_F(CompositionTest, NoSheetsNothingToCompose) {
   EXPECT_EQ(ComposeError(Cells("Foglio1", {{"0", "0", "1"}})),
             "Sotto CELLE l'elemento \"Foglio1\" non indica alcun foglio del "
             "modello: i fogli sono .");
-  EXPECT_EQ(book->SheetCount(), 0);
+  EXPECT_EQ(book->sheet_count(), 0);
 }
 
 struct InsertCase {
@@ -446,16 +445,16 @@ class InsertTest : public CompositionTest,
 
 TEST_P(InsertTest, WritesTheNameWhereTheFocusShows) {
   const InsertCase& c = GetParam();
-  sheet->MergedCells().Add(CellArea::Of(1, 1, 3, 3));  // B2:D4
-  Cell(1, 1)->SetFloat(1);
-  sheet->Selection().focused_row = c.focused_row;
-  sheet->Selection().focused_column = c.focused_column;
-  SpreadSheetCell* written = InsertVariableName(*sheet, u"[CLIENTE]");
-  EXPECT_EQ(written, sheet->Cells(c.target_row, c.target_column));
+  sheet->merged_areas().Add(CellArea::Of(1, 1, 3, 3));  // B2:D4
+  CellAt(1, 1)->SetFloat(1);
+  sheet->selection().focused_row = c.focused_row;
+  sheet->selection().focused_column = c.focused_column;
+  Cell* written = InsertVariableName(*sheet, u"[CLIENTE]");
+  EXPECT_EQ(written, sheet->cell(c.target_row, c.target_column));
   EXPECT_EQ(Text(c.target_row, c.target_column), u"[CLIENTE]");
-  EXPECT_EQ(written->ValueKind(), cvkString);
+  EXPECT_EQ(written->ValueKind(), CellValueKind::kString);
   // The focused cell exists afterwards, whatever was written.
-  EXPECT_NE(sheet->Cells(c.focused_row, c.focused_column), nullptr);
+  EXPECT_NE(sheet->cell(c.focused_row, c.focused_column), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -468,10 +467,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(CompositionTest, InsertingIsNeverInterpreted) {
-  sheet->Selection().focused_row = 0;
-  sheet->Selection().focused_column = 0;
+  sheet->selection().focused_row = 0;
+  sheet->selection().focused_column = 0;
   InsertVariableName(*sheet, u"=SOMMA(1;2)");
-  EXPECT_EQ(sheet->Cells(0, 0)->ValueKind(), cvkString);
+  EXPECT_EQ(sheet->cell(0, 0)->ValueKind(), CellValueKind::kString);
   EXPECT_EQ(Text(0, 0), u"=SOMMA(1;2)");
 }
 

@@ -65,16 +65,16 @@ TEST_F(EvaluationTest, DateResultsShowAsDatesUnderTheGeneralFormat) {
   };
   int row = 0;
   for (const EvalCase& c : cases) {
-    SpreadSheetCell* cell = Cell(row++, 0);
+    Cell* cell = CellAt(row++, 0);
     cell->EnterText(c.formula);
     EXPECT_EQ(U8(cell->GetDisplayValue().text), U8(c.shown)) << U8(c.formula);
   }
-  SpreadSheetCell* today = Cell(row++, 0);
+  Cell* today = CellAt(row++, 0);
   today->EnterText(u"=OGGI()");
   EXPECT_EQ(U8(today->GetDisplayValue().text),
             U8(DateTimeToText(today->GetFloat(), UserSettings())));
   EXPECT_NE(today->GetDisplayValue().text.find(u'/'), std::u16string::npos);
-  SpreadSheetCell* formatted = Cell(row++, 0);
+  Cell* formatted = CellAt(row++, 0);
   formatted->Style().DataFormat().SetFormatCode(u"0.00");
   formatted->EnterText(u"=DATA(2024;3;15)");
   EXPECT_EQ(U8(formatted->GetDisplayValue().text), "45366,00");
@@ -95,7 +95,7 @@ TEST_F(EvaluationTest, ImplicitIntersectionFollowsTheFormulaCell) {
 TEST_F(EvaluationTest, ArraysBroadcast) {
   EXPECT_EQ(U8(Eval(u"={1;2}+{10:20}")),
             "11");  // the first element in an ordinary cell
-  SpreadSheetCell* cell = At("D1");
+  Cell* cell = At("D1");
   cell->EnterText(u"={1;2;3}+{1;2}");
   cell->GetFormula()->SetArrayArea(3, 1);
   book->Recalculate();
@@ -115,7 +115,7 @@ TEST_F(EvaluationTest, ArrayFormulasSpreadOverTheirArea) {
   Enter("A2", u"2");
   Enter("A3", u"3");
   Enter("B3", u"=99");  // superseded by the array formula below
-  SpreadSheetCell* b1 = At("B1");
+  Cell* b1 = At("B1");
   b1->EnterText(u"=A1:A3*2");
   b1->GetFormula()->SetArrayArea(1, 3);
   book->Recalculate();
@@ -129,7 +129,7 @@ TEST_F(EvaluationTest, ArrayFormulasSpreadOverTheirArea) {
   EXPECT_EQ(sheet->GetCellData(1, 1, &e).ToDouble(), 4);
   // Clearing part of the array is refused.
   EXPECT_THROW(sheet->ClearCells(CellArea::Of(1, 1, 1, 1), kClearValues),
-               SpreadSheetCannotChangePartOfArrayError);
+               PartOfArrayError);
 }
 
 TEST_F(EvaluationTest, AggregatesTakeValuesByTheirSource) {
@@ -159,13 +159,13 @@ TEST_F(EvaluationTest, FormulasReadOtherFormulas) {
   Enter("C1", u"5");
   EXPECT_EQ(Number("A1"), 12);
   // A formula referring to a deleted sheet shows #RIF!.
-  SpreadSheetTableView* other = book->AppendSheet(u"Altro");
+  Sheet* other = book->AppendSheet(u"Altro");
   other->CreateCell(0, 0)->SetFloat(7);
   Enter("D1", u"=Altro!A1+1");
   EXPECT_EQ(Number("D1"), 8);
   book->DeleteSheet(other);
   EXPECT_EQ(U8(Text("D1")), "#RIF!");
-  EXPECT_EQ(U8(At("D1")->GetFormula()->AsText(book->FormatSettings())),
+  EXPECT_EQ(U8(At("D1")->GetFormula()->AsText(book->format_settings())),
             "=#REF!A1+1");
 }
 

@@ -14,9 +14,7 @@ class FormulaEditingTest : public FormulaTest {
     second = book->AppendSheet(u"Foglio2");
     spaced = book->AppendSheet(u"Conti 2024");
   }
-  const SpreadSheetFormatSettings& settings() const {
-    return book->FormatSettings();
-  }
+  const FormatSettings& settings() const { return book->format_settings(); }
   // The references as "text@sheet:area" for comparing at a glance.
   std::vector<std::string> Spans(std::u16string_view text) {
     std::vector<std::string> out;
@@ -29,8 +27,8 @@ class FormulaEditingTest : public FormulaTest {
     }
     return out;
   }
-  SpreadSheetTableView* second;
-  SpreadSheetTableView* spaced;
+  Sheet* second;
+  Sheet* spaced;
 };
 
 using Strings = std::vector<std::string>;

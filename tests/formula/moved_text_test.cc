@@ -22,8 +22,8 @@ class MovedTextTest : public FormulaTest {
   // Whenever it is, the copy must be the formula a parse of the text gives.
   bool CopiedLikeParsed(std::u16string_view model, int32_t model_row,
                         std::u16string_view text, int32_t row) {
-    SpreadSheetCell* model_cell = sheet->CreateCell(model_row, 2);
-    SpreadSheetFormula parsed_model(book.get(), model_cell);
+    Cell* model_cell = sheet->CreateCell(model_row, 2);
+    Formula parsed_model(book.get(), model_cell);
     EXPECT_TRUE(ParseFormulaText(model, &parsed_model, file_));
     std::vector<RowMention> model_rows, rows;
     if (!FindRowMentions(model, &model_rows) ||
@@ -32,17 +32,16 @@ class MovedTextTest : public FormulaTest {
         !IsMovedText(model, model_rows, text, rows, row - model_row)) {
       return false;
     }
-    SpreadSheetCell* cell = sheet->CreateCell(row, 2);
-    std::unique_ptr<SpreadSheetFormula> copy(
-        CloneFormulaFor(&parsed_model, cell, false));
-    SpreadSheetFormula parsed(book.get(), cell);
+    Cell* cell = sheet->CreateCell(row, 2);
+    std::unique_ptr<Formula> copy(CloneFormulaFor(&parsed_model, cell, false));
+    Formula parsed(book.get(), cell);
     EXPECT_TRUE(ParseFormulaText(text, &parsed, file_));
     EXPECT_EQ(U8(copy->AsText(file_)), U8(parsed.AsText(file_)))
         << U8(model) << " -> " << U8(text);
     return true;
   }
 
-  SpreadSheetFormatSettings file_;
+  FormatSettings file_;
 };
 
 TEST_F(MovedTextTest, FilledDownFormulasAreCopies) {

@@ -55,21 +55,21 @@ TEST_F(ParserTest, ItalianTextPrintsBackInBothSyntaxes) {
       {u"=SOMMA( A1 : A3 )", u"=SOMMA(A1:A3)", u"=SUM(A1:A3)"},
       {u"=A1;B1", u"=A1;B1", u"=A1,B1"},
   };
-  SpreadSheetFormatSettings file;
+  FormatSettings file;
   for (const PrintCase& c : cases) {
     SCOPED_TRACE(U8(c.typed));
-    SpreadSheetCell* cell = Cell(0, 5);
+    Cell* cell = CellAt(0, 5);
     cell->EnterText(c.typed);
-    ASSERT_EQ(cell->ValueKind(), cvkFormula);
-    SpreadSheetFormula* f = cell->GetFormula();
+    ASSERT_EQ(cell->ValueKind(), CellValueKind::kFormula);
+    Formula* f = cell->GetFormula();
     EXPECT_EQ(f->error_position(), 0u);
-    EXPECT_EQ(U8(f->AsText(book->FormatSettings())), U8(c.italian));
+    EXPECT_EQ(U8(f->AsText(book->format_settings())), U8(c.italian));
     EXPECT_EQ(U8(f->AsText(file)), U8(c.english));
   }
 }
 
 TEST_F(ParserTest, FileSyntaxReadsEnglishFormulas) {
-  SpreadSheetFormatSettings file;
+  FormatSettings file;
   struct Case {
     const char16_t* text;
     const char16_t* back;
@@ -98,19 +98,19 @@ TEST_F(ParserTest, SyntaxErrorsKeepTextAndPosition) {
   };
   for (const Case& c : cases) {
     uint32_t position = 0;
-    std::u16string back = RoundTrip(c.text, book->FormatSettings(), &position);
+    std::u16string back = RoundTrip(c.text, book->format_settings(), &position);
     EXPECT_EQ(position, c.position) << U8(c.text);
     EXPECT_EQ(U8(back), U8(c.text)) << "keeps the typed text";
   }
   // A cell keeps such a formula, which shows #VALORE!.
-  SpreadSheetCell* cell = Cell(0, 0);
+  Cell* cell = CellAt(0, 0);
   cell->EnterText(u"=1+!");
-  EXPECT_EQ(cell->ValueKind(), cvkFormula);
+  EXPECT_EQ(cell->ValueKind(), CellValueKind::kFormula);
   EXPECT_EQ(U8(cell->GetText()), "#VALORE!");
   // Not formulas at all.
-  EXPECT_EQ(U8(RoundTrip(u"SOMMA(1)", book->FormatSettings())),
+  EXPECT_EQ(U8(RoundTrip(u"SOMMA(1)", book->format_settings())),
             "<not a formula>");
-  EXPECT_EQ(U8(RoundTrip(u"", book->FormatSettings())), "<not a formula>");
+  EXPECT_EQ(U8(RoundTrip(u"", book->format_settings())), "<not a formula>");
 }
 
 // A formula in both syntaxes: as typed in the workbook and as a file
@@ -155,11 +155,12 @@ TEST_F(ParserTest, OperatorsWithoutTheirOperandsAreSyntaxErrors) {
       {u"=\"a\"\"b\" 1", 8, u"=\"a\"\"b\" 1", 8},
       {u"=SOMMA(A1) B1", 11, u"=SUM(A1) B1", 9},
   };
-  SpreadSheetFormatSettings file;
+  FormatSettings file;
   for (const SyntaxCase& c : cases) {
     SCOPED_TRACE(U8(c.typed));
     uint32_t position = 0;
-    std::u16string back = RoundTrip(c.typed, book->FormatSettings(), &position);
+    std::u16string back =
+        RoundTrip(c.typed, book->format_settings(), &position);
     EXPECT_EQ(position, c.typed_position);
     EXPECT_EQ(U8(back), U8(c.typed)) << "keeps the typed text";
     back = RoundTrip(c.file, file, &position);
@@ -202,12 +203,12 @@ TEST_F(ParserTest, SignsPercentAndBlanksStayValid) {
       {u"=SOMMA({1;2:3;4})", "10", u"=SUM({1,2;3,4})"},
       {u"=-(1)", "-1", u"=-(1)"},
   };
-  SpreadSheetFormatSettings file;
+  FormatSettings file;
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.typed));
     EXPECT_EQ(U8(Eval(c.typed)), c.value);
     uint32_t position = 1;
-    RoundTrip(c.typed, book->FormatSettings(), &position);
+    RoundTrip(c.typed, book->format_settings(), &position);
     EXPECT_EQ(position, 0u);
     RoundTrip(c.file, file, &position);
     EXPECT_EQ(position, 0u) << U8(c.file);
@@ -251,7 +252,7 @@ TEST_F(ParserTest, NumbersOutOfRangeAreErrorsNotWrapped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.text));
     uint32_t position = 0;
-    std::u16string back = RoundTrip(c.text, book->FormatSettings(), &position);
+    std::u16string back = RoundTrip(c.text, book->format_settings(), &position);
     EXPECT_EQ(position, c.position);
     if (c.position != 0) {
       EXPECT_EQ(U8(back), U8(c.text)) << "keeps the typed text";
@@ -261,10 +262,9 @@ TEST_F(ParserTest, NumbersOutOfRangeAreErrorsNotWrapped) {
   }
   // The largest external number prints back as it was and reads back the
   // same, under both syntaxes.
-  SpreadSheetFormatSettings file;
-  const SpreadSheetFormatSettings* syntaxes[] = {&book->FormatSettings(),
-                                                 &file};
-  for (const SpreadSheetFormatSettings* s : syntaxes) {
+  FormatSettings file;
+  const FormatSettings* syntaxes[] = {&book->format_settings(), &file};
+  for (const FormatSettings* s : syntaxes) {
     uint32_t position = 1;
     std::u16string back = RoundTrip(u"=[2147483647]Foglio1!A1", *s, &position);
     EXPECT_EQ(position, 0u);
@@ -275,7 +275,7 @@ TEST_F(ParserTest, NumbersOutOfRangeAreErrorsNotWrapped) {
 }
 
 TEST_F(ParserTest, R1C1NumbersOutOfRangeAreErrors) {
-  book->OptionsView().r1c1_reference = true;
+  book->view_options().r1c1_reference = true;
   book->OptionsViewChanged();
   struct Case {
     const char16_t* text;
@@ -295,7 +295,7 @@ TEST_F(ParserTest, R1C1NumbersOutOfRangeAreErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.text));
     uint32_t position = 0;
-    std::u16string back = RoundTrip(c.text, book->FormatSettings(), &position);
+    std::u16string back = RoundTrip(c.text, book->format_settings(), &position);
     EXPECT_EQ(position, c.position);
     EXPECT_EQ(U8(back), U8(c.text));
   }
@@ -322,16 +322,16 @@ TEST_F(ParserTest, FormulasOverTheLengthLimitAreRefusedWhole) {
     EXPECT_TRUE(IsFormulaTooLong(std::u16string_view(text).substr(1)))
         << "as a file holds it, without the \"=\"";
     uint32_t position = 0;
-    EXPECT_EQ(RoundTrip(text, book->FormatSettings(), &position), text);
+    EXPECT_EQ(RoundTrip(text, book->format_settings(), &position), text);
     EXPECT_EQ(position, kMaxFormulaLength + 1);
-    SpreadSheetFormatSettings file;
+    FormatSettings file;
     EXPECT_EQ(RoundTrip(text, file, &position), text);
     EXPECT_EQ(position, kMaxFormulaLength + 1);
     // The cell keeps the text as typed and computes nothing from a part of
     // it; the editor puts the caret on the first character past the limit.
-    SpreadSheetCell* cell = Enter("C3", text);
-    ASSERT_EQ(cell->ValueKind(), cvkFormula);
-    EXPECT_EQ(cell->GetFormula()->AsText(book->FormatSettings()), text);
+    Cell* cell = Enter("C3", text);
+    ASSERT_EQ(cell->ValueKind(), CellValueKind::kFormula);
+    EXPECT_EQ(cell->GetFormula()->AsText(book->format_settings()), text);
     EXPECT_EQ(U8(cell->GetText()), "#VALORE!");
     EXPECT_EQ(FindSyntaxError(text, book.get()), kMaxFormulaLength + 1);
   }
@@ -341,9 +341,9 @@ TEST_F(ParserTest, FormulasOverTheLengthLimitAreRefusedWhole) {
 }
 
 TEST_F(ParserTest, FileSyntaxReadsTheTildeAsUnion) {
-  SpreadSheetFormatSettings file;
+  FormatSettings file;
   const char16_t* areas = u"=AREAS((A1:B2~C3:D4))";
-  SpreadSheetFormula f(book.get(), Cell(5, 5));
+  Formula f(book.get(), CellAt(5, 5));
   ASSERT_TRUE(ParseFormulaText(areas, &f, file));
   ASSERT_EQ(f.error_position(), 0u);
   // AREAS, the parentheses, and inside them two areas and their union.
@@ -355,61 +355,62 @@ TEST_F(ParserTest, FileSyntaxReadsTheTildeAsUnion) {
   EXPECT_EQ(kinds[3], TokenKind::kReference);
   EXPECT_EQ(kinds[4], TokenKind::kReference);
   ASSERT_EQ(kinds[5], TokenKind::kOperation);
-  EXPECT_EQ(f.tokens()[5].small, opUnion);
+  EXPECT_EQ(f.tokens()[5].op(), FormulaOperator::kUnion);
   EXPECT_EQ(U8(f.AsText(file)), "=AREAS((A1:B2,C3:D4))");
-  EXPECT_EQ(U8(f.AsText(book->FormatSettings())), "=AREE((A1:B2,C3:D4))");
+  EXPECT_EQ(U8(f.AsText(book->format_settings())), "=AREE((A1:B2,C3:D4))");
   // What is written reads back and writes the same.
   EXPECT_EQ(U8(RoundTrip(f.AsText(file), file)), "=AREAS((A1:B2,C3:D4))");
   EXPECT_EQ(
-      U8(RoundTrip(f.AsText(book->FormatSettings()), book->FormatSettings())),
+      U8(RoundTrip(f.AsText(book->format_settings()), book->format_settings())),
       "=AREE((A1:B2,C3:D4))");
   // Outside brackets, the file syntax needs them around the union.
   EXPECT_EQ(U8(RoundTrip(u"=SUM(A1~B1,C1)", file)), "=SUM((A1,B1),C1)");
   // The tilde is no operator in the workbook's syntax: a name.
-  SpreadSheetFormula typed(book.get(), Cell(5, 5));
-  ASSERT_TRUE(ParseFormulaText(u"=(A1~B1)", &typed, book->FormatSettings()));
+  Formula typed(book.get(), CellAt(5, 5));
+  ASSERT_TRUE(ParseFormulaText(u"=(A1~B1)", &typed, book->format_settings()));
   EXPECT_EQ(typed.error_position(), 0u);
   for (const FormulaToken& t : typed.tokens()) {
-    EXPECT_FALSE(t.kind == TokenKind::kOperation && t.small == opUnion);
+    EXPECT_FALSE(t.kind == TokenKind::kOperation &&
+                 t.op() == FormulaOperator::kUnion);
   }
-  EXPECT_EQ(U8(typed.AsText(book->FormatSettings())), "=(A1~B1)");
+  EXPECT_EQ(U8(typed.AsText(book->format_settings())), "=(A1~B1)");
   uint32_t position = 1;
   EXPECT_EQ(U8(RoundTrip(u"=(A1~B1)", file, &position)), "=(A1,B1)");
   EXPECT_EQ(position, 0u);
 }
 
 TEST_F(ParserTest, ReferenceNotations) {
-  book->OptionsView().r1c1_reference = true;
+  book->view_options().r1c1_reference = true;
   book->OptionsViewChanged();
-  SpreadSheetCell* b2 = Cell(1, 1);
-  Cell(0, 1)->SetFloat(7);
+  Cell* b2 = CellAt(1, 1);
+  CellAt(0, 1)->SetFloat(7);
   b2->EnterText(u"=R[-1]C");
   EXPECT_EQ(b2->GetFloat(), 7);
-  EXPECT_EQ(U8(b2->GetFormula()->AsText(book->FormatSettings())), "=R[-1]C");
-  Cell(5, 5)->EnterText(u"=RC+R1C2*2");
-  EXPECT_EQ(U8(Cell(5, 5)->GetFormula()->AsText(book->FormatSettings())),
+  EXPECT_EQ(U8(b2->GetFormula()->AsText(book->format_settings())), "=R[-1]C");
+  CellAt(5, 5)->EnterText(u"=RC+R1C2*2");
+  EXPECT_EQ(U8(CellAt(5, 5)->GetFormula()->AsText(book->format_settings())),
             "=RC+R1C2*2");
-  book->OptionsView().r1c1_reference = false;
+  book->view_options().r1c1_reference = false;
   book->OptionsViewChanged();
-  EXPECT_EQ(U8(b2->GetFormula()->AsText(book->FormatSettings())), "=B1");
-  EXPECT_EQ(U8(Cell(5, 5)->GetFormula()->AsText(book->FormatSettings())),
+  EXPECT_EQ(U8(b2->GetFormula()->AsText(book->format_settings())), "=B1");
+  EXPECT_EQ(U8(CellAt(5, 5)->GetFormula()->AsText(book->format_settings())),
             "=F6+$B$1*2");
 }
 
 TEST_F(ParserTest, ColumnsBeyondTheGridParseAndGiveRif) {
-  SpreadSheetCell* cell = Cell(0, 0);
+  Cell* cell = CellAt(0, 0);
   cell->EnterText(u"=XFE1");
-  ASSERT_EQ(cell->ValueKind(), cvkFormula);
+  ASSERT_EQ(cell->ValueKind(), CellValueKind::kFormula);
   EXPECT_EQ(U8(cell->GetText()), "#RIF!");
 }
 
 TEST_F(ParserTest, DefinedNamesAndUnknownNames) {
-  Cell(0, 0)->SetFloat(4);
-  book->DefinedNames()->Add(u"Quattro", u"=Foglio1!$A$1");
-  SpreadSheetCell* cell = Cell(1, 1);
+  CellAt(0, 0)->SetFloat(4);
+  book->defined_names()->Add(u"Quattro", u"=Foglio1!$A$1");
+  Cell* cell = CellAt(1, 1);
   cell->EnterText(u"=quattro*2");
   EXPECT_EQ(cell->GetFloat(), 8);
-  EXPECT_EQ(U8(cell->GetFormula()->AsText(book->FormatSettings())),
+  EXPECT_EQ(U8(cell->GetFormula()->AsText(book->format_settings())),
             "=quattro*2");
   cell->EnterText(u"=sconosciuto+1");
   EXPECT_EQ(U8(cell->GetText()), "#NOME?");
@@ -425,29 +426,29 @@ TEST_F(ParserTest, DeepNestingIsAnErrorNotACrash) {
   for (int i = 0; i < 4000; ++i) deep += u")";
   ASSERT_FALSE(IsFormulaTooLong(deep));
   uint32_t position = 0;
-  RoundTrip(deep, book->FormatSettings(), &position);
+  RoundTrip(deep, book->format_settings(), &position);
   EXPECT_NE(position, 0u);
   std::u16string calls = u"=";
   for (int i = 0; i < 1500; ++i) calls += u"ASS(";
   calls += u"1";
   for (int i = 0; i < 1500; ++i) calls += u")";
   ASSERT_FALSE(IsFormulaTooLong(calls));
-  RoundTrip(calls, book->FormatSettings(), &position);
+  RoundTrip(calls, book->format_settings(), &position);
   EXPECT_NE(position, 0u);
   // Moderate nesting still works.
   EXPECT_EQ(U8(Eval(u"=((((((((((1+1))))))))))")), "2");
 }
 
 TEST_F(ParserTest, CopiesShareTheirChainUntilOneChanges) {
-  SpreadSheetTableView* other = book->AppendSheet(u"Altro");
-  SpreadSheetCell* c1 = Enter("C1", u"=A1+Altro!B1");
-  SpreadSheetFormula* f = c1->GetFormula();
-  SpreadSheetCell* c2 = At("C2");
-  SpreadSheetCell* c3 = At("C3");
+  Sheet* other = book->AppendSheet(u"Altro");
+  Cell* c1 = Enter("C1", u"=A1+Altro!B1");
+  Formula* f = c1->GetFormula();
+  Cell* c2 = At("C2");
+  Cell* c3 = At("C3");
   c2->SetFormula(CloneFormulaFor(f, c2, false));  // moved
   c3->SetFormula(CloneFormulaFor(f, c3, true));   // same targets
   EXPECT_EQ(&c2->GetFormula()->tokens(), &f->tokens());
-  const SpreadSheetFormatSettings& it = book->FormatSettings();
+  const FormatSettings& it = book->format_settings();
   EXPECT_EQ(U8(f->AsText(it)), "=A1+Altro!B1");
   EXPECT_EQ(U8(c2->GetFormula()->AsText(it)), "=A2+Altro!B2");
   EXPECT_EQ(U8(c3->GetFormula()->AsText(it)), "=A1+Altro!B1");

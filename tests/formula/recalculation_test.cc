@@ -29,18 +29,18 @@ TEST_F(RecalculationTest, ACycleShowsZeroAndWarnsOnce) {
 }
 
 TEST_F(RecalculationTest, IterationFollowsTheCycleNTimes) {
-  book->OptionsBehavior().iterative_calculation = true;
-  book->OptionsBehavior().iterative_calculation_max_count = 100;
+  book->behavior_options().iterative_calculation = true;
+  book->behavior_options().iterative_calculation_max_count = 100;
   Enter("A1", u"=A1+1");
   EXPECT_EQ(Number("A1"), 100);
   EXPECT_EQ(warnings, 0);
-  book->OptionsBehavior().iterative_calculation_max_count = 0;
+  book->behavior_options().iterative_calculation_max_count = 0;
   book->Recalculate();
   EXPECT_EQ(Number("A1"), 0);
 }
 
 TEST_F(RecalculationTest, ManualModeWaitsForF9) {
-  book->OptionsBehavior().automatic_calculation = false;
+  book->behavior_options().automatic_calculation = false;
   Enter("A1", u"=1+1");
   EXPECT_EQ(Number("A1"), 0);
   book->Recalculate();
@@ -68,10 +68,10 @@ TEST_F(RecalculationTest, LongChainsDoNotExhaustTheStack) {
   }
   sheet->CreateCell(0, 1)->SetFloat(0);
   book->EndUpdate();
-  EXPECT_EQ(sheet->Cells(kRows - 1, 1)->GetFloat(), kRows - 1);
+  EXPECT_EQ(sheet->cell(kRows - 1, 1)->GetFloat(), kRows - 1);
   EXPECT_EQ(warnings, 0);
   // A cycle longer than the nesting limit is still found.
-  sheet->Cells(0, 1)->EnterText(u"=B100000");
+  sheet->cell(0, 1)->EnterText(u"=B100000");
   EXPECT_EQ(warnings, 1);
 }
 

@@ -43,14 +43,16 @@ std::string ParamsMismatch(const FunctionInfo& info) {
   bool required_run = true;
   for (int i = 0; i < declared; ++i) {
     FunctionParamKind kind = info.ParamKind(i, declared);
-    bool is_required =
-        kind == fpkValue || kind == fpkArray || kind == fpkUnlimited;
+    bool is_required = kind == FunctionParamKind::kValue ||
+                       kind == FunctionParamKind::kArray ||
+                       kind == FunctionParamKind::kUnlimited;
     if (required_run && is_required) {
       ++required;
     } else {
       required_run = false;
     }
-    if (kind == fpkUnlimited || kind == fpkNonRequiredUnlimited) {
+    if (kind == FunctionParamKind::kUnlimited ||
+        kind == FunctionParamKind::kOptionalUnlimited) {
       repeated = true;
       listed = i + 1;
       break;

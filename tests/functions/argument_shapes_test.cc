@@ -112,13 +112,13 @@ class ArgumentShapesTest : public FormulaTest {
     Enter("C1", u"=A1*2");
     Enter("C2", u"=1/0");
     At("C3")->SetFloat(3);
-    SpreadSheetTableView* data = book->AppendSheet(u"Dati");
+    Sheet* data = book->AppendSheet(u"Dati");
     data->CreateCell(0, 0)->SetFloat(5);
     data->CreateCell(1, 0)->SetString(u"a");
     data->CreateCell(0, 1)->SetBoolean(true);
     data->CreateCell(1, 1)->SetErrorCode(ErrorCode::kValue);
     data->CreateCell(2, 1)->SetFloat(7);
-    scratch_ = Cell(40, 10);  // K41: clear of the data
+    scratch_ = CellAt(40, 10);  // K41: clear of the data
   }
 
   // NAME(args...) typed into the scratch cell, evaluated as an ordinary
@@ -133,7 +133,7 @@ class ArgumentShapesTest : public FormulaTest {
     text += u')';
     SCOPED_TRACE(U8(text));
     scratch_->EnterText(text);
-    SpreadSheetFormula* f = scratch_->GetFormula();
+    Formula* f = scratch_->GetFormula();
     ASSERT_NE(f, nullptr);
     ASSERT_FALSE(f->HasSyntaxError());
     scratch_->GetText();
@@ -180,7 +180,7 @@ class ArgumentShapesTest : public FormulaTest {
     }
   }
 
-  SpreadSheetCell* scratch_ = nullptr;
+  Cell* scratch_ = nullptr;
   int calls_ = 0;
   bool reached_ = false;  // a call of the function got past #NAME?
 };

@@ -282,24 +282,24 @@ inline constexpr DataCell kCells[] = {
     {"G18", 'n', u"4"},
 };
 
-inline SpreadSheetCell* CellAt(SpreadSheetTableView* sheet, const char* a1) {
+inline Cell* CellAt(Sheet* sheet, const char* a1) {
   int column = 0, i = 0;
   while (a1[i] >= 'A' && a1[i] <= 'Z')
     column = column * 26 + (a1[i++] - 'A' + 1);
   return sheet->CreateCell(std::atoi(a1 + i) - 1, column - 1);
 }
 
-inline void SetFileFormula(SpreadSheet* book, SpreadSheetCell* cell,
+inline void SetFileFormula(Workbook* book, Cell* cell,
                            std::u16string_view text) {
-  SpreadSheetFormatSettings file;
-  auto* formula = new SpreadSheetFormula(book, cell);
+  FormatSettings file;
+  auto* formula = new Formula(book, cell);
   ParseFormulaText(text, formula, file);
   cell->SetFormula(formula);
 }
 
-inline void Fill(SpreadSheet* book, SpreadSheetTableView* data) {
+inline void Fill(Workbook* book, Sheet* data) {
   for (const DataCell& d : kCells) {
-    SpreadSheetCell* cell = CellAt(data, d.a1);
+    Cell* cell = CellAt(data, d.a1);
     std::u16string_view content = d.content;
     double number = std::strtod(ToUtf8(content).c_str(), nullptr);
     switch (d.kind) {
@@ -336,17 +336,16 @@ inline Counts RunCases(const std::set<std::string>& functions) {
   ScopedRegionalSettings us(RegionalSettings::UnitedStates());
   std::vector<FunctionCase> cases = LoadFunctionCases();
   std::map<std::string, KnownDifference> differences = LoadKnownDifferences();
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.Sheets(0);
-  SpreadSheetTableView* data = book.AppendSheet(u"Dati");
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
+  Sheet* data = book.AppendSheet(u"Dati");
   book.BeginUpdate();
   Fill(&book, data);
-  std::vector<std::pair<const FunctionCase*, SpreadSheetCell*>> active;
+  std::vector<std::pair<const FunctionCase*, Cell*>> active;
   for (const FunctionCase& c : cases) {
     if (c.formula.find("Dati!") == std::string::npos) continue;
     if (functions.count(CaseFunction(c.id)) == 0) continue;
-    SpreadSheetCell* cell =
-        sheet->CreateCell(static_cast<int32_t>(&c - cases.data()), 2);
+    Cell* cell = sheet->CreateCell(static_cast<int32_t>(&c - cases.data()), 2);
     SetFileFormula(&book, cell, u"=" + FromUtf8(c.formula));
     EXPECT_FALSE(cell->GetFormula()->HasSyntaxError()) << c.id;
     active.emplace_back(&c, cell);

@@ -33,7 +33,7 @@ class DateTimeTest : public FormulaTest {
   }
   void ExpectNear(std::span<const Approx> cases) {
     for (const Approx& c : cases) {
-      SpreadSheetCell* cell = sheet->CreateCell(999, 99);
+      Cell* cell = sheet->CreateCell(999, 99);
       cell->EnterText(c.formula);
       ErrorCode error = ErrorCode::kNone;
       Variant v = FormulaResultValue(cell->GetFormula(), &error);
@@ -43,7 +43,7 @@ class DateTimeTest : public FormulaTest {
   }
   // The kind of value a formula leaves (date-time, integer, float).
   Variant::Type KindOf(std::u16string_view formula) {
-    SpreadSheetCell* cell = sheet->CreateCell(999, 98);
+    Cell* cell = sheet->CreateCell(999, 98);
     cell->EnterText(formula);
     ErrorCode error = ErrorCode::kNone;
     return FormulaResultValue(cell->GetFormula(), &error).type();
@@ -355,7 +355,7 @@ TEST_F(DateTimeTest, NowAndTodayReadTheClock) {
 }
 
 TEST_F(DateTimeTest, TheWorkbookDateSystemDoesNotChangeTheSerials) {
-  book->OptionsView().date_time_system = dts1904;
+  book->view_options().date_time_system = DateTimeSystem::k1904;
   book->OptionsViewChanged();
   EXPECT_EQ(U8(Eval(u"=DATA(2024;1;1)*1")), "45292");
   EXPECT_EQ(U8(Eval(u"=ANNO(45292)")), "2024");

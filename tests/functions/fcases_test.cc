@@ -1,6 +1,6 @@
-// Every case of tests/data/peers/fcases whose function is implemented agrees with
-// the peer's value, or with the value tests/data/fcases/*.tsv records for it
-// together with the reason it differs. Cases that read the data sheet run
+// Every case of tests/data/peers/fcases whose function is implemented agrees
+// with the peer's value, or with the value tests/data/fcases/*.tsv records for
+// it together with the reason it differs. Cases that read the data sheet run
 // where the workbook reader loads cases_A.xlsx; here run those that need no
 // sheet data.
 #include <gtest/gtest.h>
@@ -56,11 +56,11 @@ TEST(FunctionCasesTest, CasesWithoutSheetDataAgreeWithThePeer) {
   std::vector<FunctionCase> cases = LoadFunctionCases();
   ASSERT_EQ(cases.size(), 744u);
   std::map<std::string, KnownDifference> differences = LoadKnownDifferences();
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.Sheets(0);
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
   book.AppendSheet(u"Dati");
-  SpreadSheetFormatSettings file;
-  std::vector<std::pair<const FunctionCase*, SpreadSheetCell*>> active;
+  FormatSettings file;
+  std::vector<std::pair<const FunctionCase*, Cell*>> active;
   book.BeginUpdate();
   for (const FunctionCase& c : cases) {
     if (c.formula.find("Dati!") != std::string::npos) continue;
@@ -68,9 +68,8 @@ TEST(FunctionCasesTest, CasesWithoutSheetDataAgreeWithThePeer) {
       continue;
     // Where the case sheet has it: row n of the file, column C (RIF.RIGA()
     // and RIF.COLONNA() read their own cell).
-    SpreadSheetCell* cell =
-        sheet->CreateCell(static_cast<int32_t>(&c - cases.data()), 2);
-    auto* formula = new SpreadSheetFormula(&book, cell);
+    Cell* cell = sheet->CreateCell(static_cast<int32_t>(&c - cases.data()), 2);
+    auto* formula = new Formula(&book, cell);
     ParseFormulaText(u"=" + FromUtf8(c.formula), formula, file);
     EXPECT_FALSE(formula->HasSyntaxError()) << c.id << ": " << c.formula;
     cell->SetFormula(formula);

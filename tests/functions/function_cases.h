@@ -26,8 +26,8 @@ class FunctionTest : public FormulaTest {
  protected:
   // The scratch cell with a fresh formula (a cell keeps its formula when the
   // new text differs from it only by case).
-  SpreadSheetCell* EnterFresh(std::u16string_view formula) {
-    SpreadSheetCell* cell = sheet->CreateCell(999, 99);
+  Cell* EnterFresh(std::u16string_view formula) {
+    Cell* cell = sheet->CreateCell(999, 99);
     cell->EnterText(u"");
     cell->EnterText(formula);
     return cell;
@@ -40,7 +40,7 @@ class FunctionTest : public FormulaTest {
   }
   void ExpectNumbers(std::span<const NumberCase> cases) {
     for (const NumberCase& c : cases) {
-      SpreadSheetCell* cell = EnterFresh(c.formula);
+      Cell* cell = EnterFresh(c.formula);
       ErrorCode error = ErrorCode::kNone;
       Variant v = FormulaResultValue(cell->GetFormula(), &error);
       EXPECT_EQ(error, ErrorCode::kNone) << U8(c.formula);

@@ -31,14 +31,14 @@ class LookupTest : public FormulaTest {
     for (int i = 0; i < 9; ++i) At(cells[i])->SetFloat(i + 1);
   }
   // An array formula over `columns` x `rows` cells from `a1`.
-  SpreadSheetFormula* EnterArray(const char* a1, std::u16string_view text,
-                                 int columns, int rows) {
-    SpreadSheetCell* cell = Enter(a1, text);
+  Formula* EnterArray(const char* a1, std::u16string_view text, int columns,
+                      int rows) {
+    Cell* cell = Enter(a1, text);
     cell->GetFormula()->SetArrayArea(columns, rows);
     book->Recalculate();
     return cell->GetFormula();
   }
-  std::string ArrayText(SpreadSheetFormula* f, int32_t row, int32_t column) {
+  std::string ArrayText(Formula* f, int32_t row, int32_t column) {
     Variant v;
     ErrorCode e;
     f->ValueAt(row, column, &v, &e);
@@ -282,7 +282,7 @@ TEST_F(LookupTest, RowColumnRowsAndColumns) {
   EXPECT_EQ(U8(Text("B5")), "5");
   EXPECT_EQ(U8(Text("B6")), "2");
   // A defined name's formula sits at A1.
-  book->DefinedNames()->Add(u"Riga", u"=RIF.RIGA()");
+  book->defined_names()->Add(u"Riga", u"=RIF.RIGA()");
   Enter("C9", u"=Riga");
   EXPECT_EQ(U8(Text("C9")), "1");
   const Shown cases[] = {
@@ -359,9 +359,9 @@ TEST_F(LookupTest, IndirectReadsOneReferenceOrName) {
   Enter("A2", u"20");
   Enter("A3", u"30");
   Enter("A5", u"A3");
-  SpreadSheetTableView* other = book->AppendSheet(u"Altro foglio");
+  Sheet* other = book->AppendSheet(u"Altro foglio");
   other->CreateCell(1, 1)->SetFloat(7);
-  book->DefinedNames()->Add(u"Prezzo", u"=$A$2");
+  book->defined_names()->Add(u"Prezzo", u"=$A$2");
   const Shown cases[] = {
       {u"=INDIRETTO(\"A1\")", u"10"},
       {u"=INDIRETTO(\"a1\")", u"10"},
@@ -409,21 +409,19 @@ TEST_F(LookupTest, TransposeOnlyInArrayFormulas) {
   Enter("A2", u"=1/0");  // A3 stays empty
   Enter("A4", u"x");
   EXPECT_EQ(U8(Eval(u"=MATR.TRASPOSTA(A1:A4)")), "#VALORE!");
-  SpreadSheetFormula* f = EnterArray("C1", u"=MATR.TRASPOSTA(A1:A4)", 4, 1);
+  Formula* f = EnterArray("C1", u"=MATR.TRASPOSTA(A1:A4)", 4, 1);
   EXPECT_EQ(ArrayText(f, 0, 2), "10");
   EXPECT_EQ(ArrayText(f, 0, 3), "error 2");  // #DIV/0! kept
   EXPECT_EQ(ArrayText(f, 0, 4), "0");        // empty becomes 0
   EXPECT_EQ(ArrayText(f, 0, 5), "x");
-  SpreadSheetFormula* g =
-      EnterArray("C5", u"=MATR.TRASPOSTA({1;2;3:4;5;6})", 2, 3);
+  Formula* g = EnterArray("C5", u"=MATR.TRASPOSTA({1;2;3:4;5;6})", 2, 3);
   EXPECT_EQ(ArrayText(g, 4, 2), "1");
   EXPECT_EQ(ArrayText(g, 4, 3), "4");
   EXPECT_EQ(ArrayText(g, 6, 2), "3");
   EXPECT_EQ(ArrayText(g, 6, 3), "6");
-  SpreadSheetFormula* h =
-      EnterArray("H1", u"=INDICE(MATR.TRASPOSTA(A1:A4);1;4)", 1, 1);
+  Formula* h = EnterArray("H1", u"=INDICE(MATR.TRASPOSTA(A1:A4);1;4)", 1, 1);
   EXPECT_EQ(ArrayText(h, 0, 7), "x");
-  SpreadSheetFormula* k =
+  Formula* k =
       EnterArray("I1", u"=COLONNE(MATR.TRASPOSTA({1;2;3:4;5;6}))", 1, 1);
   EXPECT_EQ(ArrayText(k, 0, 8), "2");
 }

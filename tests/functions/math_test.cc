@@ -125,7 +125,7 @@ TEST_F(MathTest, SubtotalsSkipHiddenRowsAbove100) {
   Enter("A1", u"1");
   Enter("A2", u"2");
   Enter("A3", u"4");
-  sheet->Rows().GetOrCreateItem(1)->SetVisible(false);
+  sheet->rows().GetOrCreateItem(1)->SetVisible(false);
   const Case cases[] = {
       {u"=SUBTOTALE(9;A1:A3)", u"7"},
       {u"=SUBTOTALE(109;A1:A3)", u"5"},

@@ -39,15 +39,14 @@ bool AllImplemented(const std::string& formula) {
   return true;
 }
 
-void SetFormula(SpreadSheet* book, SpreadSheetCell* cell,
-                std::u16string_view text) {
-  auto* formula = new SpreadSheetFormula(book, cell);
-  ParseFormulaText(text, formula, SpreadSheetFormatSettings());
+void SetFormula(Workbook* book, Cell* cell, std::u16string_view text) {
+  auto* formula = new Formula(book, cell);
+  ParseFormulaText(text, formula, FormatSettings());
   cell->SetFormula(formula);
 }
 
 // The cells of "Dati" these cases read, as the case workbook holds them.
-void FillDataSheet(SpreadSheet* book, SpreadSheetTableView* dati) {
+void FillDataSheet(Workbook* book, Sheet* dati) {
   auto cell = [&](int row, char column) {
     return dati->CreateCell(row - 1, column - 'A');
   };
@@ -98,10 +97,10 @@ TEST(SheetDataCasesTest, TextLogicalInformationAndFinancialCases) {
       "FV", "IPMT", "NPER", "NPV", "PMT", "PPMT", "PV"};
   std::vector<FunctionCase> cases = LoadFunctionCases();
   std::map<std::string, KnownDifference> differences = LoadKnownDifferences();
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.Sheets(0);
-  SpreadSheetTableView* dati = book.AppendSheet(u"Dati");
-  std::vector<std::pair<const FunctionCase*, SpreadSheetCell*>> active;
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
+  Sheet* dati = book.AppendSheet(u"Dati");
+  std::vector<std::pair<const FunctionCase*, Cell*>> active;
   book.BeginUpdate();
   FillDataSheet(&book, dati);
   int row = 0;
@@ -109,7 +108,7 @@ TEST(SheetDataCasesTest, TextLogicalInformationAndFinancialCases) {
     if (c.formula.find("Dati!") == std::string::npos) continue;
     if (families.count(CaseFunction(c.id)) == 0) continue;
     if (!AllImplemented(c.formula)) continue;
-    SpreadSheetCell* cell = sheet->CreateCell(row++, 0);
+    Cell* cell = sheet->CreateCell(row++, 0);
     SetFormula(&book, cell, u"=" + FromUtf8(c.formula));
     active.emplace_back(&c, cell);
   }

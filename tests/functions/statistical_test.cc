@@ -195,8 +195,8 @@ TEST_F(StatisticalTest, ConditionalCountsAndAverages) {
   const char16_t* categories[] = {u"a", u"b",  u"a",  u"c",    u"b",
                                   u"A", u"a*", u"ab", nullptr, u"12"};
   for (int i = 0; i < 10; ++i) {
-    if (categories[i]) Cell(i, 0)->SetString(categories[i]);
-    Cell(i, 1)->SetFloat(10.0 * (i + 1));
+    if (categories[i]) CellAt(i, 0)->SetString(categories[i]);
+    CellAt(i, 1)->SetFloat(10.0 * (i + 1));
   }
   Enter("C1", u"=RADQ(-1)");
   const Case cases[] = {
@@ -306,7 +306,7 @@ TEST_F(StatisticalTest, Distributions) {
 TEST_F(StatisticalTest, ListsAndElementWiseCalls) {
   // Twenty times 1E+300: the product overflows even in extended precision,
   // so the mean is taken as the product of the twentieth roots.
-  for (int i = 0; i < 20; ++i) Cell(i, 0)->SetFloat(1e300);
+  for (int i = 0; i < 20; ++i) CellAt(i, 0)->SetFloat(1e300);
   EXPECT_EQ(U8(Eval(u"=MEDIA.GEOMETRICA(A1:A20)")), "1E+300");
   EXPECT_EQ(U8(Eval(u"=MEDIA.DEV(A1:A20)")), "0");
   EXPECT_EQ(U8(Eval(u"=ASIMMETRIA(A1:A20)")), "#DIV/0!");
@@ -333,9 +333,9 @@ TEST_F(StatisticalTest, SubtotalCodes) {
   ASSERT_EQ(repository.FindByName(u"AGGREGATE", true)->proc, nullptr);
   repository.SetImplementation(u"AGGREGATE", SubtotalProbe, "VU");
   // 1, 2, 4 and 8 in A1:A4 with the row of 8 hidden; a text in A5.
-  for (int i = 0; i < 4; ++i) Cell(i, 0)->SetFloat(1 << i);
+  for (int i = 0; i < 4; ++i) CellAt(i, 0)->SetFloat(1 << i);
   At("A5")->SetString(u"x");
-  sheet->Rows().GetOrCreateItem(3)->SetVisible(false);
+  sheet->rows().GetOrCreateItem(3)->SetVisible(false);
   const Case cases[] = {
       {u"=AGGREGA(1;A1:A5)", u"3,75"},
       {u"=AGGREGA(101;A1:A5)", u"2,33333333333333"},
@@ -401,17 +401,16 @@ constexpr DataCell kDataSheet[] = {
     {"W11", u"'12"},      {"X11", u"100"},
 };
 
-SpreadSheetCell* CellAt(SpreadSheetTableView* sheet, const char* a1) {
+Cell* CellAt(Sheet* sheet, const char* a1) {
   int column = 0, i = 0;
   while (a1[i] >= 'A' && a1[i] <= 'Z')
     column = column * 26 + (a1[i++] - 'A' + 1);
   return sheet->CreateCell(std::atoi(a1 + i) - 1, column - 1);
 }
 
-void SetFileFormula(SpreadSheet* book, SpreadSheetCell* cell,
-                    std::u16string_view text) {
-  SpreadSheetFormatSettings file;
-  auto* formula = new SpreadSheetFormula(book, cell);
+void SetFileFormula(Workbook* book, Cell* cell, std::u16string_view text) {
+  FormatSettings file;
+  auto* formula = new Formula(book, cell);
   ParseFormulaText(text, formula, file);
   cell->SetFormula(formula);
 }
@@ -423,12 +422,12 @@ TEST(StatisticalCasesTest, CasesOnTheDataSheetAgreeWithThePeer) {
   ScopedRegionalSettings us(RegionalSettings::UnitedStates());
   std::vector<FunctionCase> cases = LoadFunctionCases();
   std::map<std::string, KnownDifference> differences = LoadKnownDifferences();
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.Sheets(0);
-  SpreadSheetTableView* data = book.AppendSheet(u"Dati");
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
+  Sheet* data = book.AppendSheet(u"Dati");
   book.BeginUpdate();
   for (const DataCell& d : kDataSheet) {
-    SpreadSheetCell* cell = CellAt(data, d.a1);
+    Cell* cell = CellAt(data, d.a1);
     std::u16string_view content = d.content;
     if (content[0] == u'\'') {
       cell->SetString(content.substr(1));
@@ -440,7 +439,7 @@ TEST(StatisticalCasesTest, CasesOnTheDataSheetAgreeWithThePeer) {
       cell->SetFloat(std::strtod(ToUtf8(content).c_str(), nullptr));
     }
   }
-  std::vector<std::pair<const FunctionCase*, SpreadSheetCell*>> active;
+  std::vector<std::pair<const FunctionCase*, Cell*>> active;
   int row = 0;
   for (const FunctionCase& c : cases) {
     if (c.formula.find("Dati!") == std::string::npos) continue;
@@ -451,7 +450,7 @@ TEST(StatisticalCasesTest, CasesOnTheDataSheetAgreeWithThePeer) {
         info->category != kFunctionCategoryCompatibility) {
       continue;
     }
-    SpreadSheetCell* cell = sheet->CreateCell(row++, 0);
+    Cell* cell = sheet->CreateCell(row++, 0);
     SetFileFormula(&book, cell, u"=" + FromUtf8(c.formula));
     active.emplace_back(&c, cell);
   }

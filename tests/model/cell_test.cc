@@ -12,24 +12,24 @@ namespace {
 using CellTest = WorkbookTest;
 
 TEST_F(CellTest, CreateCellMakesRowColumnAndCellOnce) {
-  EXPECT_EQ(sheet->Cells(3, 2), nullptr);
-  SpreadSheetCell* cell = sheet->CreateCell(3, 2);
+  EXPECT_EQ(sheet->cell(3, 2), nullptr);
+  Cell* cell = sheet->CreateCell(3, 2);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(sheet->CreateCell(3, 2), cell);
-  EXPECT_EQ(sheet->Cells(3, 2), cell);
+  EXPECT_EQ(sheet->cell(3, 2), cell);
   EXPECT_EQ(cell->RowIndex(), 3);
   EXPECT_EQ(cell->ColumnIndex(), 2);
-  EXPECT_EQ(sheet->Rows().Count(), 4);
-  EXPECT_EQ(sheet->Columns().Count(), 3);
+  EXPECT_EQ(sheet->rows().Count(), 4);
+  EXPECT_EQ(sheet->columns().Count(), 3);
   EXPECT_TRUE(cell->IsBlank());
-  EXPECT_EQ(sizeof(SpreadSheetCell), 24u);
+  EXPECT_EQ(sizeof(Cell), 24u);
 }
 
 TEST_F(CellTest, CellAddressesStayValidWhileTheRowGrows) {
-  SpreadSheetCell* first = Cell(0, 500);
+  Cell* first = CellAt(0, 500);
   first->SetFloat(1);
-  for (int c = 0; c < 1000; ++c) Cell(0, c);
-  EXPECT_EQ(sheet->Cells(0, 500), first);
+  for (int c = 0; c < 1000; ++c) CellAt(0, c);
+  EXPECT_EQ(sheet->cell(0, 500), first);
   EXPECT_EQ(first->GetFloat(), 1);
 }
 
@@ -42,38 +42,39 @@ struct EnterCase {
 TEST_F(CellTest, EnterTextConvertsTypedValuesUnderItalianSettings) {
   SetFixedNowForTesting(45000);
   const EnterCase cases[] = {
-      {u"5", cvkFloat, 5},
-      {u"1.234,5", cvkFloat, 1234.5},
-      {u"-0,25", cvkFloat, -0.25},
-      {u"1,5E3", cvkFloat, 1500},
-      {u"10%", cvkString, 0},
-      {u"1.5", cvkString, 0},
-      {u"#N/D", cvkError, 7},
-      {u"#valore!", cvkError, 3},
-      {u"#N/A", cvkString, 0},
-      {u"TRUE", cvkBoolean, 1},
-      {u"false", cvkBoolean, 0},
-      {u"Vero", cvkString, 0},
-      {u"a=b", cvkString, 0},
-      {u"\"x\"", cvkString, 0},
-      {u"", cvkBlank, 0},
-      {u"(5 €)", cvkCurrency, -5},
-      {u"-1.234,50 €", cvkCurrency, -1234.5},
-      {u"15/03/2023", cvkDateTime, 45000},
-      {u"18:00", cvkDateTime, 0.75},
-      {u"hello", cvkString, 0},
+      {u"5", CellValueKind::kFloat, 5},
+      {u"1.234,5", CellValueKind::kFloat, 1234.5},
+      {u"-0,25", CellValueKind::kFloat, -0.25},
+      {u"1,5E3", CellValueKind::kFloat, 1500},
+      {u"10%", CellValueKind::kString, 0},
+      {u"1.5", CellValueKind::kString, 0},
+      {u"#N/D", CellValueKind::kError, 7},
+      {u"#valore!", CellValueKind::kError, 3},
+      {u"#N/A", CellValueKind::kString, 0},
+      {u"TRUE", CellValueKind::kBoolean, 1},
+      {u"false", CellValueKind::kBoolean, 0},
+      {u"Vero", CellValueKind::kString, 0},
+      {u"a=b", CellValueKind::kString, 0},
+      {u"\"x\"", CellValueKind::kString, 0},
+      {u"", CellValueKind::kBlank, 0},
+      {u"(5 €)", CellValueKind::kCurrency, -5},
+      {u"-1.234,50 €", CellValueKind::kCurrency, -1234.5},
+      {u"15/03/2023", CellValueKind::kDateTime, 45000},
+      {u"18:00", CellValueKind::kDateTime, 0.75},
+      {u"hello", CellValueKind::kString, 0},
   };
   for (const EnterCase& c : cases) {
-    SpreadSheetCell* cell = Cell(0, 0);
+    Cell* cell = CellAt(0, 0);
     cell->SetString(u"previous");
     cell->EnterText(c.text, false);
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     EXPECT_EQ(cell->ValueKind(), c.kind);
-    if (c.kind == cvkError) {
+    if (c.kind == CellValueKind::kError) {
       EXPECT_EQ(static_cast<int>(cell->GetErrorCode()), c.number);
-    } else if (c.kind != cvkString && c.kind != cvkBlank) {
+    } else if (c.kind != CellValueKind::kString &&
+               c.kind != CellValueKind::kBlank) {
       EXPECT_DOUBLE_EQ(cell->GetFloat(), c.number);
-    } else if (c.kind == cvkString) {
+    } else if (c.kind == CellValueKind::kString) {
       EXPECT_EQ(cell->GetSharedString()->text(), c.text);
     }
   }
@@ -81,7 +82,7 @@ TEST_F(CellTest, EnterTextConvertsTypedValuesUnderItalianSettings) {
 }
 
 TEST_F(CellTest, CurrencyEntryAndDateValuesPickTheirFormats) {
-  SpreadSheetCell* cell = Cell(0, 0);
+  Cell* cell = CellAt(0, 0);
   cell->EnterText(u"(5 €)");
   EXPECT_EQ(cell->GetCurrency(), -50000);
   EXPECT_EQ(cell->Style().DataFormat().FormatCodeID(), 7);
@@ -92,26 +93,26 @@ TEST_F(CellTest, CurrencyEntryAndDateValuesPickTheirFormats) {
   } cases[] = {{0.5, 20}, {45000, 14}, {45000.25, 22}};
   int column = 1;
   for (const Case& c : cases) {
-    SpreadSheetCell* d = Cell(0, column++);
+    Cell* d = CellAt(0, column++);
     d->SetDateTime(c.serial);
-    EXPECT_EQ(d->ValueKind(), cvkDateTime);
+    EXPECT_EQ(d->ValueKind(), CellValueKind::kDateTime);
     EXPECT_EQ(d->Style().DataFormat().FormatCodeID(), c.format_id) << c.serial;
   }
   // A cell already formatted as a date keeps its format.
-  SpreadSheetCell* kept = Cell(1, 0);
+  Cell* kept = CellAt(1, 0);
   kept->Style().DataFormat().SetFormatCodeID(15);
   kept->SetDateTime(45000.25);
   EXPECT_EQ(kept->Style().DataFormat().FormatCodeID(), 15);
 }
 
 TEST_F(CellTest, VariantsKeepTheirKinds) {
-  SpreadSheetCell* cell = Cell(0, 0);
+  Cell* cell = CellAt(0, 0);
   cell->SetVariant(Variant(int32_t{5}));
-  EXPECT_EQ(cell->ValueKind(), cvkInteger);
+  EXPECT_EQ(cell->ValueKind(), CellValueKind::kInteger);
   cell->SetVariant(Variant(5.0));
-  EXPECT_EQ(cell->ValueKind(), cvkFloat);
+  EXPECT_EQ(cell->ValueKind(), CellValueKind::kFloat);
   cell->SetVariant(Variant(u"1,5"));
-  EXPECT_EQ(cell->ValueKind(), cvkFloat);
+  EXPECT_EQ(cell->ValueKind(), CellValueKind::kFloat);
   EXPECT_EQ(cell->GetFloat(), 1.5);
   cell->SetVariant(Variant(ErrorCode::kDiv0));
   EXPECT_EQ(cell->GetErrorCode(), ErrorCode::kDiv0);
@@ -121,7 +122,7 @@ TEST_F(CellTest, VariantsKeepTheirKinds) {
 }
 
 TEST_F(CellTest, GetTextGivesThePlainForm) {
-  SpreadSheetCell* cell = Cell(0, 0);
+  Cell* cell = CellAt(0, 0);
   EXPECT_EQ(cell->GetText(), u"");
   cell->SetErrorCode(ErrorCode::kValue);
   EXPECT_EQ(cell->GetText(), u"");
@@ -144,7 +145,7 @@ TEST_F(CellTest, GetTextGivesThePlainForm) {
 TEST_F(CellTest, TheSameValueTwiceRaisesOneDataChange) {
   int changes = 0;
   book->OnDataChanged = [&] { ++changes; };
-  SpreadSheetCell* cell = Cell(0, 0);
+  Cell* cell = CellAt(0, 0);
   cell->SetFloat(3);
   EXPECT_EQ(changes, 1);
   cell->SetFloat(3);
@@ -158,9 +159,9 @@ TEST_F(CellTest, BulkChangesInsideAnUpdateRaiseOneDataChange) {
   int changes = 0;
   book->OnDataChanged = [&] { ++changes; };
   book->BeginUpdate();
-  for (int r = 0; r < 100; ++r) Cell(r, r % 7)->SetFloat(r);
+  for (int r = 0; r < 100; ++r) CellAt(r, r % 7)->SetFloat(r);
   sheet->BeginUpdate();
-  Cell(200, 0)->SetString(u"nested");
+  CellAt(200, 0)->SetString(u"nested");
   sheet->EndUpdate();
   EXPECT_EQ(changes, 0);
   book->EndUpdate();
@@ -168,9 +169,9 @@ TEST_F(CellTest, BulkChangesInsideAnUpdateRaiseOneDataChange) {
 }
 
 TEST_F(CellTest, StringsAreSharedAndReferenceCounted) {
-  SpreadSheetCell* a = Cell(0, 0);
-  SpreadSheetCell* b = Cell(1, 0);
-  SpreadSheetCell* c = Cell(2, 0);
+  Cell* a = CellAt(0, 0);
+  Cell* b = CellAt(1, 0);
+  Cell* c = CellAt(2, 0);
   a->SetString(u"abc");
   b->SetString(u"abc");
   c->SetString(u"ABC");
@@ -185,21 +186,21 @@ TEST_F(CellTest, StringsAreSharedAndReferenceCounted) {
 }
 
 TEST_F(CellTest, SetPositionMovesAndRefusesOccupiedTargets) {
-  SpreadSheetCell* a = Cell(0, 0);
+  Cell* a = CellAt(0, 0);
   a->SetFloat(1);
-  Cell(5, 5)->SetFloat(2);
+  CellAt(5, 5)->SetFloat(2);
   try {
     a->SetPosition(5, 5);
     FAIL() << "moved onto an occupied cell";
-  } catch (const SpreadSheetError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e.message(), u"Cell with \"5\" index already exists");
   }
-  EXPECT_EQ(sheet->Cells(0, 0), a);
+  EXPECT_EQ(sheet->cell(0, 0), a);
   a->SetPosition(2000000, -5);
   EXPECT_EQ(a->RowIndex(), kMaxRow);
   EXPECT_EQ(a->ColumnIndex(), 0);
-  EXPECT_EQ(sheet->Cells(kMaxRow, 0), a);
-  EXPECT_EQ(sheet->Cells(0, 0), nullptr);
+  EXPECT_EQ(sheet->cell(kMaxRow, 0), a);
+  EXPECT_EQ(sheet->cell(0, 0), nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 // A tiny line format for testing the registry: "TST" then one "row col text"
 // per line; a line "FAIL" makes the reader fail half-way, a cell text "FAIL"
 // makes the writer fail half-way.
-class TestFormat : public SpreadSheetFileFormat {
+class TestFormat : public FileFormat {
  public:
   std::u16string Extension() const override { return u".tst"; }
   bool ChecksContent() const override { return true; }
@@ -28,13 +28,13 @@ class TestFormat : public SpreadSheetFileFormat {
   }
   bool HasReader() const override { return true; }
   bool HasWriter() const override { return true; }
-  void Read(SpreadSheet& book, std::span<const uint8_t> data) const override {
+  void Read(Workbook& book, std::span<const uint8_t> data) const override {
     std::istringstream in(std::string(data.begin(), data.end()));
     std::string line;
     std::getline(in, line);
-    SpreadSheetTableView* sheet = book.AppendSheet(u"Letto");
+    Sheet* sheet = book.AppendSheet(u"Letto");
     while (std::getline(in, line)) {
-      if (line == "FAIL") throw SpreadSheetReaderError(u"broken test file");
+      if (line == "FAIL") throw ReaderError(u"broken test file");
       std::istringstream fields(line);
       int row, column;
       std::string text;
@@ -42,14 +42,14 @@ class TestFormat : public SpreadSheetFileFormat {
       sheet->CreateCell(row, column)->SetString(FromUtf8(text));
     }
   }
-  void Write(SpreadSheet& book, OutputStream& out) const override {
+  void Write(Workbook& book, OutputStream& out) const override {
     out.Write("TST\n");
-    SpreadSheetTableView* sheet = book.Sheets(0);
-    sheet->ForEachCell(CellArea::Whole(), [&](SpreadSheetCell* cell) {
+    Sheet* sheet = book.sheet(0);
+    sheet->ForEachCell(CellArea::Whole(), [&](Cell* cell) {
       std::string text = ToUtf8(cell->GetText());
       out.Write(std::to_string(cell->RowIndex()) + " " +
                 std::to_string(cell->ColumnIndex()) + " " + text + "\n");
-      if (text == "FAIL") throw SpreadSheetError(u"disk full");
+      if (text == "FAIL") throw Error(u"disk full");
     });
   }
 };
@@ -96,24 +96,24 @@ TEST_F(FileTest, LoadReplacesTheContentAndRecognisesContentWithoutExtension) {
   book->OnDataChanged = [&] { ++changes; };
   book->LoadFromFile(Path("data.bin"));
   EXPECT_EQ(changes, 1);
-  ASSERT_EQ(book->SheetCount(), 1);
-  SpreadSheetTableView* s = book->Sheets(0);
+  ASSERT_EQ(book->sheet_count(), 1);
+  Sheet* s = book->sheet(0);
   EXPECT_EQ(s->Caption(), u"Letto");
-  EXPECT_EQ(s->Cells(2, 1)->GetText(), u"mondo");
+  EXPECT_EQ(s->cell(2, 1)->GetText(), u"mondo");
   EXPECT_EQ(s->workbook(), book.get());
   // The loaded cells use the workbook's own pools.
-  s->Cells(0, 0)->SetString(u"altro");
+  s->cell(0, 0)->SetString(u"altro");
   EXPECT_EQ(book->SharedStrings().GetUniqueCount(), 2u);
 }
 
 TEST_F(FileTest, AFailedLoadKeepsThePreviousWorkbook) {
-  Cell(0, 0)->SetString(u"prima");
+  CellAt(0, 0)->SetString(u"prima");
   WriteFile("bad.tst", "TST\n0 0 dopo\nFAIL\n");
-  EXPECT_THROW(book->LoadFromFile(Path("bad.tst")), SpreadSheetReaderError);
-  ASSERT_EQ(book->SheetCount(), 1);
-  EXPECT_EQ(book->Sheets(0)->Caption(), u"Foglio1");
-  EXPECT_EQ(book->Sheets(0)->Cells(0, 0)->GetText(), u"prima");
-  EXPECT_EQ(book->Sheets(0)->Cells(0, 0)->GetSharedString()->ref_count(), 1);
+  EXPECT_THROW(book->LoadFromFile(Path("bad.tst")), ReaderError);
+  ASSERT_EQ(book->sheet_count(), 1);
+  EXPECT_EQ(book->sheet(0)->Caption(), u"Foglio1");
+  EXPECT_EQ(book->sheet(0)->cell(0, 0)->GetText(), u"prima");
+  EXPECT_EQ(book->sheet(0)->cell(0, 0)->GetSharedString()->ref_count(), 1);
 }
 
 TEST_F(FileTest, UnknownFormatsAreRefused) {
@@ -121,24 +121,24 @@ TEST_F(FileTest, UnknownFormatsAreRefused) {
   try {
     book->LoadFromFile(Path("data.xyz"));
     FAIL();
-  } catch (const SpreadSheetFormatError& e) {
+  } catch (const FormatError& e) {
     EXPECT_EQ(e.message(), u"Unsupported document format");
   }
-  EXPECT_THROW(book->SaveToFile(Path("out.xyz")), SpreadSheetFormatError);
+  EXPECT_THROW(book->SaveToFile(Path("out.xyz")), FormatError);
   EXPECT_EQ(FileCount(), 1);
-  EXPECT_THROW(book->LoadFromFile(Path("missing.tst")), SpreadSheetError);
+  EXPECT_THROW(book->LoadFromFile(Path("missing.tst")), Error);
 }
 
 TEST_F(FileTest, SavingWritesTheWholeFileOrLeavesTheOldOne) {
-  Cell(0, 0)->SetString(u"uno");
+  CellAt(0, 0)->SetString(u"uno");
   book->SaveToFile(Path("out.tst"));
   EXPECT_EQ(ReadFile("out.tst"), "TST\n0 0 uno\n");
-  Cell(1, 0)->SetString(u"FAIL");
-  EXPECT_THROW(book->SaveToFile(Path("out.tst")), SpreadSheetError);
+  CellAt(1, 0)->SetString(u"FAIL");
+  EXPECT_THROW(book->SaveToFile(Path("out.tst")), Error);
   EXPECT_EQ(ReadFile("out.tst"), "TST\n0 0 uno\n");
   EXPECT_EQ(FileCount(), 1);  // no temporary file left behind
   // A save into a folder that does not exist fails cleanly too.
-  EXPECT_THROW(book->SaveToFile(Path("nowhere/out.tst")), SpreadSheetError);
+  EXPECT_THROW(book->SaveToFile(Path("nowhere/out.tst")), Error);
 }
 
 }  // namespace

@@ -22,46 +22,46 @@ class HistoryTest : public WorkbookTest {
     book->SetHistoryEnabled(true);
     book->OnHistoryChanged = [this] { ++history_events; };
   }
-  SpreadSheetHistory& history() { return book->History(); }
+  History& history() { return book->history(); }
   int history_events = 0;
 };
 
 TEST_F(HistoryTest, EditsOfOneCellInANewRowFormOneStep) {
-  SpreadSheetCell* cell = Cell(4, 2);
+  Cell* cell = CellAt(4, 2);
   cell->SetFloat(7);
   cell->Style().Font().SetStyleBit(kFontBold, true);
   EXPECT_EQ(history().UndoCount(), 1);
   EXPECT_EQ(history().UndoActions(0)->Description(), u"Cell Editing");
   history().Undo();
-  EXPECT_EQ(sheet->Cells(4, 2), nullptr);
-  EXPECT_EQ(sheet->Row(4), nullptr);
-  EXPECT_EQ(sheet->Column(2), nullptr);
+  EXPECT_EQ(sheet->cell(4, 2), nullptr);
+  EXPECT_EQ(sheet->row(4), nullptr);
+  EXPECT_EQ(sheet->column(2), nullptr);
   history().Redo();
-  ASSERT_NE(sheet->Cells(4, 2), nullptr);
-  EXPECT_EQ(sheet->Cells(4, 2)->GetFloat(), 7);
-  EXPECT_TRUE(sheet->Cells(4, 2)->Style().Font().Style() & kFontBold);
+  ASSERT_NE(sheet->cell(4, 2), nullptr);
+  EXPECT_EQ(sheet->cell(4, 2)->GetFloat(), 7);
+  EXPECT_TRUE(sheet->cell(4, 2)->Style().Font().Style() & kFontBold);
 }
 
 TEST_F(HistoryTest, EditingACellOfAnExistingRowLeavesABlankCell) {
-  Cell(0, 0);
+  CellAt(0, 0);
   book->SetHistoryEnabled(false);
   book->SetHistoryEnabled(true);
-  Cell(0, 1)->SetString(u"x");
+  CellAt(0, 1)->SetString(u"x");
   history().Undo();
-  ASSERT_NE(sheet->Cells(0, 1), nullptr);
-  EXPECT_TRUE(sheet->Cells(0, 1)->IsBlank());
+  ASSERT_NE(sheet->cell(0, 1), nullptr);
+  EXPECT_TRUE(sheet->cell(0, 1)->IsBlank());
 }
 
 TEST_F(HistoryTest, StepsFollowTheEditedCells) {
-  Cell(0, 0)->SetFloat(1);
-  Cell(0, 0)->SetFloat(2);
-  Cell(0, 1)->SetFloat(3);
-  Cell(0, 0)->SetFloat(4);
+  CellAt(0, 0)->SetFloat(1);
+  CellAt(0, 0)->SetFloat(2);
+  CellAt(0, 1)->SetFloat(3);
+  CellAt(0, 0)->SetFloat(4);
   EXPECT_EQ(history().UndoCount(), 3);
   history().Undo(2);
-  EXPECT_EQ(sheet->Cells(0, 0)->GetFloat(), 2);
+  EXPECT_EQ(sheet->cell(0, 0)->GetFloat(), 2);
   EXPECT_EQ(history().RedoCount(), 2);
-  Cell(5, 5)->SetFloat(9);  // a new edit clears the redo list
+  CellAt(5, 5)->SetFloat(9);  // a new edit clears the redo list
   EXPECT_EQ(history().RedoCount(), 0);
   int before = history_events;
   history().Undo(0);
@@ -78,86 +78,86 @@ TEST_F(HistoryTest, ActionsNestAndEmptyOnesVanish) {
   book->CloseAction();
   EXPECT_EQ(history().UndoCount(), 0);
   book->OpenAction(HistoryActionKind::kFormatCells);
-  Cell(0, 0)->SetFloat(1);
+  CellAt(0, 0)->SetFloat(1);
   book->OpenAction(HistoryActionKind::kClearCells);
-  Cell(3, 3)->SetFloat(2);
+  CellAt(3, 3)->SetFloat(2);
   book->CloseAction();
   book->CloseAction();
   ASSERT_EQ(history().UndoCount(), 1);
   EXPECT_EQ(history().UndoActions(0)->Description(), u"Format Cells");
   history().Undo();
-  EXPECT_EQ(sheet->Cells(3, 3), nullptr);
+  EXPECT_EQ(sheet->cell(3, 3), nullptr);
 }
 
 TEST_F(HistoryTest, UndoGoesBackToTheSheetAndItsSelection) {
-  SpreadSheetTableView* second = book->AppendSheet(u"Altro");
+  Sheet* second = book->AppendSheet(u"Altro");
   EXPECT_EQ(history().UndoCount(), 0);  // adding a sheet is not undoable
   book->SetCurrentSheetIndex(1);
-  second->Selection().focused_row = 7;
+  second->selection().focused_row = 7;
   second->CreateCell(7, 0)->SetFloat(1);
   book->SetCurrentSheetIndex(0);
-  second->Selection().focused_row = 2;
+  second->selection().focused_row = 2;
   history().Undo();
-  EXPECT_EQ(book->CurrentSheet(), second);
-  EXPECT_EQ(second->Selection().focused_row, 7);
+  EXPECT_EQ(book->current_sheet(), second);
+  EXPECT_EQ(second->selection().focused_row, 7);
   history().Redo();
-  EXPECT_EQ(second->Selection().focused_row, 2);
+  EXPECT_EQ(second->selection().focused_row, 2);
 }
 
 TEST_F(HistoryTest, SheetOperationsAndLoadingClearTheLists) {
-  Cell(0, 0)->SetFloat(1);
-  SpreadSheetTableView* extra = book->AppendSheet();
+  CellAt(0, 0)->SetFloat(1);
+  Sheet* extra = book->AppendSheet();
   EXPECT_EQ(history().UndoCount(), 0);
-  Cell(0, 0)->SetFloat(2);
+  CellAt(0, 0)->SetFloat(2);
   book->DeleteSheet(extra);
   EXPECT_EQ(history().UndoCount(), 0);
-  Cell(0, 0)->SetFloat(3);
+  CellAt(0, 0)->SetFloat(3);
   book->SetHistoryEnabled(false);
   EXPECT_EQ(history().UndoCount(), 0);
-  Cell(0, 0)->SetFloat(4);
+  CellAt(0, 0)->SetFloat(4);
   book->SetHistoryEnabled(true);
   EXPECT_EQ(history().UndoCount(), 0);
 }
 
 TEST_F(HistoryTest, DeletedCellsComeBackWithStyleAndValue) {
-  SpreadSheetCell* cell = Cell(2, 2);
+  Cell* cell = CellAt(2, 2);
   cell->SetString(u"valore");
   cell->Style().Brush().SetBackgroundColor(RgbColor(1, 2, 3));
   book->SetHistoryEnabled(false);
   book->SetHistoryEnabled(true);
   sheet->FreeCell(cell);
-  EXPECT_EQ(sheet->Cells(2, 2), nullptr);
+  EXPECT_EQ(sheet->cell(2, 2), nullptr);
   history().Undo();
-  ASSERT_NE(sheet->Cells(2, 2), nullptr);
-  EXPECT_EQ(sheet->Cells(2, 2)->GetText(), u"valore");
-  EXPECT_EQ(sheet->Cells(2, 2)->Style().Brush().BackgroundColor(),
+  ASSERT_NE(sheet->cell(2, 2), nullptr);
+  EXPECT_EQ(sheet->cell(2, 2)->GetText(), u"valore");
+  EXPECT_EQ(sheet->cell(2, 2)->Style().Brush().BackgroundColor(),
             RgbColor(1, 2, 3));
   history().Redo();
-  EXPECT_EQ(sheet->Cells(2, 2), nullptr);
+  EXPECT_EQ(sheet->cell(2, 2), nullptr);
 }
 
 TEST_F(HistoryTest, MergesAndCommentsComeBack) {
-  Cell(0, 0)->SetFloat(1);
-  sheet->MergedCells().Add(CellArea::Of(0, 0, 1, 1));
-  sheet->MergedCells().Add(CellArea::Of(1, 1, 2, 2));  // frees the first
-  EXPECT_EQ(sheet->MergedCells().Count(), 1);
+  CellAt(0, 0)->SetFloat(1);
+  sheet->merged_areas().Add(CellArea::Of(0, 0, 1, 1));
+  sheet->merged_areas().Add(CellArea::Of(1, 1, 2, 2));  // frees the first
+  EXPECT_EQ(sheet->merged_areas().Count(), 1);
   history().Undo();
-  ASSERT_EQ(sheet->MergedCells().Count(), 1);
-  EXPECT_EQ(sheet->MergedCells().Items(0)->area(), CellArea::Of(0, 0, 1, 1));
+  ASSERT_EQ(sheet->merged_areas().Count(), 1);
+  EXPECT_EQ(sheet->merged_areas().item(0)->area(), CellArea::Of(0, 0, 1, 1));
   // Freeing a commented cell frees the comment; undo restores both.
-  SpreadSheetCell* c = Cell(6, 6);
+  Cell* c = CellAt(6, 6);
   c->SetString(u"nota");
-  sheet->Containers().AddComment(c);
+  sheet->drawing_objects().AddComment(c);
   book->OpenAction(HistoryActionKind::kClearCells);
   sheet->FreeCell(c);
   book->CloseAction();
-  EXPECT_EQ(sheet->Containers().CommentOf(6, 6), nullptr);
+  EXPECT_EQ(sheet->drawing_objects().CommentOf(6, 6), nullptr);
   history().Undo();
-  ASSERT_NE(sheet->Cells(6, 6), nullptr);
-  EXPECT_EQ(sheet->Cells(6, 6)->GetText(), u"nota");
-  SpreadSheetContainer* back = sheet->Containers().CommentOf(6, 6);
+  ASSERT_NE(sheet->cell(6, 6), nullptr);
+  EXPECT_EQ(sheet->cell(6, 6)->GetText(), u"nota");
+  DrawingObject* back = sheet->drawing_objects().CommentOf(6, 6);
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->cell(), sheet->Cells(6, 6));
+  EXPECT_EQ(back->cell(), sheet->cell(6, 6));
 }
 
 // A scripted run of random edits: undoing all gives the initial workbook,
@@ -165,9 +165,8 @@ TEST_F(HistoryTest, MergesAndCommentsComeBack) {
 class RandomEditor {
  public:
   explicit RandomEditor(unsigned seed) : rng_(seed) {}
-  void Edit(SpreadSheet& book) {
-    SpreadSheetTableView* sheet =
-        book.Sheets(static_cast<int>(Pick(book.SheetCount())));
+  void Edit(Workbook& book) {
+    Sheet* sheet = book.sheet(static_cast<int>(Pick(book.sheet_count())));
     int32_t row = static_cast<int32_t>(Pick(12)),
             column = static_cast<int32_t>(Pick(6));
     switch (Pick(11)) {
@@ -193,37 +192,36 @@ class RandomEditor {
         sheet->CreateCell(row, column)
             ->Style()
             .Borders(static_cast<BorderSide>(Pick(4)))
-            .SetStyle(Pick(2) ? sscbsThick : sscbsThin);
+            .SetStyle(Pick(2) ? BorderStyle::kThick : BorderStyle::kThin);
         break;
       case 5:
-        sheet->Rows().GetOrCreateItem(row)->SetSize(
+        sheet->rows().GetOrCreateItem(row)->SetSize(
             static_cast<int32_t>(15 + Pick(30)));
         break;
       case 6:
-        sheet->MergedCells().Add(CellArea::Of(
+        sheet->merged_areas().Add(CellArea::Of(
             column, row, column + 1, row + static_cast<int32_t>(Pick(2))));
         break;
       case 7: {
         std::u16string name = u"Nome" + AsciiToUtf16(std::to_string(Pick(4)));
-        book.DefinedNames()->AddOrSet(
+        book.defined_names()->AddOrSet(
             name, u"=Foglio1!$A$" + AsciiToUtf16(std::to_string(1 + Pick(9))));
         break;
       }
       case 8: {
-        SpreadSheetHyperlink* link = sheet->Hyperlinks().Add(row, column);
+        Hyperlink* link = sheet->hyperlinks().Add(row, column);
         link->SetValue(u"https://esempio.it/" +
                        AsciiToUtf16(std::to_string(Pick(50))));
         break;
       }
       case 9: {
-        SpreadSheetCell* cell = sheet->CreateCell(row, column);
-        if (!sheet->Containers().CommentOf(row, column))
-          sheet->Containers().AddComment(cell);
+        Cell* cell = sheet->CreateCell(row, column);
+        if (!sheet->drawing_objects().CommentOf(row, column))
+          sheet->drawing_objects().AddComment(cell);
         break;
       }
       default:
-        if (SpreadSheetCell* cell = sheet->Cells(row, column))
-          cell->ClearValue();
+        if (Cell* cell = sheet->cell(row, column)) cell->ClearValue();
     }
   }
 
@@ -232,17 +230,17 @@ class RandomEditor {
   std::mt19937_64 rng_;
 };
 
-void Prepare(SpreadSheet& book) {
+void Prepare(Workbook& book) {
   book.AppendSheet(u"Secondo");
-  book.Sheets(0)->CreateCell(0, 0)->SetFloat(10);
-  book.Sheets(0)->CreateCell(1, 1)->SetString(u"iniziale");
+  book.sheet(0)->CreateCell(0, 0)->SetFloat(10);
+  book.sheet(0)->CreateCell(1, 1)->SetString(u"iniziale");
 }
 
 TEST_F(HistoryTest, ThousandRandomEditsUndoAndRedoExactly) {
   for (unsigned seed : {12345u, 777u, 4242u}) {
     SCOPED_TRACE(seed);
-    auto edited = std::make_unique<SpreadSheet>();
-    SpreadSheet initial, final_state;
+    auto edited = std::make_unique<Workbook>();
+    Workbook initial, final_state;
     Prepare(*edited);
     Prepare(initial);
     Prepare(final_state);
@@ -255,7 +253,7 @@ TEST_F(HistoryTest, ThousandRandomEditsUndoAndRedoExactly) {
       replay.Edit(final_state);
     }
     ASSERT_EQ(CompareWorkbooks(*edited, final_state), "");
-    SpreadSheetHistory& h = edited->History();
+    History& h = edited->history();
     int steps = h.UndoCount();
     EXPECT_GT(steps, 500);
     h.Undo(steps);

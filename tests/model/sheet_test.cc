@@ -11,31 +11,31 @@ namespace {
 using SheetTest = WorkbookTest;
 
 TEST_F(SheetTest, NewWorkbookHasFoglio1) {
-  EXPECT_EQ(book->SheetCount(), 1);
+  EXPECT_EQ(book->sheet_count(), 1);
   EXPECT_EQ(sheet->Caption(), u"Foglio1");
-  EXPECT_EQ(book->CurrentSheetIndex(), 0);
+  EXPECT_EQ(book->current_sheet_index(), 0);
 }
 
 TEST_F(SheetTest, AppendSheetFillsTheSmallestFreeNumber) {
   book->AppendSheet(u"Foglio3");
   EXPECT_EQ(book->AppendSheet()->Caption(), u"Foglio2");
-  SpreadSheetTableView* third = book->FindSheet(u"FOGLIO3");
+  Sheet* third = book->FindSheet(u"FOGLIO3");
   ASSERT_NE(third, nullptr);
   EXPECT_EQ(book->AppendSheet(u"foglio3"), third);
-  EXPECT_EQ(book->SheetCount(), 3);
+  EXPECT_EQ(book->sheet_count(), 3);
 }
 
 TEST_F(SheetTest, LongNamesAreCutAndKeptUnique) {
   std::u16string forty(40, u'x');
-  SpreadSheetTableView* a = book->AppendSheet(forty);
+  Sheet* a = book->AppendSheet(forty);
   EXPECT_EQ(a->Caption(), std::u16string(31, u'x'));
   // A second name cutting to the same 31 characters gets a number.
-  SpreadSheetTableView* b = book->AppendSheet(forty + u"y");
+  Sheet* b = book->AppendSheet(forty + u"y");
   EXPECT_EQ(b->Caption(), std::u16string(30, u'x') + u"1");
 }
 
 TEST_F(SheetTest, RenamingToAnotherSheetsNameKeepsTheOldName) {
-  SpreadSheetTableView* second = book->AppendSheet(u"Dati");
+  Sheet* second = book->AppendSheet(u"Dati");
   EXPECT_THROW(second->SetCaption(u"FOGLIO1"), SilentAbort);
   EXPECT_EQ(second->Caption(), u"Dati");
   second->SetCaption(std::u16string(40, u'a'));
@@ -61,23 +61,24 @@ TEST_F(SheetTest, CurrentSheetSnapsToAVisibleSheet) {
   book->AppendSheet();  // Foglio1..4
   int changes = 0;
   book->OnActiveSheetChanged = [&] { ++changes; };
-  book->Sheets(2)->SetVisible(false);
+  book->sheet(2)->SetVisible(false);
   book->SetCurrentSheetIndex(2);
-  EXPECT_EQ(book->CurrentSheetIndex(), 1);
+  EXPECT_EQ(book->current_sheet_index(), 1);
   EXPECT_EQ(changes, 1);
-  book->Sheets(0)->SetVisible(false);
-  book->Sheets(1)->SetVisible(false);
+  book->sheet(0)->SetVisible(false);
+  book->sheet(1)->SetVisible(false);
   book->SetCurrentSheetIndex(0);
-  EXPECT_EQ(book->CurrentSheetIndex(), 3);  // none before it: the first visible
-  EXPECT_EQ(book->VisibleSheetCount(), 1);
+  EXPECT_EQ(book->current_sheet_index(),
+            3);  // none before it: the first visible
+  EXPECT_EQ(book->visible_sheet_count(), 1);
 }
 
 TEST_F(SheetTest, InsertSheetAtRespectsStructureProtection) {
-  SpreadSheetTableView* s = book->InsertSheetAt(0, u"Primo");
+  Sheet* s = book->InsertSheetAt(0, u"Primo");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Index(), 0);
-  EXPECT_EQ(book->CurrentSheet(), s);
-  book->OptionsBehavior().protected_structure = true;
+  EXPECT_EQ(book->current_sheet(), s);
+  book->behavior_options().protected_structure = true;
   EXPECT_EQ(book->InsertSheetAt(0, u"Secondo"), nullptr);
 }
 
@@ -89,14 +90,14 @@ TEST_F(SheetTest, ColumnNames) {
                {701, u"ZZ"}, {702, u"AAA"}, {16383, u"XFD"}};
   for (const Case& c : cases) {
     EXPECT_EQ(ColumnName(c.index), c.name);
-    EXPECT_EQ(sheet->Columns().GetItemName(c.index), c.name);
+    EXPECT_EQ(sheet->columns().GetItemName(c.index), c.name);
   }
-  book->OptionsView().r1c1_reference = true;
-  EXPECT_EQ(sheet->Columns().GetItemName(0), u"1");
+  book->view_options().r1c1_reference = true;
+  EXPECT_EQ(sheet->columns().GetItemName(0), u"1");
 }
 
 TEST_F(SheetTest, RowSizesAndVisibility) {
-  auto* row = sheet->Rows().GetOrCreateItem(4);
+  auto* row = sheet->rows().GetOrCreateItem(4);
   row->SetVisible(false);
   EXPECT_EQ(row->Size(), 0);
   row->SetSize(30);
@@ -106,17 +107,17 @@ TEST_F(SheetTest, RowSizesAndVisibility) {
   row->SetVisible(false);
   row->SetVisible(true);  // a stored size of 0 goes back to the default
   EXPECT_EQ(row->Size(), 20);
-  EXPECT_EQ(sheet->Rows().GetItemSize(100), 20);
-  EXPECT_EQ(sheet->Rows().GetDistance(0, 9), 200);
-  sheet->Rows().GetOrCreateItem(2)->SetSize(50);
-  EXPECT_EQ(sheet->Rows().GetPosition(5), 4 * 20 + 50);
-  EXPECT_EQ(sheet->Rows().GetDistance(5, 4), 0);
+  EXPECT_EQ(sheet->rows().GetItemSize(100), 20);
+  EXPECT_EQ(sheet->rows().GetDistance(0, 9), 200);
+  sheet->rows().GetOrCreateItem(2)->SetSize(50);
+  EXPECT_EQ(sheet->rows().GetPosition(5), 4 * 20 + 50);
+  EXPECT_EQ(sheet->rows().GetDistance(5, 4), 0);
 }
 
 TEST_F(SheetTest, UsedAreaCountsRowsWithoutCells) {
-  sheet->Rows().GetOrCreateItem(9)->SetSize(40);
+  sheet->rows().GetOrCreateItem(9)->SetSize(40);
   EXPECT_EQ(sheet->UsedArea(), CellArea::Of(0, 0, 0, 9));
-  Cell(3, 7)->SetFloat(1);
+  CellAt(3, 7)->SetFloat(1);
   EXPECT_EQ(sheet->UsedArea(), CellArea::Of(0, 0, 7, 9));
 }
 
@@ -133,68 +134,66 @@ TEST_F(SheetTest, FrozenPanesAreClamped) {
 
 TEST_F(SheetTest, ForEachCellWalksRowByRowAndAllowsFreeing) {
   for (int r = 0; r < 5; ++r) {
-    for (int c = 0; c < 5; c += 2) Cell(r, c)->SetInteger(r * 10 + c);
+    for (int c = 0; c < 5; c += 2) CellAt(r, c)->SetInteger(r * 10 + c);
   }
   std::vector<int> seen;
-  sheet->ForEachCell(CellArea::Of(1, 1, 4, 3), [&](SpreadSheetCell* cell) {
-    seen.push_back(cell->GetInteger());
-  });
+  sheet->ForEachCell(CellArea::Of(1, 1, 4, 3),
+                     [&](Cell* cell) { seen.push_back(cell->GetInteger()); });
   EXPECT_EQ(seen, (std::vector<int>{12, 14, 22, 24, 32, 34}));
   seen.clear();
   sheet->ForEachCell(
       CellArea::Of(0, 0, 4, 1),
-      [&](SpreadSheetCell* cell) { seen.push_back(cell->GetInteger()); },
-      false);
+      [&](Cell* cell) { seen.push_back(cell->GetInteger()); }, false);
   EXPECT_EQ(seen, (std::vector<int>{14, 12, 10, 4, 2, 0}));
   sheet->ForEachCell(CellArea::Whole(),
-                     [&](SpreadSheetCell* cell) { sheet->FreeCell(cell); });
-  EXPECT_EQ(sheet->Cells(2, 2), nullptr);
+                     [&](Cell* cell) { sheet->FreeCell(cell); });
+  EXPECT_EQ(sheet->cell(2, 2), nullptr);
 }
 
 TEST_F(SheetTest, ClearingValuesPacksCellsThatOnlyRepeatInheritedStyles) {
-  Cell(0, 0)->SetFloat(1);
-  Cell(0, 1)->SetFloat(2);
-  Cell(0, 1)->Style().Font().SetStyleBit(kFontBold, true);
-  Cell(2, 0)->SetString(u"x");
+  CellAt(0, 0)->SetFloat(1);
+  CellAt(0, 1)->SetFloat(2);
+  CellAt(0, 1)->Style().Font().SetStyleBit(kFontBold, true);
+  CellAt(2, 0)->SetString(u"x");
   sheet->ClearCells(CellArea::Of(0, 0, 1, 2), kClearValues);
-  EXPECT_EQ(sheet->Cells(0, 0), nullptr);  // blank with the default style: gone
-  ASSERT_NE(sheet->Cells(0, 1), nullptr);  // keeps its bold font
-  EXPECT_TRUE(sheet->Cells(0, 1)->IsBlank());
-  EXPECT_EQ(sheet->Cells(2, 0), nullptr);
-  EXPECT_EQ(sheet->Row(2), nullptr);  // an empty default row goes too
-  EXPECT_NE(sheet->Row(0), nullptr);
+  EXPECT_EQ(sheet->cell(0, 0), nullptr);  // blank with the default style: gone
+  ASSERT_NE(sheet->cell(0, 1), nullptr);  // keeps its bold font
+  EXPECT_TRUE(sheet->cell(0, 1)->IsBlank());
+  EXPECT_EQ(sheet->cell(2, 0), nullptr);
+  EXPECT_EQ(sheet->row(2), nullptr);  // an empty default row goes too
+  EXPECT_NE(sheet->row(0), nullptr);
 }
 
 TEST_F(SheetTest, ClearingAProtectedSheetSkipsLockedCells) {
-  SpreadSheetCell* locked = Cell(0, 0);
+  Cell* locked = CellAt(0, 0);
   locked->SetFloat(1);
-  SpreadSheetCell* open = Cell(0, 1);
+  Cell* open = CellAt(0, 1);
   open->SetFloat(2);
   open->Style().SetLocked(false);
   sheet->SetProtected(true);
   sheet->ClearCells(CellArea::Of(0, 0, 1, 0), kClearValues | kClearFormats);
   EXPECT_EQ(locked->GetFloat(), 1);
-  ASSERT_NE(sheet->Cells(0, 1), nullptr);
-  EXPECT_TRUE(sheet->Cells(0, 1)->IsBlank());
-  EXPECT_FALSE(sheet->Cells(0, 1)->Style().Locked());  // stays editable
+  ASSERT_NE(sheet->cell(0, 1), nullptr);
+  EXPECT_TRUE(sheet->cell(0, 1)->IsBlank());
+  EXPECT_FALSE(sheet->cell(0, 1)->Style().Locked());  // stays editable
   // Nothing happens when every cell of the area is locked.
   sheet->ClearCells(CellArea::Of(0, 0, 0, 0), kClearValues);
   EXPECT_EQ(locked->GetFloat(), 1);
 }
 
 TEST_F(SheetTest, LockedStateOfAnArea) {
-  Cell(0, 0)->Style().SetLocked(false);
+  CellAt(0, 0)->Style().SetLocked(false);
   EXPECT_EQ(sheet->GetLockedStateOfCellsInArea(CellArea::Of(0, 0, 0, 0)), 0);
   EXPECT_EQ(sheet->GetLockedStateOfCellsInArea(CellArea::Of(0, 0, 1, 0)), 2);
   EXPECT_EQ(sheet->GetLockedStateOfCellsInArea(CellArea::Of(5, 5, 6, 6)), 1);
 }
 
 TEST_F(SheetTest, DeletingTheActiveSheetSelectsANeighbour) {
-  SpreadSheetTableView* second = book->AppendSheet();
+  Sheet* second = book->AppendSheet();
   book->SetCurrentSheetIndex(1);
   book->DeleteSheet(second);
-  EXPECT_EQ(book->SheetCount(), 1);
-  EXPECT_EQ(book->CurrentSheet(), sheet);
+  EXPECT_EQ(book->sheet_count(), 1);
+  EXPECT_EQ(book->current_sheet(), sheet);
 }
 
 }  // namespace

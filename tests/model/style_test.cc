@@ -12,8 +12,8 @@ namespace {
 using StyleTest = WorkbookTest;
 
 TEST_F(StyleTest, EqualStylesShareOneHandle) {
-  SpreadSheetCell* a = Cell(0, 0);
-  SpreadSheetCell* b = Cell(5, 5);
+  Cell* a = CellAt(0, 0);
+  Cell* b = CellAt(5, 5);
   EXPECT_EQ(a->StyleHandle(), book->DefaultStyleHandle());
   a->Style().Font().SetStyleBit(kFontBold, true);
   a->Style().Brush().SetBackgroundColor(RgbColor(255, 0, 0));
@@ -25,28 +25,28 @@ TEST_F(StyleTest, EqualStylesShareOneHandle) {
 }
 
 TEST_F(StyleTest, WritingTheSameValueCreatesNothing) {
-  SpreadSheetCell* a = Cell(0, 0);
+  Cell* a = CellAt(0, 0);
   a->Style().Font().SetSize(14);
   CellStyleHandle* h = a->StyleHandle();
-  size_t styles = book->CellStyles().size();
-  size_t fonts = book->CellStyles().fonts().size();
+  size_t styles = book->cell_styles().size();
+  size_t fonts = book->cell_styles().fonts().size();
   a->Style().Font().SetSize(14);
   EXPECT_EQ(a->StyleHandle(), h);
-  EXPECT_EQ(book->CellStyles().size(), styles);
-  EXPECT_EQ(book->CellStyles().fonts().size(), fonts);
+  EXPECT_EQ(book->cell_styles().size(), styles);
+  EXPECT_EQ(book->cell_styles().fonts().size(), fonts);
 }
 
 TEST_F(StyleTest, AnEditUndoneInsideOneUpdateReturnsToTheSameHandle) {
-  SpreadSheetCell* a = Cell(0, 0);
-  a->Style().SetAlignHorz(ssahCenter);
+  Cell* a = CellAt(0, 0);
+  a->Style().SetAlignHorz(HorzAlign::kCenter);
   CellStyleHandle* before = a->StyleHandle();
   int changes = 0;
   book->OnLayoutChanged = [&] { ++changes; };
-  SpreadSheetCellStyle style = a->Style();
+  CellStyle style = a->Style();
   style.BeginUpdate();
-  style.SetAlignHorz(ssahRight);
+  style.SetAlignHorz(HorzAlign::kRight);
   style.Font().SetStyleBit(kFontItalic, true);
-  style.SetAlignHorz(ssahCenter);
+  style.SetAlignHorz(HorzAlign::kCenter);
   style.Font().SetStyleBit(kFontItalic, false);
   style.EndUpdate();
   EXPECT_EQ(a->StyleHandle(), before);
@@ -54,32 +54,35 @@ TEST_F(StyleTest, AnEditUndoneInsideOneUpdateReturnsToTheSameHandle) {
 }
 
 TEST_F(StyleTest, ChangedHandlesAreFreedWithTheirLastUser) {
-  SpreadSheetCell* a = Cell(0, 0);
-  size_t baseline = book->CellStyles().size();
+  Cell* a = CellAt(0, 0);
+  size_t baseline = book->cell_styles().size();
   a->Style().SetWordWrap(true);
-  EXPECT_EQ(book->CellStyles().size(), baseline + 1);
+  EXPECT_EQ(book->cell_styles().size(), baseline + 1);
   a->Style().SetWordWrap(false);
   EXPECT_EQ(a->StyleHandle(), book->DefaultStyleHandle());
-  EXPECT_EQ(book->CellStyles().size(), baseline);
+  EXPECT_EQ(book->cell_styles().size(), baseline);
 }
 
 TEST_F(StyleTest, FillChangesStayLocalAndBordersMirrorOntoNeighbours) {
-  SpreadSheetCell* centre = Cell(1, 1);
-  SpreadSheetCell* below = Cell(2, 1);
-  SpreadSheetCell* right = Cell(1, 2);
+  Cell* centre = CellAt(1, 1);
+  Cell* below = CellAt(2, 1);
+  Cell* right = CellAt(1, 2);
   centre->Style().Brush().SetBackgroundColor(RgbColor(0, 255, 0));
   EXPECT_EQ(below->StyleHandle(), book->DefaultStyleHandle());
   EXPECT_EQ(right->StyleHandle(), book->DefaultStyleHandle());
-  centre->Style().Borders(bsBottom).SetStyle(sscbsThick);
-  EXPECT_EQ(below->Style().Borders(bsTop).Style(), sscbsThick);
-  EXPECT_EQ(right->Style().Borders(bsLeft).Style(), sscbsDefault);
-  centre->Style().Borders(bsRight).SetColor(RgbColor(1, 2, 3));
-  EXPECT_EQ(right->Style().Borders(bsLeft).Color(), RgbColor(1, 2, 3));
-  EXPECT_EQ(sheet->Cells(0, 1), nullptr);  // no neighbour is created
+  centre->Style().Borders(BorderSide::kBottom).SetStyle(BorderStyle::kThick);
+  EXPECT_EQ(below->Style().Borders(BorderSide::kTop).Style(),
+            BorderStyle::kThick);
+  EXPECT_EQ(right->Style().Borders(BorderSide::kLeft).Style(),
+            BorderStyle::kDefault);
+  centre->Style().Borders(BorderSide::kRight).SetColor(RgbColor(1, 2, 3));
+  EXPECT_EQ(right->Style().Borders(BorderSide::kLeft).Color(),
+            RgbColor(1, 2, 3));
+  EXPECT_EQ(sheet->cell(0, 1), nullptr);  // no neighbour is created
 }
 
 TEST_F(StyleTest, FormatCodesSelectPredefinedIds) {
-  SpreadSheetCell* a = Cell(0, 0);
+  Cell* a = CellAt(0, 0);
   a->Style().DataFormat().SetFormatCode(u"0.00");
   EXPECT_EQ(a->Style().DataFormat().FormatCodeID(), 2);
   a->Style().DataFormat().SetFormatCode(u"0.000");
@@ -88,7 +91,7 @@ TEST_F(StyleTest, FormatCodesSelectPredefinedIds) {
   try {
     a->Style().DataFormat().SetFormatCodeID(23);
     FAIL() << "id 23 accepted";
-  } catch (const SpreadSheetError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e.message(), u"The \"23\" format code ID is invalid");
   }
   EXPECT_EQ(a->Style().DataFormat().FormatCode(), u"0.000");
@@ -99,44 +102,44 @@ TEST_F(StyleTest, FormatCodesSelectPredefinedIds) {
 }
 
 TEST_F(StyleTest, RowAndColumnStylesReachTheirCells) {
-  SpreadSheetCell* a = Cell(0, 0);
+  Cell* a = CellAt(0, 0);
   a->Style().Brush().SetBackgroundColor(RgbColor(0, 0, 255));
-  Cell(0, 3);
-  auto* column = sheet->Columns().GetOrCreateItem(5);
+  CellAt(0, 3);
+  auto* column = sheet->columns().GetOrCreateItem(5);
   column->Style().Brush().SetBackgroundColor(RgbColor(255, 0, 0));
-  auto* row = sheet->Rows().GetOrCreateItem(0);
+  auto* row = sheet->rows().GetOrCreateItem(0);
   row->Style().Font().SetStyleBit(kFontBold, true);
   // Existing cells turn bold and keep their own fill.
   EXPECT_TRUE(a->Style().Font().Style() & kFontBold);
   EXPECT_EQ(a->Style().Brush().BackgroundColor(), RgbColor(0, 0, 255));
   // The crossing of the bold row and the red column becomes bold and red.
-  SpreadSheetCell* crossing = sheet->Cells(0, 5);
+  Cell* crossing = sheet->cell(0, 5);
   ASSERT_NE(crossing, nullptr);
   EXPECT_TRUE(crossing->Style().Font().Style() & kFontBold);
   EXPECT_EQ(crossing->Style().Brush().BackgroundColor(), RgbColor(255, 0, 0));
   // New cells inherit from their row and column.
-  EXPECT_TRUE(Cell(0, 9)->Style().Font().Style() & kFontBold);
-  SpreadSheetCell* in_column = Cell(7, 5);
+  EXPECT_TRUE(CellAt(0, 9)->Style().Font().Style() & kFontBold);
+  Cell* in_column = CellAt(7, 5);
   EXPECT_EQ(in_column->Style().Brush().BackgroundColor(), RgbColor(255, 0, 0));
   EXPECT_FALSE(in_column->Style().Font().Style() & kFontBold);
   EXPECT_EQ(sheet->GetCellStyle(50, 5), column->StyleHandle());
 }
 
 TEST_F(StyleTest, TheDefaultStyleChangesEveryUnstyledCell) {
-  SpreadSheetCell* a = Cell(0, 0);
+  Cell* a = CellAt(0, 0);
   book->DefaultCellStyle().Font().SetName(u"Arial");
   EXPECT_EQ(a->Style().Font().Name(), u"Arial");
   EXPECT_TRUE(a->Style().IsDefault());
   book->ResetContent();
   book->AppendSheet();
-  EXPECT_EQ(book->Sheets(0)->CreateCell(0, 0)->Style().Font().Name(),
+  EXPECT_EQ(book->sheet(0)->CreateCell(0, 0)->Style().Font().Name(),
             u"Calibri");
 }
 
 // A theme colour is a colour the theme names: it travels with the colour it
 // shows, and a colour set by value drops it.
 TEST_F(StyleTest, ThemeColoursTravelWithTheirColours) {
-  CellStylePool& pool = book->CellStyles();
+  CellStylePool& pool = book->cell_styles();
   auto font = pool.fonts().default_handle()->Clone();
   font->color = RgbColor(0x05, 0x63, 0xC1);
   font->theme_color = {10, 0};
@@ -148,15 +151,15 @@ TEST_F(StyleTest, ThemeColoursTravelWithTheirColours) {
                         pool.brushes().Intern(std::move(brush)));
   themed->style_format = 0;
   CellStyleHandle* handle = pool.Intern(std::move(themed));
-  SpreadSheetCell* a = Cell(0, 0);
-  a->Style().SetAlignHorz(ssahCenter);
+  Cell* a = CellAt(0, 0);
+  a->Style().SetAlignHorz(HorzAlign::kCenter);
   // A row given the themed style passes it on whole to its cells.
-  auto* row = sheet->Rows().GetOrCreateItem(0);
+  auto* row = sheet->rows().GetOrCreateItem(0);
   row->Style().SetHandle(handle);
   EXPECT_EQ(a->Style().Font().handle().theme_color, (ThemeColor{10, 0}));
   EXPECT_EQ(a->Style().Brush().handle().background_theme, (ThemeColor{4, 0.8}));
   EXPECT_EQ(a->Style().Brush().BackgroundColor(), RgbColor(0xDA, 0xE3, 0xF3));
-  EXPECT_EQ(a->Style().AlignHorz(), ssahCenter);
+  EXPECT_EQ(a->Style().AlignHorz(), HorzAlign::kCenter);
   a->Style().Font().SetColor(RgbColor(255, 0, 0));
   a->Style().Brush().SetBackgroundColor(RgbColor(0, 255, 0));
   EXPECT_FALSE(a->Style().Font().handle().theme_color.IsSet());
@@ -170,7 +173,7 @@ TEST_F(StyleTest, ThemeColoursTravelWithTheirColours) {
 // A new workbook has the default theme and the one "Normal" style, also
 // after its content was reset.
 TEST_F(StyleTest, ResettingBringsBackTheDefaultThemeAndNormalStyle) {
-  CellStylePool& pool = book->CellStyles();
+  CellStylePool& pool = book->cell_styles();
   pool.theme().colors[4].rgb = RgbColor(1, 2, 3);
   pool.named_styles().AddStyle({.name = u"Titolo", .format = 0});
   book->ResetContent();
@@ -182,7 +185,7 @@ TEST_F(StyleTest, ResettingBringsBackTheDefaultThemeAndNormalStyle) {
 }
 
 TEST_F(StyleTest, IndentIsClamped) {
-  SpreadSheetCell* a = Cell(0, 0);
+  Cell* a = CellAt(0, 0);
   a->Style().SetAlignHorzIndent(400);
   EXPECT_EQ(a->Style().AlignHorzIndent(), 250);
   a->Style().SetAlignHorzIndent(-3);

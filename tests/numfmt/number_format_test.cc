@@ -352,10 +352,10 @@ TEST_F(NumberFormatTest, TextSections) {
       },
       it);
   NumberFormatResult r = Format(u"@", u"abc");
-  EXPECT_EQ(r.is_text, TextFlag::kTrue);
-  EXPECT_EQ(Format(u"@", 5.0).is_text, TextFlag::kTrue);
-  EXPECT_EQ(Format(u"0", 5.0).is_text, TextFlag::kDefault);
-  EXPECT_EQ(Format(u"0;;0", -5.0).is_text, TextFlag::kTrue);  // empty section
+  EXPECT_EQ(r.is_text, TriState::kTrue);
+  EXPECT_EQ(Format(u"@", 5.0).is_text, TriState::kTrue);
+  EXPECT_EQ(Format(u"0", 5.0).is_text, TriState::kDefault);
+  EXPECT_EQ(Format(u"0;;0", -5.0).is_text, TriState::kTrue);  // empty section
 }
 
 TEST_F(NumberFormatTest, LocaleTags) {
@@ -506,7 +506,7 @@ TEST_F(NumberFormatTest, ReusedResultStartsFresh) {
   red.Format(Variant(0.0), FormatValueKind::kFloat, settings, &r);
   EXPECT_EQ(r.text, u"");
   EXPECT_EQ(r.color, kDefaultColor);
-  EXPECT_EQ(r.is_text, TextFlag::kTrue);
+  EXPECT_EQ(r.is_text, TriState::kTrue);
   NumberFormat(u"[h]").Format(Variant(-1.0), FormatValueKind::kFloat, settings,
                               &r);
   EXPECT_TRUE(r.is_error);

@@ -56,9 +56,9 @@ TEST(FunctionCasesWorkbookTest, EveryImplementedCaseAgreesWithThePeer) {
   ASSERT_EQ(cases.size(), 744u);
   std::map<std::string, KnownDifference> differences = LoadKnownDifferences();
 
-  SpreadSheet book;
+  Workbook book;
   book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/fcases/cases_A.xlsx");
-  SpreadSheetTableView* sheet = book.FindSheet(u"Casi");
+  Sheet* sheet = book.FindSheet(u"Casi");
   ASSERT_NE(sheet, nullptr);
 
   int agreed = 0, differing = 0, not_implemented = 0;
@@ -66,16 +66,16 @@ TEST(FunctionCasesWorkbookTest, EveryImplementedCaseAgreesWithThePeer) {
     const FunctionCase& c = cases[i];
     int32_t row = static_cast<int32_t>(i);
     // The workbook lists the cases in the order of the expected values.
-    SpreadSheetCell* id = sheet->Cells(row, 0);
+    Cell* id = sheet->cell(row, 0);
     ASSERT_NE(id, nullptr);
     ASSERT_EQ(ToUtf8(id->GetText()), c.id);
     if (!Implemented(CaseFunction(c.id)) || !AllCallsImplemented(c.formula)) {
       ++not_implemented;
       continue;
     }
-    SpreadSheetCell* cell = sheet->Cells(row, 2);
+    Cell* cell = sheet->cell(row, 2);
     ASSERT_NE(cell, nullptr) << c.id;
-    ASSERT_EQ(cell->ValueKind(), cvkFormula) << c.id;
+    ASSERT_EQ(cell->ValueKind(), CellValueKind::kFormula) << c.id;
     ErrorCode error = ErrorCode::kNone;
     Variant value = FormulaResultValue(cell->GetFormula(), &error);
     auto known = differences.find(c.id);

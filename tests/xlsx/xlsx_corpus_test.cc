@@ -111,19 +111,18 @@ std::string NumberText(double v) {
 
 // Every non-empty cell of a loaded workbook, as the expected lists give
 // them.
-CorpusCells Collect(SpreadSheet& book) {
+CorpusCells Collect(Workbook& book) {
   CorpusCells cells;
-  SpreadSheetFormatSettings file_syntax;
-  for (int s = 0; s < book.SheetCount(); ++s) {
-    SpreadSheetTableView* sheet = book.Sheets(s);
+  FormatSettings file_syntax;
+  for (int s = 0; s < book.sheet_count(); ++s) {
+    Sheet* sheet = book.sheet(s);
     std::string name = ToUtf8(sheet->Caption());
     std::set<std::pair<int32_t, int32_t>> positions;
-    for (SpreadSheetTableItem* item : sheet->Rows().list().items()) {
-      for (SpreadSheetCell* cell :
-           static_cast<SpreadSheetTableRow*>(item)->cells().items())
+    for (SheetItem* item : sheet->rows().list().items()) {
+      for (Cell* cell : static_cast<Row*>(item)->cells().items())
         positions.emplace(item->index(), cell->ColumnIndex());
     }
-    for (SpreadSheetFormula* f : sheet->ArrayFormulas()) {
+    for (Formula* f : sheet->array_formulas()) {
       CellArea a;
       if (!FormulaArrayArea(f, &a)) continue;
       for (int32_t r = a.top; r <= a.bottom; ++r) {
@@ -131,7 +130,7 @@ CorpusCells Collect(SpreadSheet& book) {
       }
     }
     for (auto [r, c] : positions) {
-      SpreadSheetCell* cell = sheet->Cells(r, c);
+      Cell* cell = sheet->cell(r, c);
       Variant value;
       ErrorCode error = ErrorCode::kNone;
       CorpusCell out;
@@ -139,11 +138,11 @@ CorpusCells Collect(SpreadSheet& book) {
         value = FormulaResultValue(cell->GetFormula(), &error);
         out.formula = ToUtf8(cell->GetFormula()->AsText(file_syntax));
       } else if (!cell || cell->IsBlank()) {
-        SpreadSheetFormulaController& controller = *book.FormulaController();
-        SpreadSheetFormula* array = controller.ArrayFormulaAt(sheet, r, c);
+        Recalculator& controller = *book.recalculator();
+        Formula* array = controller.ArrayFormulaAt(sheet, r, c);
         if (!array) continue;
         controller.ReadArrayElement(array, r, c, &value, &error);
-      } else if (cell->ValueKind() == cvkError) {
+      } else if (cell->ValueKind() == CellValueKind::kError) {
         error = cell->GetErrorCode();
       } else {
         value = cell->GetVariant();
@@ -212,7 +211,7 @@ TEST_P(XLSXCorpusTest, EveryCellAgreesWithThePeer) {
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     std::string path = std::string(NUMIRA_SHARED_DIR) + "/corpus/" + file;
-    SpreadSheet book;
+    Workbook book;
     ASSERT_NO_THROW(book.LoadFromFile(path));
     CorpusCells expected = ReadExpected(path + ".expected.tsv");
     ASSERT_FALSE(expected.empty());
@@ -245,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Regional, XLSXCorpusTest,
 TEST(XLSXCorpusFacts, AStaleCachedTotalIsRecalculated) {
   TranslateCoreTexts();
   RegisterStandardFileFormats();
-  SpreadSheet book;
+  Workbook book;
   book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/corpus/lxw_basic.xlsx");
-  SpreadSheetCell* total = book.Sheets(0)->Cells(7, 1);
+  Cell* total = book.sheet(0)->cell(7, 1);
   ErrorCode error;
   EXPECT_NEAR(FormulaResultValue(total->GetFormula(), &error).ToDouble(),
               7851.9, 1e-9);
@@ -257,16 +256,16 @@ TEST(XLSXCorpusFacts, EncryptedWorkbooksAreRefusedWithAReason) {
   TranslateCoreTexts();
   RegisterStandardFileFormats();
   for (const char* name : {"enc_agile.xlsx", "enc_standard.xlsx"}) {
-    SpreadSheet book;
-    book.Sheets(0)->CreateCell(0, 0)->SetFloat(7);
+    Workbook book;
+    book.sheet(0)->CreateCell(0, 0)->SetFloat(7);
     try {
       book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/corpus/" + name);
       ADD_FAILURE() << name << " loaded";
-    } catch (const SpreadSheetError& e) {
+    } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find("encrypted"), std::string::npos)
           << e.what();
     }
-    EXPECT_EQ(book.Sheets(0)->Cells(0, 0)->GetFloat(), 7);
+    EXPECT_EQ(book.sheet(0)->cell(0, 0)->GetFloat(), 7);
   }
 }
 

@@ -77,9 +77,9 @@ class XLSXFidelityTest : public ::testing::Test {
     RegisterStandardFileFormats();
   }
   // Saves and loads back: the copy equals the original.
-  std::string SaveChecked(SpreadSheet& book) {
+  std::string SaveChecked(Workbook& book) {
     std::string package = Save(book);
-    std::unique_ptr<SpreadSheet> copy = Loaded(package);
+    std::unique_ptr<Workbook> copy = Loaded(package);
     EXPECT_EQ(CompareWorkbooks(book, *copy), "");
     return package;
   }
@@ -120,11 +120,11 @@ TEST_F(XLSXFidelityTest, ThemeColoursAndTintsComeBack) {
   std::string sheet =
       "<row r=\"1\"><c r=\"A1\" s=\"0\"/><c r=\"B1\" s=\"1\"/><c r=\"C1\" "
       "s=\"2\"/><c r=\"D1\" s=\"3\"/><c r=\"E1\" s=\"4\"/></row>";
-  std::unique_ptr<SpreadSheet> book =
+  std::unique_ptr<Workbook> book =
       Loaded(MakePackage({{"xl/worksheets/sheet1.xml", SheetXml(sheet)},
                           {"xl/styles.xml", styles},
                           {"xl/theme/theme1.xml", ThemeXml()}}));
-  SpreadSheetTableView* s = book->Sheets(0);
+  Sheet* s = book->sheet(0);
   auto font = [&](int column) { return s->GetCellStyle(0, column)->font(); };
   auto brush = [&](int column) { return s->GetCellStyle(0, column)->brush(); };
   struct Named {
@@ -140,8 +140,9 @@ TEST_F(XLSXFidelityTest, ThemeColoursAndTintsComeBack) {
       {"D1 fill", brush(3)->background_theme, brush(3)->background_color},
       {"E1 pattern", brush(4)->foreground_theme, brush(4)->foreground_color},
       {"E1 ground", brush(4)->background_theme, brush(4)->background_color},
-      {"E1 border", s->GetCellStyle(0, 4)->borders()->sides[bsLeft].theme,
-       s->GetCellStyle(0, 4)->borders()->sides[bsLeft].color},
+      {"E1 border",
+       s->GetCellStyle(0, 4)->borders()->sides[BorderSide::kLeft].theme,
+       s->GetCellStyle(0, 4)->borders()->sides[BorderSide::kLeft].color},
   };
   const ThemeCase cases[] = {
       {"A1 font", 1, 0, kDefaultColor, "<color theme=\"1\"/>"},
@@ -181,7 +182,7 @@ TEST_F(XLSXFidelityTest, ThemeColoursAndTintsComeBack) {
                   "vnd.openxmlformats-officedocument.theme+xml\""));
 
   // A colour set by value is no theme colour any more.
-  s->Cells(0, 1)->Style().Font().SetColor(RgbColor(255, 0, 0));
+  s->cell(0, 1)->Style().Font().SetColor(RgbColor(255, 0, 0));
   EXPECT_FALSE(font(1)->theme_color.IsSet());
   saved = PartOf(Save(*book), "xl/styles.xml");
   EXPECT_TRUE(Has(saved, "<u/><sz val=\"11\"/><color rgb=\"FFFF0000\"/>"))
@@ -190,8 +191,8 @@ TEST_F(XLSXFidelityTest, ThemeColoursAndTintsComeBack) {
 }
 
 TEST_F(XLSXFidelityTest, AWorkbookWithoutAThemeGetsTheDefaultPalette) {
-  SpreadSheet book;
-  book.Sheets(0)->CreateCell(0, 0)->SetFloat(1);
+  Workbook book;
+  book.sheet(0)->CreateCell(0, 0)->SetFloat(1);
   std::string theme = PartOf(Save(book), "xl/theme/theme1.xml");
   // The palette cells without a theme part show (the reader's default).
   for (const char* piece :
@@ -220,19 +221,19 @@ TEST_F(XLSXFidelityTest, NamedCellStylesAndTheCellsUsingThemComeBack) {
       "<cellStyles><cellStyle name=\"Hyperlink\" xfId=\"1\" builtinId=\"8\"/>"
       "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/><cellStyle "
       "name=\"Titolo mio\" xfId=\"2\" customBuiltin=\"1\"/></cellStyles>");
-  std::unique_ptr<SpreadSheet> book = Loaded(MakePackage(
+  std::unique_ptr<Workbook> book = Loaded(MakePackage(
       {{"xl/worksheets/sheet1.xml",
         SheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/>"
                  "</row>")},
        {"xl/styles.xml", styles}}));
-  const NamedCellStyles& named = book->CellStyles().named_styles();
+  const NamedCellStyles& named = book->cell_styles().named_styles();
   ASSERT_EQ(named.styles().size(), 3u);
   EXPECT_EQ(named.styles()[0].name, u"Hyperlink");
   EXPECT_EQ(named.styles()[0].builtin_id, 8);
   EXPECT_EQ(named.styles()[2].name, u"Titolo mio");
   EXPECT_EQ(named.styles()[2].builtin_id, -1);
   EXPECT_TRUE(named.styles()[2].custom_builtin);
-  SpreadSheetTableView* s = book->Sheets(0);
+  Sheet* s = book->sheet(0);
   EXPECT_EQ(s->GetCellStyle(0, 0)->style_format, 1u);
   EXPECT_EQ(s->GetCellStyle(0, 1)->style_format, 2u);
 
@@ -272,13 +273,13 @@ TEST_F(XLSXFidelityTest, FontsWithoutNameOrSizeStayWithout) {
       std::string("<sst xmlns=\"") + xlsx_test::kMain +
       "\"><si><r><t>piano </t></r><r><rPr><b/></rPr><t>grassetto </t></r>"
       "<r><rPr><rFont val=\"Arial\"/></rPr><t>Arial</t></r></si></sst>";
-  std::unique_ptr<SpreadSheet> book = Loaded(MakePackage(
+  std::unique_ptr<Workbook> book = Loaded(MakePackage(
       {{"xl/worksheets/sheet1.xml",
         SheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/><c "
                  "r=\"C1\" s=\"3\"/><c r=\"D1\" t=\"s\"><v>0</v></c></row>")},
        {"xl/styles.xml", styles},
        {"xl/sharedStrings.xml", strings}}));
-  const FontHandle* bold = book->Sheets(0)->GetCellStyle(0, 0)->font();
+  const FontHandle* bold = book->sheet(0)->GetCellStyle(0, 0)->font();
   // Shown in the default face and size, but not said.
   EXPECT_EQ(bold->name, u"Calibri");
   EXPECT_EQ(bold->size, 11);
@@ -309,14 +310,14 @@ TEST_F(XLSXFidelityTest, FontsWithoutNameOrSizeStayWithout) {
 // and protection over the "Hyperlink" style's top alignment and unlocking
 // (openpyxl and LibreOffice read the cell locked and bottom-aligned).
 TEST_F(XLSXFidelityTest, TheCorpusHyperlinkCellIsLockedAndBottomAligned) {
-  SpreadSheet book;
+  Workbook book;
   book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/corpus/lxw_basic.xlsx");
-  auto check = [](SpreadSheet& b) {
+  auto check = [](Workbook& b) {
     const CellStyleHandle* h =
         b.FindSheet(u"Vendite")->GetCellStyle(13, 0);  // A14
     EXPECT_TRUE(h->flags & kStyleLocked);
-    EXPECT_EQ(h->align_vert, ssavBottom);
-    const NamedCellStyles& named = b.CellStyles().named_styles();
+    EXPECT_EQ(h->align_vert, VertAlign::kBottom);
+    const NamedCellStyles& named = b.cell_styles().named_styles();
     const StyleFormat* format = named.FormatOf(*h);
     ASSERT_NE(format, nullptr);
     bool hyperlink = false;
@@ -327,7 +328,7 @@ TEST_F(XLSXFidelityTest, TheCorpusHyperlinkCellIsLockedAndBottomAligned) {
     EXPECT_TRUE(hyperlink);
   };
   check(book);
-  std::unique_ptr<SpreadSheet> copy = Loaded(SaveChecked(book));
+  std::unique_ptr<Workbook> copy = Loaded(SaveChecked(book));
   check(*copy);
 }
 
@@ -342,7 +343,7 @@ TEST_F(XLSXFidelityTest, RowHeightsComeBackInThePointsTheFileGave) {
             "\" customHeight=\"1\"><c r=\"A" + std::to_string(i + 1) +
             "\"><v>1</v></c></row>";
   }
-  std::unique_ptr<SpreadSheet> book = Loaded(MakePackage(
+  std::unique_ptr<Workbook> book = Loaded(MakePackage(
       {{"xl/worksheets/sheet1.xml",
         SheetXml(rows, "", "<sheetFormatPr defaultRowHeight=\"15\"/>")}}));
   std::string sheet = PartOf(SaveChecked(*book), "xl/worksheets/sheet1.xml");
@@ -352,8 +353,8 @@ TEST_F(XLSXFidelityTest, RowHeightsComeBackInThePointsTheFileGave) {
     EXPECT_TRUE(Has(sheet, row)) << row << "\n" << sheet;
   }
   // A height the user changes is written from its pixels.
-  book->Sheets(0)->Rows().GetOrCreateItem(0)->SetSize(40);
-  EXPECT_EQ(book->Sheets(0)->Row(0)->FilePoints(), 0);
+  book->sheet(0)->rows().GetOrCreateItem(0)->SetSize(40);
+  EXPECT_EQ(book->sheet(0)->row(0)->FilePoints(), 0);
   sheet = PartOf(Save(*book), "xl/worksheets/sheet1.xml");
   EXPECT_TRUE(Has(sheet, "<row r=\"1\" customHeight=\"1\" ht=\"29.25\">"))
       << sheet;
@@ -375,17 +376,17 @@ TEST_F(XLSXFidelityTest, ALinkToAPlaceInAnotherWorkbookKeepsBoth) {
       "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\" "
       "location=\"Foglio2!A1\" display=\"altrove\"/><hyperlink ref=\"A2\" "
       "location=\"Foglio1!B2\"/></hyperlinks>";
-  std::unique_ptr<SpreadSheet> book = Loaded(
+  std::unique_ptr<Workbook> book = Loaded(
       MakePackage({{"xl/worksheets/sheet1.xml",
                     SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row "
                              "r=\"2\"><c r=\"A2\"><v>2</v></c></row>",
                              links)},
                    {"xl/worksheets/_rels/sheet1.xml.rels", rels}}));
-  SpreadSheetHyperlinks& list = book->Sheets(0)->Hyperlinks();
+  Hyperlinks& list = book->sheet(0)->hyperlinks();
   ASSERT_EQ(list.Count(), 2);
-  EXPECT_EQ(list.Items(0)->Kind(), HyperlinkKind::kAddress);
-  EXPECT_EQ(list.Items(0)->Value(), u"altro.xlsx#Foglio2!A1");
-  EXPECT_EQ(list.Items(1)->Kind(), HyperlinkKind::kDocument);
+  EXPECT_EQ(list.item(0)->Kind(), HyperlinkKind::kAddress);
+  EXPECT_EQ(list.item(0)->Value(), u"altro.xlsx#Foglio2!A1");
+  EXPECT_EQ(list.item(1)->Kind(), HyperlinkKind::kDocument);
 
   std::string package = SaveChecked(*book);
   std::string sheet = PartOf(package, "xl/worksheets/sheet1.xml");
@@ -399,8 +400,8 @@ TEST_F(XLSXFidelityTest, ALinkToAPlaceInAnotherWorkbookKeepsBoth) {
                   "Target=\"altro.xlsx\" TargetMode=\"External\""));
 
   // An address typed anew drops the place.
-  list.Items(0)->SetValue(u"https://example.org");
-  EXPECT_EQ(list.Items(0)->Value(), u"https://example.org");
+  list.item(0)->SetValue(u"https://example.org");
+  EXPECT_EQ(list.item(0)->Value(), u"https://example.org");
   EXPECT_FALSE(Has(PartOf(Save(*book), "xl/worksheets/sheet1.xml"),
                    "location=\"Foglio2!A1\""));
 }
@@ -436,13 +437,13 @@ TEST_F(XLSXFidelityTest, OnlyTheLaterFunctionsTakeThePrefix) {
       {u"CEILING(1.5,1)", "CEILING(1.5,1)"},
       {u"STDEV(1,2)", "STDEV(1,2)"},
   };
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.Sheets(0);
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
   int row = 0;
   for (const PrefixCase& c : cases) {
-    SpreadSheetCell* cell = sheet->CreateCell(row++, 0);
-    auto f = std::make_unique<SpreadSheetFormula>(&book, cell);
-    SpreadSheetFormatSettings file;
+    Cell* cell = sheet->CreateCell(row++, 0);
+    auto f = std::make_unique<Formula>(&book, cell);
+    FormatSettings file;
     ParseFormulaText(std::u16string(u"=") + c.formula, f.get(), file);
     ASSERT_FALSE(f->HasSyntaxError()) << ToUtf8(c.formula);
     cell->SetFormula(f.release());
@@ -455,11 +456,11 @@ TEST_F(XLSXFidelityTest, OnlyTheLaterFunctionsTakeThePrefix) {
         << xml;
   }
   // Read back, the prefixed names are the same functions.
-  std::unique_ptr<SpreadSheet> copy = Loaded(package);
+  std::unique_ptr<Workbook> copy = Loaded(package);
   for (int r = 0; r < row; ++r) {
-    EXPECT_EQ(copy->Sheets(0)->Cells(r, 0)->GetFormula()->AsText(
-                  copy->FormatSettings()),
-              sheet->Cells(r, 0)->GetFormula()->AsText(book.FormatSettings()));
+    EXPECT_EQ(copy->sheet(0)->cell(r, 0)->GetFormula()->AsText(
+                  copy->format_settings()),
+              sheet->cell(r, 0)->GetFormula()->AsText(book.format_settings()));
   }
 }
 

@@ -319,23 +319,23 @@ TEST_P(XLSXHostileTest, IsRefusedAndTheOpenWorkbookStays) {
   if (c.limits) c.limits(limits);
   format.set_limits(limits);
 
-  SpreadSheet book;
-  book.Sheets(0)->SetCaption(u"Aperto");
-  book.Sheets(0)->CreateCell(2, 1)->SetFloat(42);
+  Workbook book;
+  book.sheet(0)->SetCaption(u"Aperto");
+  book.sheet(0)->CreateCell(2, 1)->SetFloat(42);
   std::string package = c.package();
   try {
     book.LoadFromStream(xlsx_test::Bytes(package), format);
     FAIL() << "loaded";
-  } catch (const SpreadSheetError& e) {
+  } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()), "");
     EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
         << e.what();
     std::printf("%s: %s\n", c.name, e.what());
   }
-  ASSERT_EQ(book.SheetCount(), 1);
-  EXPECT_EQ(book.Sheets(0)->Caption(), u"Aperto");
-  ASSERT_NE(book.Sheets(0)->Cells(2, 1), nullptr);
-  EXPECT_EQ(book.Sheets(0)->Cells(2, 1)->GetFloat(), 42);
+  ASSERT_EQ(book.sheet_count(), 1);
+  EXPECT_EQ(book.sheet(0)->Caption(), u"Aperto");
+  ASSERT_NE(book.sheet(0)->cell(2, 1), nullptr);
+  EXPECT_EQ(book.sheet(0)->cell(2, 1)->GetFloat(), 42);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, XLSXHostileTest,
@@ -363,11 +363,11 @@ TEST(XLSXMemoryBudgetTest, ALargeSheetIsProjectedFromItsFirstPart) {
   limits.max_memory = 8 << 20;
   format.set_limits(limits);
   auto refusal = [&](const std::string& package) {
-    SpreadSheet book;
+    Workbook book;
     try {
       book.LoadFromStream(xlsx_test::Bytes(package), format);
-    } catch (const SpreadSheetError& e) {
-      EXPECT_EQ(book.Sheets(0)->Cells(0, 0), nullptr);
+    } catch (const Error& e) {
+      EXPECT_EQ(book.sheet(0)->cell(0, 0), nullptr);
       return std::string(e.what());
     }
     return std::string("loaded");

@@ -85,17 +85,16 @@ struct Value {
 };
 using Values = std::map<std::string, Value>;  // "Sheet!A1"
 
-Values OurValues(SpreadSheet& book) {
+Values OurValues(Workbook& book) {
   Values out;
-  for (int s = 0; s < book.SheetCount(); ++s) {
-    SpreadSheetTableView* sheet = book.Sheets(s);
+  for (int s = 0; s < book.sheet_count(); ++s) {
+    Sheet* sheet = book.sheet(s);
     std::set<std::pair<int32_t, int32_t>> positions;
-    for (SpreadSheetTableItem* item : sheet->Rows().list().items()) {
-      for (SpreadSheetCell* cell :
-           static_cast<SpreadSheetTableRow*>(item)->cells().items())
+    for (SheetItem* item : sheet->rows().list().items()) {
+      for (Cell* cell : static_cast<Row*>(item)->cells().items())
         positions.emplace(item->index(), cell->ColumnIndex());
     }
-    for (SpreadSheetFormula* f : sheet->ArrayFormulas()) {
+    for (Formula* f : sheet->array_formulas()) {
       CellArea a;
       if (!FormulaArrayArea(f, &a)) continue;
       for (int32_t r = a.top; r <= a.bottom; ++r) {
@@ -104,22 +103,21 @@ Values OurValues(SpreadSheet& book) {
     }
     for (auto [row, column] : positions) {
       {
-        SpreadSheetCell* cell = sheet->Cells(row, column);
+        Cell* cell = sheet->cell(row, column);
         Variant v;
         ErrorCode error = ErrorCode::kNone;
         if (cell && cell->GetFormula() &&
             cell->GetFormula()->HasSyntaxError()) {
           // Saved as the text the user typed.
-          v = Variant(cell->GetFormula()->AsText(book.FormatSettings()));
+          v = Variant(cell->GetFormula()->AsText(book.format_settings()));
         } else if (cell && cell->GetFormula()) {
           v = FormulaResultValue(cell->GetFormula(), &error);
         } else if (!cell || cell->IsBlank()) {
-          SpreadSheetFormulaController& controller = *book.FormulaController();
-          SpreadSheetFormula* array =
-              controller.ArrayFormulaAt(sheet, row, column);
+          Recalculator& controller = *book.recalculator();
+          Formula* array = controller.ArrayFormulaAt(sheet, row, column);
           if (array)
             controller.ReadArrayElement(array, row, column, &v, &error);
-        } else if (cell->ValueKind() == cvkError) {
+        } else if (cell->ValueKind() == CellValueKind::kError) {
           error = cell->GetErrorCode();
         } else {
           v = cell->GetVariant();
@@ -171,21 +169,21 @@ class XLSXInteropTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  void Formula(SpreadSheetTableView* sheet, int32_t row, int32_t column,
-               const std::u16string& text, int32_t columns = 0,
-               int32_t rows = 0) {
-    SpreadSheetCell* cell = sheet->CreateCell(row, column);
-    auto f = std::make_unique<SpreadSheetFormula>(&book_, cell);
-    SpreadSheetFormatSettings file;
+  void PutFormula(Sheet* sheet, int32_t row, int32_t column,
+                  const std::u16string& text, int32_t columns = 0,
+                  int32_t rows = 0) {
+    Cell* cell = sheet->CreateCell(row, column);
+    auto f = std::make_unique<Formula>(&book_, cell);
+    FormatSettings file;
     ParseFormulaText(u"=" + text, f.get(), file);
     ASSERT_FALSE(f->HasSyntaxError()) << ToUtf8(text);
-    SpreadSheetFormula* raw = f.get();
+    Formula* raw = f.get();
     cell->SetFormula(f.release());
     if (columns > 0) raw->SetArrayArea(columns, rows);
   }
 
   void BuildWorkbook() {
-    SpreadSheetTableView* d = book_.Sheets(0);
+    Sheet* d = book_.sheet(0);
     d->SetCaption(u"Dati");
     const double numbers[] = {42,     -17, 3.14159265358979, 1.5e15,
                               2.5e-9, 0,   0.1 + 0.2,        123456.789};
@@ -196,30 +194,30 @@ class XLSXInteropTest : public ::testing::Test {
     d->CreateCell(3, 1)->SetBoolean(true);
     d->CreateCell(4, 1)->SetBoolean(false);
     d->CreateCell(5, 1)->SetErrorCode(ErrorCode::kNA);
-    SpreadSheetCell* date = d->CreateCell(6, 1);
+    Cell* date = d->CreateCell(6, 1);
     date->SetFloat(45351.5);
     date->Style().DataFormat().SetFormatCode(u"dd/mm/yyyy hh:mm");
-    SpreadSheetCell* bold = d->CreateCell(7, 1);
+    Cell* bold = d->CreateCell(7, 1);
     bold->SetString(u"grassetto");
     bold->Style().Font().SetStyle(kFontBold);
-    d->MergedCells().Add(CellArea::Of(3, 0, 4, 1));
+    d->merged_areas().Add(CellArea::Of(3, 0, 4, 1));
     d->CreateCell(0, 3)->SetString(u"unite");
 
-    SpreadSheetTableView* f = book_.AppendSheet(u"Conti d'Italia");
-    Formula(f, 0, 0, u"SUM(Dati!A1:A8)");
-    Formula(f, 1, 0, u"AVERAGE(Dati!A1:A3)");
-    Formula(f, 2, 0, u"IF(Dati!B4,\"si\",\"no\")");
-    Formula(f, 3, 0, u"CONCATENATE(Dati!B1,\"-\",Dati!A1)");
-    Formula(f, 4, 0, u"ROUND(Dati!A3,2)");
-    Formula(f, 5, 0, u"1/0");
-    Formula(f, 6, 0, u"ISERROR(1/0)");
-    Formula(f, 7, 0, u"STDEV.S(Dati!A1:A4)");
-    Formula(f, 8, 0, u"IFNA(Dati!B6,\"vuoto\")");
-    Formula(f, 9, 0, u"VLOOKUP(-17,Dati!A1:B8,2,FALSE)");
-    Formula(f, 10, 0, u"DATE(2024,1,31)+30");
-    Formula(f, 11, 0, u"Dati!A1:A3*2", 1, 3);  // A12:A14
-    Formula(f, 14, 0, u"UPPER(Dati!B1)");
-    Formula(f, 15, 0, u"MOD(-3,2)&\" resto\"");
+    Sheet* f = book_.AppendSheet(u"Conti d'Italia");
+    PutFormula(f, 0, 0, u"SUM(Dati!A1:A8)");
+    PutFormula(f, 1, 0, u"AVERAGE(Dati!A1:A3)");
+    PutFormula(f, 2, 0, u"IF(Dati!B4,\"si\",\"no\")");
+    PutFormula(f, 3, 0, u"CONCATENATE(Dati!B1,\"-\",Dati!A1)");
+    PutFormula(f, 4, 0, u"ROUND(Dati!A3,2)");
+    PutFormula(f, 5, 0, u"1/0");
+    PutFormula(f, 6, 0, u"ISERROR(1/0)");
+    PutFormula(f, 7, 0, u"STDEV.S(Dati!A1:A4)");
+    PutFormula(f, 8, 0, u"IFNA(Dati!B6,\"vuoto\")");
+    PutFormula(f, 9, 0, u"VLOOKUP(-17,Dati!A1:B8,2,FALSE)");
+    PutFormula(f, 10, 0, u"DATE(2024,1,31)+30");
+    PutFormula(f, 11, 0, u"Dati!A1:A3*2", 1, 3);  // A12:A14
+    PutFormula(f, 14, 0, u"UPPER(Dati!B1)");
+    PutFormula(f, 15, 0, u"MOD(-3,2)&\" resto\"");
     // Typed with a syntax error: other programs open the file without a
     // repair and show the text.
     f->CreateCell(16, 0)->EnterText(u"=SOMMA(A1:A3", true);
@@ -240,8 +238,8 @@ class XLSXInteropTest : public ::testing::Test {
                    dir_ + "/soffice.log");
     EXPECT_EQ(rc, 0) << ReadFile(dir_ + "/soffice.log");
     Values values;
-    for (int s = 0; s < book_.SheetCount(); ++s) {
-      std::string name = ToUtf8(book_.Sheets(s)->Caption());
+    for (int s = 0; s < book_.sheet_count(); ++s) {
+      std::string name = ToUtf8(book_.sheet(s)->Caption());
       std::string csv = ReadFile(out + "/ours-" + name + ".csv");
       EXPECT_FALSE(csv.empty())
           << name << ": " << ReadFile(dir_ + "/soffice.log");
@@ -286,7 +284,7 @@ class XLSXInteropTest : public ::testing::Test {
   }
 
   std::string dir_, ours_;
-  SpreadSheet book_;
+  Workbook book_;
 };
 
 TEST_F(XLSXInteropTest, LibreOfficeReadsOurValues) {
@@ -318,11 +316,11 @@ TEST_F(XLSXInteropTest, LibreOfficesOwnPackageReadsBackTheSame) {
                   "--headless", "--convert-to", "xlsx", "--outdir", out, ours_},
                  dir_ + "/soffice.log");
   ASSERT_EQ(rc, 0) << ReadFile(dir_ + "/soffice.log");
-  SpreadSheet theirs;
+  Workbook theirs;
   theirs.LoadFromFile(out + "/ours.xlsx");
   // What our file holds (a formula typed with a syntax error is a text
   // there).
-  SpreadSheet saved;
+  Workbook saved;
   saved.LoadFromFile(ours_);
   // LibreOffice writes its own formulas and styles back: the values and the
   // sheets must be ours.
@@ -880,8 +878,8 @@ TEST(FunctionNameInteropTest, LibreOfficeKnowsEveryFunctionAsWeNameIt) {
       fs::remove_all(dir, ignored);
     }
   } removed{dir};
-  SpreadSheet book;
-  SpreadSheetTableView* sheet = book.Sheets(0);
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
   const double kFirst[] = {1, 2, 3, 4, 5}, kSecond[] = {2, 4, 7, 8, 10};
   for (int i = 0; i < 5; ++i) {
     sheet->CreateCell(i, 2)->SetFloat(kFirst[i]);
@@ -890,9 +888,9 @@ TEST(FunctionNameInteropTest, LibreOfficeKnowsEveryFunctionAsWeNameIt) {
   int32_t row = 0;
   for (const FunctionCall& c : kFunctionCalls) {
     sheet->CreateCell(row, 0)->SetString(c.name);
-    SpreadSheetCell* cell = sheet->CreateCell(row, 1);
-    auto f = std::make_unique<SpreadSheetFormula>(&book, cell);
-    SpreadSheetFormatSettings file;
+    Cell* cell = sheet->CreateCell(row, 1);
+    auto f = std::make_unique<Formula>(&book, cell);
+    FormatSettings file;
     std::u16string text =
         std::u16string(u"=") + c.name + u"(" + c.arguments + u")";
     ParseFormulaText(text, f.get(), file);

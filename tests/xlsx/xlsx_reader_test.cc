@@ -47,10 +47,10 @@ class XLSXReaderTest : public ::testing::Test {
     TranslateCoreTexts();
   }
   // A workbook of one sheet holding sheet_data (and styles when given).
-  std::unique_ptr<SpreadSheet> Sheet(const std::string& sheet_data,
-                                     const std::string& styles = "",
-                                     const std::string& strings = "",
-                                     const std::string& after = "") {
+  std::unique_ptr<Workbook> ReadSheetXml(const std::string& sheet_data,
+                                         const std::string& styles = "",
+                                         const std::string& strings = "",
+                                         const std::string& after = "") {
     Parts parts{{"xl/worksheets/sheet1.xml", SheetXml(sheet_data, after)}};
     if (!styles.empty()) parts["xl/styles.xml"] = styles;
     if (!strings.empty()) parts["xl/sharedStrings.xml"] = strings;
@@ -68,7 +68,7 @@ class XLSXReaderTest : public ::testing::Test {
   static std::string LoadError(const std::string& package) {
     try {
       Loaded(package);
-    } catch (const SpreadSheetError& e) {
+    } catch (const Error& e) {
       return e.what();
     }
     return "";
@@ -99,7 +99,7 @@ TEST_F(XLSXReaderTest, AWorkbookPartWithoutOverrideIsAccepted) {
        {"xl/worksheets/sheet1.xml",
         SheetXml("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")}});
   auto book = Loaded(package);
-  EXPECT_EQ(book->Sheets(0)->Cells(0, 0)->GetFloat(), 5);
+  EXPECT_EQ(book->sheet(0)->cell(0, 0)->GetFloat(), 5);
 }
 
 TEST_F(XLSXReaderTest, AMissingSheetPartNamesThePart) {
@@ -130,11 +130,11 @@ TEST_F(XLSXReaderTest, SheetsKeepTheirNamesOrderAndVisibility) {
             "state=\"hidden\"/></sheets><bookViews/></workbook>"}},
       {"Vendite", "Q1-Q2"});
   auto book = Loaded(package);
-  ASSERT_EQ(book->SheetCount(), 2);
-  EXPECT_EQ(book->Sheets(0)->Caption(), u"Vendite");
-  EXPECT_EQ(book->Sheets(1)->Caption(), u"Q1-Q2");
-  EXPECT_TRUE(book->Sheets(0)->Visible());
-  EXPECT_FALSE(book->Sheets(1)->Visible());
+  ASSERT_EQ(book->sheet_count(), 2);
+  EXPECT_EQ(book->sheet(0)->Caption(), u"Vendite");
+  EXPECT_EQ(book->sheet(1)->Caption(), u"Q1-Q2");
+  EXPECT_TRUE(book->sheet(0)->Visible());
+  EXPECT_FALSE(book->sheet(1)->Visible());
 }
 
 TEST_F(XLSXReaderTest, ASheetNameUsedTwiceIsRefused) {
@@ -176,14 +176,14 @@ TEST_F(XLSXReaderTest, CellValuesByType) {
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.cell);
-    auto book = Sheet(std::string("<row r=\"1\">") + c.cell + "</row>");
-    SpreadSheetCell* cell = book->Sheets(0)->Cells(0, 0);
+    auto book = ReadSheetXml(std::string("<row r=\"1\">") + c.cell + "</row>");
+    Cell* cell = book->sheet(0)->cell(0, 0);
     ASSERT_NE(cell, nullptr);
     if (c.error != ErrorCode::kNone) {
-      EXPECT_EQ(cell->ValueKind(), cvkError);
+      EXPECT_EQ(cell->ValueKind(), CellValueKind::kError);
       EXPECT_EQ(cell->GetErrorCode(), c.error);
     } else if (c.expected.IsString()) {
-      EXPECT_EQ(cell->ValueKind(), cvkString);
+      EXPECT_EQ(cell->ValueKind(), CellValueKind::kString);
       EXPECT_EQ(cell->GetVariant().AsString(), c.expected.AsString());
     } else {
       EXPECT_TRUE(cell->GetVariant().SameAs(c.expected) ||
@@ -195,16 +195,16 @@ TEST_F(XLSXReaderTest, CellValuesByType) {
 }
 
 TEST_F(XLSXReaderTest, CellsWithoutReferencesFollowTheirNeighbours) {
-  auto book = Sheet(
+  auto book = ReadSheetXml(
       "<row><c><v>1</v></c><c><v>2</v></c></row>"
       "<row r=\"4\"><c r=\"C4\"><v>3</v></c><c><v>4</v></c></row>"
       "<row><c><v>5</v></c></row>");
-  SpreadSheetTableView* s = book->Sheets(0);
-  EXPECT_EQ(s->Cells(0, 0)->GetFloat(), 1);
-  EXPECT_EQ(s->Cells(0, 1)->GetFloat(), 2);
-  EXPECT_EQ(s->Cells(3, 2)->GetFloat(), 3);
-  EXPECT_EQ(s->Cells(3, 3)->GetFloat(), 4);
-  EXPECT_EQ(s->Cells(4, 0)->GetFloat(), 5);
+  Sheet* s = book->sheet(0);
+  EXPECT_EQ(s->cell(0, 0)->GetFloat(), 1);
+  EXPECT_EQ(s->cell(0, 1)->GetFloat(), 2);
+  EXPECT_EQ(s->cell(3, 2)->GetFloat(), 3);
+  EXPECT_EQ(s->cell(3, 3)->GetFloat(), 4);
+  EXPECT_EQ(s->cell(4, 0)->GetFloat(), 5);
 }
 
 TEST_F(XLSXReaderTest, SharedStringsPlainAndRich) {
@@ -213,15 +213,14 @@ TEST_F(XLSXReaderTest, SharedStringsPlainAndRich) {
       "<si><r><t>bold </t><rPr/></r><r><rPr><b/><sz val=\"14\"/>"
       "<rFont val=\"Arial\"/></rPr><t>part</t></r><rPh><t>ignored</t></rPh>"
       "</si><si><t>plain</t></si>");
-  auto book = Sheet(
+  auto book = ReadSheetXml(
       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
       "t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>",
       "", strings);
-  SpreadSheetTableView* s = book->Sheets(0);
+  Sheet* s = book->sheet(0);
   // Equal texts are one string object.
-  EXPECT_EQ(s->Cells(0, 0)->GetSharedString(),
-            s->Cells(0, 2)->GetSharedString());
-  const SharedString* rich = s->Cells(0, 1)->GetSharedString();
+  EXPECT_EQ(s->cell(0, 0)->GetSharedString(), s->cell(0, 2)->GetSharedString());
+  const SharedString* rich = s->cell(0, 1)->GetSharedString();
   ASSERT_TRUE(rich->is_formatted());
   EXPECT_EQ(rich->text(), u"bold part");
   ASSERT_EQ(rich->runs().size(), 2u);
@@ -262,12 +261,12 @@ TEST_F(XLSXReaderTest, FormulasAreParsedAfterEverySheetExists) {
         SheetXml("<row r=\"1\"><c r=\"A1\"><v>21</v></c></row>")}},
       {"Prima", "Dopo"});
   auto book = Loaded(package);
-  SpreadSheetCell* a1 = book->Sheets(0)->Cells(0, 0);
-  ASSERT_EQ(a1->ValueKind(), cvkFormula);
+  Cell* a1 = book->sheet(0)->cell(0, 0);
+  ASSERT_EQ(a1->ValueKind(), CellValueKind::kFormula);
   ErrorCode error;
   EXPECT_EQ(FormulaResultValue(a1->GetFormula(), &error).ToDouble(), 42);
   EXPECT_NEAR(
-      FormulaResultValue(book->Sheets(0)->Cells(0, 1)->GetFormula(), &error)
+      FormulaResultValue(book->sheet(0)->cell(0, 1)->GetFormula(), &error)
           .ToDouble(),
       1, 1e-12);
 }
@@ -282,37 +281,35 @@ TEST_F(XLSXReaderTest, LoadedFormulasAreComputedInEitherCalculationMode) {
                              "<c r=\"C1\"><f>B1+1</f><v>7</v></c></row>")}});
   for (bool automatic : {true, false}) {
     SCOPED_TRACE(automatic ? "automatic" : "on request");
-    SpreadSheet book;
-    book.OptionsBehavior().automatic_calculation = automatic;
+    Workbook book;
+    book.behavior_options().automatic_calculation = automatic;
     xlsx_test::Load(book, package);
     ErrorCode error;
-    SpreadSheetTableView* s = book.Sheets(0);
+    Sheet* s = book.sheet(0);
     EXPECT_EQ(
-        FormulaResultValue(s->Cells(0, 1)->GetFormula(), &error).ToDouble(),
-        42);
+        FormulaResultValue(s->cell(0, 1)->GetFormula(), &error).ToDouble(), 42);
     EXPECT_EQ(
-        FormulaResultValue(s->Cells(0, 2)->GetFormula(), &error).ToDouble(),
-        43);
+        FormulaResultValue(s->cell(0, 2)->GetFormula(), &error).ToDouble(), 43);
   }
 }
 
 TEST_F(XLSXReaderTest, SharedFormulasReachOnlyTheirOwnCells) {
   // B3 lies inside the master's range but is no part of the group: it keeps
   // its constant.
-  auto book = Sheet(
+  auto book = ReadSheetXml(
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
       "ref=\"B1:B3\" si=\"0\">A1*10</f><v>10</v></c></row>"
       "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
       "si=\"0\"/><v>20</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><v>99</v></c></row>");
-  SpreadSheetTableView* s = book->Sheets(0);
+  Sheet* s = book->sheet(0);
   ErrorCode error;
-  ASSERT_EQ(s->Cells(1, 1)->ValueKind(), cvkFormula);
-  EXPECT_EQ(FormulaText(s->Cells(1, 1)->GetFormula()), u"A2*10");
-  EXPECT_EQ(FormulaResultValue(s->Cells(1, 1)->GetFormula(), &error).ToDouble(),
+  ASSERT_EQ(s->cell(1, 1)->ValueKind(), CellValueKind::kFormula);
+  EXPECT_EQ(FormulaText(s->cell(1, 1)->GetFormula()), u"A2*10");
+  EXPECT_EQ(FormulaResultValue(s->cell(1, 1)->GetFormula(), &error).ToDouble(),
             20);
-  EXPECT_EQ(s->Cells(2, 1)->ValueKind(), cvkFloat);
-  EXPECT_EQ(s->Cells(2, 1)->GetFloat(), 99);
+  EXPECT_EQ(s->cell(2, 1)->ValueKind(), CellValueKind::kFloat);
+  EXPECT_EQ(s->cell(2, 1)->GetFloat(), 99);
 }
 
 // Every program numbers the shared formulas of each sheet from 0: a
@@ -367,13 +364,13 @@ TEST_F(XLSXReaderTest, SharedFormulaIndexesBelongToTheirSheet) {
       {1, 1, 2, "=A2+100", "109"},          {1, 2, 2, "=A3+100", "110"},
       {2, 1, 0, "=Foglio1!A2&\"x\"", "2x"}, {2, 1, 1, "", "77"},
   };
-  SpreadSheetFormatSettings file_syntax;
+  FormatSettings file_syntax;
   for (const Follower& c : cases) {
     SCOPED_TRACE(std::to_string(c.sheet) + ": " + std::to_string(c.row) + ", " +
                  std::to_string(c.column));
-    SpreadSheetCell* cell = book->Sheets(c.sheet)->Cells(c.row, c.column);
+    Cell* cell = book->sheet(c.sheet)->cell(c.row, c.column);
     ASSERT_NE(cell, nullptr);
-    SpreadSheetFormula* f = cell->GetFormula();
+    Formula* f = cell->GetFormula();
     EXPECT_EQ(f ? ToUtf8(f->AsText(file_syntax)) : "", c.text);
     Variant value = cell->GetVariant();
     EXPECT_EQ(ToUtf8(VariantToText(value)), c.value);
@@ -381,19 +378,19 @@ TEST_F(XLSXReaderTest, SharedFormulaIndexesBelongToTheirSheet) {
 }
 
 TEST_F(XLSXReaderTest, ArrayFormulasSpanTheirArea) {
-  auto book = Sheet(
+  auto book = ReadSheetXml(
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" "
       "ref=\"B1:B2\">A1:A2*2</f><v>2</v></c></row>"
       "<row r=\"2\"><c r=\"A2\"><v>5</v></c><c r=\"B2\"><v>0</v></c></row>");
-  SpreadSheetTableView* s = book->Sheets(0);
-  SpreadSheetFormula* f = s->Cells(0, 1)->GetFormula();
+  Sheet* s = book->sheet(0);
+  Formula* f = s->cell(0, 1)->GetFormula();
   ASSERT_NE(f, nullptr);
   CellArea area;
   ASSERT_TRUE(FormulaArrayArea(f, &area));
   EXPECT_EQ(area, CellArea::Of(1, 0, 1, 1));
   // The cached value of B2 is the formula's to give: the cell that only
   // carried it is gone.
-  EXPECT_EQ(s->Cells(1, 1), nullptr);
+  EXPECT_EQ(s->cell(1, 1), nullptr);
   Variant value;
   ErrorCode error;
   f->ValueAt(1, 1, &value, &error);
@@ -404,7 +401,7 @@ TEST_F(XLSXReaderTest, CellsInsideAnArrayAreaWithFormulasOfTheirOwnStay) {
   // A damaged file: B2 and B3 claim formulas inside the array area B1:B3.
   // The array formula supersedes them; they must not be freed while their
   // formulas are still to be read.
-  auto book = Sheet(
+  auto book = ReadSheetXml(
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" "
       "ref=\"B1:B3\">A1:A3*2</f><v>2</v></c>"
       "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" si=\"0\">A1</f></c></row>"
@@ -412,33 +409,33 @@ TEST_F(XLSXReaderTest, CellsInsideAnArrayAreaWithFormulasOfTheirOwnStay) {
       "</c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>7</v></c><c r=\"B3\"><f t=\"shared\" "
       "si=\"0\"/><v>0</v></c></row>");
-  SpreadSheetTableView* s = book->Sheets(0);
-  SpreadSheetFormula* f = s->Cells(0, 1)->GetFormula();
+  Sheet* s = book->sheet(0);
+  Formula* f = s->cell(0, 1)->GetFormula();
   ASSERT_NE(f, nullptr);
   for (int32_t row : {1, 2}) {
     Variant value;
     ErrorCode error;
     f->ValueAt(row, 1, &value, &error);
     EXPECT_EQ(value.ToDouble(), row == 1 ? 10 : 14);
-    SpreadSheetCell* cell = s->Cells(row, 1);
+    Cell* cell = s->cell(row, 1);
     EXPECT_TRUE(cell == nullptr || cell->GetFormula() == nullptr);
   }
   // The sheet still takes new cells.
   for (int32_t row = 3; row < 200; ++row) s->CreateCell(row, 1)->SetFloat(row);
-  EXPECT_EQ(s->Cells(199, 1)->GetFloat(), 199);
+  EXPECT_EQ(s->cell(199, 1)->GetFloat(), 199);
 }
 
 TEST_F(XLSXReaderTest, ACellGivenTwiceKeepsItsLaterFormula) {
   // A damaged file gives B1, a shared formula's master, a second time.
-  auto book = Sheet(
+  auto book = ReadSheetXml(
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
       "ref=\"B1:B2\" si=\"0\">A1*10</f></c><c r=\"B1\"><f>A1*3</f></c></row>"
       "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" "
       "si=\"0\"/></c></row>");
-  SpreadSheetTableView* s = book->Sheets(0);
-  EXPECT_EQ(FormulaText(s->Cells(0, 1)->GetFormula()), u"A1*3");
-  ASSERT_NE(s->Cells(1, 1)->GetFormula(), nullptr);
-  EXPECT_EQ(FormulaText(s->Cells(1, 1)->GetFormula()), u"A2*3");
+  Sheet* s = book->sheet(0);
+  EXPECT_EQ(FormulaText(s->cell(0, 1)->GetFormula()), u"A1*3");
+  ASSERT_NE(s->cell(1, 1)->GetFormula(), nullptr);
+  EXPECT_EQ(FormulaText(s->cell(1, 1)->GetFormula()), u"A2*3");
 }
 
 // A formula the parser rejects does not refuse the workbook: the cell
@@ -475,27 +472,27 @@ TEST_F(XLSXReaderTest, FormulasThatDoNotParseAreKeptAsWritten) {
         SheetXml("<row r=\"1\"><c r=\"A1\"><f>SUM(</f><v>10</v></c></row>")}},
       {"Foglio1", "Foglio2"});
   auto book = Loaded(package);
-  SpreadSheetTableView* s = book->Sheets(0);
-  SpreadSheetFormatSettings file_syntax;
+  Sheet* s = book->sheet(0);
+  FormatSettings file_syntax;
   for (const Kept& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 12));
-    SpreadSheetCell* cell = s->Cells(0, c.column);
+    Cell* cell = s->cell(0, c.column);
     ASSERT_NE(cell, nullptr);
-    SpreadSheetFormula* f = cell->GetFormula();
+    Formula* f = cell->GetFormula();
     ASSERT_NE(f, nullptr);
     ASSERT_NE(f->as_written(), nullptr);
     EXPECT_EQ(ToUtf8(f->AsText(file_syntax)), "=" + c.text);
     EXPECT_TRUE(cell->GetVariant().SameAs(c.value))
         << ToUtf8(VariantToText(cell->GetVariant()));
   }
-  EXPECT_EQ(ToUtf8(s->Cells(0, 0)->GetDisplayValue().text), "6");
+  EXPECT_EQ(ToUtf8(s->cell(0, 0)->GetDisplayValue().text), "6");
   // The formulas around them read the kept values.
-  EXPECT_EQ(s->Cells(1, 0)->GetVariant().ToDouble(), 12);
-  EXPECT_EQ(s->Cells(1, 1)->GetVariant().ToDouble(), 13);
+  EXPECT_EQ(s->cell(1, 0)->GetVariant().ToDouble(), 12);
+  EXPECT_EQ(s->cell(1, 1)->GetVariant().ToDouble(), 13);
   // Recalculating computes nothing for them.
   book->Recalculate();
-  EXPECT_EQ(s->Cells(0, 0)->GetVariant().ToDouble(), 6);
-  EXPECT_EQ(s->Cells(1, 0)->GetVariant().ToDouble(), 12);
+  EXPECT_EQ(s->cell(0, 0)->GetVariant().ToDouble(), 6);
+  EXPECT_EQ(s->cell(1, 0)->GetVariant().ToDouble(), 12);
   ASSERT_EQ(book->LoadWarnings().size(), 1u);
   EXPECT_EQ(ToUtf8(book->LoadWarnings()[0]),
             "Le formule che non si possono leggere restano come le ha "
@@ -507,28 +504,28 @@ TEST_F(XLSXReaderTest, FormulasThatDoNotParseAreKeptAsWritten) {
 // read either: they stay as written, each with its cached value. The cells
 // of an array formula that cannot be read keep their cached values.
 TEST_F(XLSXReaderTest, GroupsOfFormulasThatDoNotParseStayTogether) {
-  auto book = Sheet(
+  auto book = ReadSheetXml(
       "<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A3\" si=\"0\">(A1"
       "</f><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:B2\">{1;2</f>"
       "<v>1</v></c></row>"
       "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>2</v></c>"
       "<c r=\"B2\"><v>2</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><f t=\"shared\" si=\"0\"/><v>3</v></c></row>");
-  SpreadSheetTableView* s = book->Sheets(0);
+  Sheet* s = book->sheet(0);
   for (int32_t row : {0, 1, 2}) {
     SCOPED_TRACE(row);
-    SpreadSheetFormula* f = s->Cells(row, 0)->GetFormula();
+    Formula* f = s->cell(row, 0)->GetFormula();
     ASSERT_NE(f, nullptr);
     ASSERT_NE(f->as_written(), nullptr);
     EXPECT_EQ(f->as_written()->group,
               row == 0 ? FormulaAsWritten::Group::kSharedMaster
                        : FormulaAsWritten::Group::kSharedFollower);
-    EXPECT_EQ(s->Cells(row, 0)->GetVariant().ToDouble(), row + 1);
+    EXPECT_EQ(s->cell(row, 0)->GetVariant().ToDouble(), row + 1);
   }
-  ASSERT_NE(s->Cells(0, 1)->GetFormula(), nullptr);
-  EXPECT_FALSE(s->Cells(0, 1)->GetFormula()->is_array());
-  ASSERT_NE(s->Cells(1, 1), nullptr);
-  EXPECT_EQ(s->Cells(1, 1)->GetFloat(), 2);
+  ASSERT_NE(s->cell(0, 1)->GetFormula(), nullptr);
+  EXPECT_FALSE(s->cell(0, 1)->GetFormula()->is_array());
+  ASSERT_NE(s->cell(1, 1), nullptr);
+  EXPECT_EQ(s->cell(1, 1)->GetFloat(), 2);
   ASSERT_EQ(book->LoadWarnings().size(), 1u);
   EXPECT_NE(ToUtf8(book->LoadWarnings()[0])
                 .find(": Foglio1!A1, Foglio1!B1, Foglio1!A2, Foglio1!A3"),
@@ -543,7 +540,7 @@ TEST_F(XLSXReaderTest, TheWarningNamesTheFirstKeptCellsAndCountsTheRest) {
     data += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" +
             std::to_string(row) + "\"><f>SUM(</f><v>0</v></c></row>";
   }
-  auto book = Sheet(data);
+  auto book = ReadSheetXml(data);
   ASSERT_EQ(book->LoadWarnings().size(), 1u);
   std::string warning = ToUtf8(book->LoadWarnings()[0]);
   EXPECT_NE(warning.find(": Foglio1!A1, Foglio1!A2, "), std::string::npos);
@@ -553,12 +550,12 @@ TEST_F(XLSXReaderTest, TheWarningNamesTheFirstKeptCellsAndCountsTheRest) {
 // A kept cell stays as written until the user changes it: moving it keeps
 // it, undoing an edit brings it back, a new entry replaces it.
 TEST_F(XLSXReaderTest, AKeptFormulaStaysUntilTheUserChangesIt) {
-  auto book =
-      Sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>SUM(</f><v>x</v></c></row>");
+  auto book = ReadSheetXml(
+      "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>SUM(</f><v>x</v></c></row>");
   book->SetHistoryEnabled(true);
-  SpreadSheetTableView* s = book->Sheets(0);
-  s->MoveCellContent(s->Cells(0, 0), s->CreateCell(4, 4));
-  SpreadSheetCell* moved = s->Cells(4, 4);
+  Sheet* s = book->sheet(0);
+  s->MoveCellContent(s->cell(0, 0), s->CreateCell(4, 4));
+  Cell* moved = s->cell(4, 4);
   ASSERT_NE(moved->GetFormula(), nullptr);
   ASSERT_NE(moved->GetFormula()->as_written(), nullptr);
   EXPECT_EQ(FormulaText(moved->GetFormula()), u"SUM(");
@@ -566,14 +563,14 @@ TEST_F(XLSXReaderTest, AKeptFormulaStaysUntilTheUserChangesIt) {
   moved->EnterText(u"=2*3");
   EXPECT_EQ(moved->GetFormula()->as_written(), nullptr);
   EXPECT_EQ(moved->GetVariant().ToDouble(), 6);
-  book->History().Undo();
-  moved = s->Cells(4, 4);
+  book->history().Undo();
+  moved = s->cell(4, 4);
   ASSERT_NE(moved->GetFormula(), nullptr);
   ASSERT_NE(moved->GetFormula()->as_written(), nullptr);
   EXPECT_EQ(FormulaText(moved->GetFormula()), u"SUM(");
   EXPECT_EQ(moved->GetVariant().AsString(), u"x");
   // A load that fails leaves the previous workbook and its warnings.
-  EXPECT_THROW(xlsx_test::Load(*book, "not a package"), SpreadSheetError);
+  EXPECT_THROW(xlsx_test::Load(*book, "not a package"), Error);
   EXPECT_EQ(book->LoadWarnings().size(), 1u);
   // A load without kept formulas has nothing to say.
   xlsx_test::Load(*book, MakePackage({}));
@@ -594,19 +591,18 @@ TEST_F(XLSXReaderTest, DefinedNamesAndPrintAreas) {
                  "<c r=\"C1\"><f>Totale+Locale</f></c></row>")}},
       {"Foglio1"}, names);
   auto book = Loaded(package);
-  SpreadSheetDefinedNames* defined = book->DefinedNames();
+  DefinedNames* defined = book->defined_names();
   EXPECT_EQ(defined->Count(), 3);
-  EXPECT_NE(defined->Find(u"Locale", book->Sheets(0)), nullptr);
+  EXPECT_NE(defined->Find(u"Locale", book->sheet(0)), nullptr);
   // An unknown sheet position makes the name workbook-wide.
   EXPECT_NE(defined->Find(u"Perso", nullptr), nullptr);
-  const PrintArea& area = book->Sheets(0)->OptionsPrint().source.area;
+  const PrintArea& area = book->sheet(0)->print_options().source.area;
   EXPECT_TRUE(area.assigned());
   EXPECT_EQ(area.area(), CellArea::Of(0, 0, 2, 8));
   ErrorCode error;
-  EXPECT_EQ(
-      FormulaResultValue(book->Sheets(0)->Cells(0, 2)->GetFormula(), &error)
-          .ToDouble(),
-      10);
+  EXPECT_EQ(FormulaResultValue(book->sheet(0)->cell(0, 2)->GetFormula(), &error)
+                .ToDouble(),
+            10);
 }
 
 // --- Styles
@@ -642,9 +638,9 @@ TEST_F(XLSXReaderTest, ColoursByEachRule) {
         c.color +
         "/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
         "<cellXfs count=\"2\"><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>");
-    auto book =
-        Sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
-    EXPECT_EQ(book->Sheets(0)->Cells(0, 0)->StyleHandle()->font()->color,
+    auto book = ReadSheetXml(
+        "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
+    EXPECT_EQ(book->sheet(0)->cell(0, 0)->StyleHandle()->font()->color,
               c.expected);
   }
 }
@@ -680,10 +676,9 @@ TEST_F(XLSXReaderTest, FontFlagsAndSizes) {
         c.element +
         "</font></fonts><cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/>"
         "</cellXfs>");
-    auto book =
-        Sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
-    const FontHandle* font =
-        book->Sheets(0)->Cells(0, 0)->StyleHandle()->font();
+    auto book = ReadSheetXml(
+        "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
+    const FontHandle* font = book->sheet(0)->cell(0, 0)->StyleHandle()->font();
     EXPECT_EQ(font->style, c.style);
     EXPECT_EQ(font->size, c.size);
   }
@@ -712,37 +707,37 @@ TEST_F(XLSXReaderTest, FillsBordersAlignmentAndProtection) {
       "wrapText=\"1\" indent=\"2\" textRotation=\"45\"/></xf>"
       "<xf xfId=\"1\"/>"
       "<xf><protection locked=\"0\" hidden=\"1\"/></xf></cellXfs>");
-  auto book = Sheet(
+  auto book = ReadSheetXml(
       "<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/><c r=\"C1\" "
       "s=\"3\"/><c r=\"D1\" s=\"4\"/><c r=\"E1\" s=\"5\"/></row>",
       styles);
-  SpreadSheetTableView* s = book->Sheets(0);
-  const CellStyleHandle* solid = s->Cells(0, 0)->StyleHandle();
+  Sheet* s = book->sheet(0);
+  const CellStyleHandle* solid = s->cell(0, 0)->StyleHandle();
   EXPECT_EQ(solid->brush()->style, kFillSolid);
   EXPECT_EQ(solid->brush()->background_color, RgbColor(255, 255, 0));
   EXPECT_EQ(solid->format()->code, u"0.000");
-  const CellStyleHandle* grid = s->Cells(0, 1)->StyleHandle();
+  const CellStyleHandle* grid = s->cell(0, 1)->StyleHandle();
   EXPECT_EQ(grid->brush()->style, kFillDarkGrid);
   EXPECT_EQ(grid->brush()->foreground_color, RgbColor(0, 0, 255));
   EXPECT_EQ(grid->brush()->background_color, RgbColor(255, 255, 255));
   // A custom code equal to a predefined one is the predefined format.
   EXPECT_EQ(grid->format()->id, 10);
   const auto& sides = grid->borders()->sides;
-  EXPECT_EQ(sides[bsLeft].style, sscbsThin);
-  EXPECT_EQ(sides[bsRight].style, sscbsThick);
-  EXPECT_EQ(sides[bsRight].color, RgbColor(0, 0xAA, 0));
-  EXPECT_EQ(sides[bsTop].style, sscbsNone);
-  EXPECT_EQ(sides[bsBottom].style, sscbsDouble);
-  const CellStyleHandle* aligned = s->Cells(0, 2)->StyleHandle();
-  EXPECT_EQ(aligned->align_horz, ssahCenter);
+  EXPECT_EQ(sides[BorderSide::kLeft].style, BorderStyle::kThin);
+  EXPECT_EQ(sides[BorderSide::kRight].style, BorderStyle::kThick);
+  EXPECT_EQ(sides[BorderSide::kRight].color, RgbColor(0, 0xAA, 0));
+  EXPECT_EQ(sides[BorderSide::kTop].style, BorderStyle::kNone);
+  EXPECT_EQ(sides[BorderSide::kBottom].style, BorderStyle::kDouble);
+  const CellStyleHandle* aligned = s->cell(0, 2)->StyleHandle();
+  EXPECT_EQ(aligned->align_horz, HorzAlign::kCenter);
   EXPECT_TRUE(aligned->flags & kStyleWordWrap);
   EXPECT_GT(aligned->indent, 0);
   EXPECT_EQ(aligned->rotation, 45);
   // The named style supplies what the format does not say.
-  const CellStyleHandle* inherited = s->Cells(0, 3)->StyleHandle();
-  EXPECT_EQ(inherited->align_vert, ssavTop);
+  const CellStyleHandle* inherited = s->cell(0, 3)->StyleHandle();
+  EXPECT_EQ(inherited->align_vert, VertAlign::kTop);
   EXPECT_FALSE(inherited->flags & kStyleLocked);
-  const CellStyleHandle* hidden = s->Cells(0, 4)->StyleHandle();
+  const CellStyleHandle* hidden = s->cell(0, 4)->StyleHandle();
   EXPECT_FALSE(hidden->flags & kStyleLocked);
   EXPECT_TRUE(hidden->flags & kStyleHidden);
 }
@@ -755,7 +750,7 @@ struct NamedStyleCase {
   const char* name;
   const char* style_xf;  // the named style's xf, without its end tag
   const char* cell_xf;   // the cell's xf (xfId 1)
-  uint8_t vertical;
+  VertAlign vertical;
   bool locked;
 };
 
@@ -763,26 +758,27 @@ TEST_F(XLSXReaderTest, ACellsOwnFormatWinsOverItsNamedStyle) {
   const char* kTopUnlocked =
       "><alignment vertical=\"top\"/><protection locked=\"0\"/>";
   const NamedStyleCase cases[] = {
-      {"silent cell: the style's", "<xf", "<xf xfId=\"1\"/>", ssavTop, false},
+      {"silent cell: the style's", "<xf", "<xf xfId=\"1\"/>", VertAlign::kTop,
+       false},
       {"applied defaults win", "<xf",
        "<xf xfId=\"1\" applyAlignment=\"1\" applyProtection=\"1\"/>",
-       ssavBottom, true},
+       VertAlign::kBottom, true},
       // The shape of libxlsxwriter's "Hyperlink" style and its cells.
       {"style applying neither, cell applying both",
        "<xf applyAlignment=\"0\" applyProtection=\"0\"",
        "<xf xfId=\"1\" applyAlignment=\"1\" applyProtection=\"1\"/>",
-       ssavBottom, true},
+       VertAlign::kBottom, true},
       {"style applying neither, silent cell",
        "<xf applyAlignment=\"0\" applyProtection=\"0\"", "<xf xfId=\"1\"/>",
-       ssavBottom, true},
+       VertAlign::kBottom, true},
       {"own children win", "<xf",
        "<xf xfId=\"1\"><alignment vertical=\"center\"/><protection "
        "locked=\"1\"/></xf>",
-       ssavCenter, true},
+       VertAlign::kCenter, true},
       {"own children win unapplied", "<xf",
        "<xf xfId=\"1\" applyAlignment=\"0\" applyProtection=\"0\"><alignment "
        "vertical=\"center\"/><protection locked=\"1\"/></xf>",
-       ssavCenter, true},
+       VertAlign::kCenter, true},
   };
   for (const NamedStyleCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -791,9 +787,9 @@ TEST_F(XLSXReaderTest, ACellsOwnFormatWinsOverItsNamedStyle) {
                     "</font></fonts><cellStyleXfs><xf/>") +
         c.style_xf + kTopUnlocked + "</xf></cellStyleXfs><cellXfs><xf/>" +
         c.cell_xf + "</cellXfs>");
-    auto book =
-        Sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
-    const CellStyleHandle* h = book->Sheets(0)->Cells(0, 0)->StyleHandle();
+    auto book = ReadSheetXml(
+        "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>", styles);
+    const CellStyleHandle* h = book->sheet(0)->cell(0, 0)->StyleHandle();
     EXPECT_EQ(h->align_vert, c.vertical);
     EXPECT_EQ((h->flags & kStyleLocked) != 0, c.locked);
     EXPECT_EQ(h->style_format, 1u);  // the cell keeps its named style
@@ -804,11 +800,11 @@ TEST_F(XLSXReaderTest, TheFirstFontIsTheWorkbooks) {
   std::string styles = Styles(
       "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
       "<cellXfs><xf fontId=\"0\"/></cellXfs>");
-  auto book =
-      Sheet("<row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row>", styles);
+  auto book = ReadSheetXml(
+      "<row r=\"1\"><c r=\"A1\" s=\"0\"><v>1</v></c></row>", styles);
   EXPECT_EQ(book->DefaultStyleHandle()->font()->name, u"Arial");
   // Cells of the first format share the default style.
-  EXPECT_EQ(book->Sheets(0)->Cells(0, 0)->style_id(),
+  EXPECT_EQ(book->sheet(0)->cell(0, 0)->style_id(),
             book->DefaultStyleHandle()->id());
 }
 
@@ -833,20 +829,20 @@ TEST_F(XLSXReaderTest, ColumnsRowsAndDefaults) {
                         "hidden=\"1\"/>",
                         "", before)}};
   auto book = Loaded(MakePackage(parts));
-  SpreadSheetTableView* s = book->Sheets(0);
+  Sheet* s = book->sheet(0);
   for (int32_t c = 2; c <= 4; ++c) {
-    ASSERT_NE(s->Column(c), nullptr);
-    EXPECT_FALSE(s->Column(c)->Visible());
+    ASSERT_NE(s->column(c), nullptr);
+    EXPECT_FALSE(s->column(c)->Visible());
   }
-  EXPECT_EQ(s->Column(5), nullptr);
-  EXPECT_TRUE(s->Column(0)->IsCustomSize());
-  EXPECT_EQ(s->Columns().GetItemSize(0),
+  EXPECT_EQ(s->column(5), nullptr);
+  EXPECT_TRUE(s->column(0)->IsCustomSize());
+  EXPECT_EQ(s->columns().GetItemSize(0),
             140);  // width 20 with digits of 7 pixels
-  EXPECT_EQ(s->Options().default_row_height, 21);
-  EXPECT_EQ(s->Rows().GetItemSize(1), 41);
-  EXPECT_TRUE(s->Row(1)->IsCustomSize());
-  ASSERT_NE(s->Row(3), nullptr);
-  EXPECT_FALSE(s->Row(3)->Visible());
+  EXPECT_EQ(s->options().default_row_height, 21);
+  EXPECT_EQ(s->rows().GetItemSize(1), 41);
+  EXPECT_TRUE(s->row(1)->IsCustomSize());
+  ASSERT_NE(s->row(3), nullptr);
+  EXPECT_FALSE(s->row(3)->Visible());
 }
 
 // Cells that hold nothing but the style their row or column already shows
@@ -896,20 +892,20 @@ TEST_F(XLSXReaderTest, EmptyCellsRepeatingTheirRowOrColumnStyleAreNotMade) {
            "\"><authors><author>Anna</author></authors><commentList>"
            "<comment ref=\"A1\" authorId=\"0\"><text><t>Nota</t></text>"
            "</comment></commentList></comments>"}};
-  std::unique_ptr<SpreadSheet> loaded = Loaded(MakePackage(parts));
-  std::unique_ptr<SpreadSheet> saved =
+  std::unique_ptr<Workbook> loaded = Loaded(MakePackage(parts));
+  std::unique_ptr<Workbook> saved =
       Loaded(xlsx_test::Save(*loaded));  // and the same once saved
-  for (SpreadSheet* book : {loaded.get(), saved.get()}) {
+  for (Workbook* book : {loaded.get(), saved.get()}) {
     SCOPED_TRACE(book == loaded.get() ? "loaded" : "saved and read back");
-    SpreadSheetTableView* s = book->Sheets(0);
+    Sheet* s = book->sheet(0);
     // Row 1: B1, C1, E1 and the comment's A1; row 2: C2; row 4: all.
-    EXPECT_EQ(s->Row(0)->cells().size(), 4u);
-    EXPECT_EQ(s->Cells(0, 3), nullptr);
-    EXPECT_EQ(s->Row(1)->cells().size(), 1u);
-    EXPECT_NE(s->Cells(1, 2), nullptr);
-    EXPECT_TRUE(s->Row(2) == nullptr || s->Row(2)->cells().empty());
-    EXPECT_EQ(s->Row(3)->cells().size(), size_t{kMaxColumn} + 1);
-    EXPECT_EQ(s->Row(4)->cells().size(), 1u);
+    EXPECT_EQ(s->row(0)->cells().size(), 4u);
+    EXPECT_EQ(s->cell(0, 3), nullptr);
+    EXPECT_EQ(s->row(1)->cells().size(), 1u);
+    EXPECT_NE(s->cell(1, 2), nullptr);
+    EXPECT_TRUE(s->row(2) == nullptr || s->row(2)->cells().empty());
+    EXPECT_EQ(s->row(3)->cells().size(), size_t{kMaxColumn} + 1);
+    EXPECT_EQ(s->row(4)->cells().size(), 1u);
     struct Shown {
       int32_t row, column;
       uint8_t font_style;
@@ -928,7 +924,7 @@ TEST_F(XLSXReaderTest, EmptyCellsRepeatingTheirRowOrColumnStyleAreNotMade) {
     }
   }
   // The comment's cell.
-  SpreadSheetCell* a1 = loaded->Sheets(0)->Cells(0, 0);
+  Cell* a1 = loaded->sheet(0)->cell(0, 0);
   ASSERT_NE(a1, nullptr);
   EXPECT_EQ(a1->StyleHandle()->font()->style, kFontBold);
 }
@@ -941,26 +937,26 @@ TEST_F(XLSXReaderTest, EmptyCellsStylingWholeColumnsBecomeColumnStyles) {
       "<fonts><font/><font><b/></font><font><i/></font></fonts>"
       "<cellXfs><xf/><xf fontId=\"1\"/><xf fontId=\"2\"/></cellXfs>");
   const std::string run = "<row><c s=\"2\"/></row>";
-  auto whole = Sheet(Repeat(run, kMaxRow + 1), styles);
-  SpreadSheetTableView* s = whole->Sheets(0);
-  EXPECT_EQ(s->Rows().Count(), 0);
+  auto whole = ReadSheetXml(Repeat(run, kMaxRow + 1), styles);
+  Sheet* s = whole->sheet(0);
+  EXPECT_EQ(s->rows().Count(), 0);
   EXPECT_EQ(s->GetCellStyle(0, 0)->font()->style, kFontItalic);
   EXPECT_EQ(s->GetCellStyle(kMaxRow, 0)->font()->style, kFontItalic);
   EXPECT_EQ(s->GetCellStyle(kMaxRow, 1)->font()->style, 0);
 
   // Rows from the first of cells that only repeat what their positions
   // show wait for nothing and leave nothing.
-  auto plain = Sheet(Repeat("<row><c/><c s=\"0\"/></row>", 10), styles);
-  EXPECT_EQ(plain->Sheets(0)->Rows().Count(), 0);
+  auto plain = ReadSheetXml(Repeat("<row><c/><c s=\"0\"/></row>", 10), styles);
+  EXPECT_EQ(plain->sheet(0)->rows().Count(), 0);
 
-  auto some = Sheet(Repeat("<row><c s=\"2\"/><c s=\"2\"/></row>", 10) +
-                        "<row><c s=\"1\"><v>1</v></c></row>",
-                    styles);
-  s = some->Sheets(0);
-  ASSERT_EQ(s->Rows().Count(), 11);
+  auto some = ReadSheetXml(Repeat("<row><c s=\"2\"/><c s=\"2\"/></row>", 10) +
+                               "<row><c s=\"1\"><v>1</v></c></row>",
+                           styles);
+  s = some->sheet(0);
+  ASSERT_EQ(s->rows().Count(), 11);
   for (int32_t r = 0; r < 10; ++r) {
-    ASSERT_NE(s->Cells(r, 1), nullptr);
-    EXPECT_EQ(s->Cells(r, 1)->StyleHandle()->font()->style, kFontItalic);
+    ASSERT_NE(s->cell(r, 1), nullptr);
+    EXPECT_EQ(s->cell(r, 1)->StyleHandle()->font()->style, kFontItalic);
   }
   EXPECT_EQ(s->GetCellStyle(10, 0)->font()->style, kFontBold);
   EXPECT_EQ(s->GetCellStyle(10, 1)->font()->style, 0);
@@ -992,11 +988,11 @@ TEST_F(XLSXReaderTest, PanesSelectionAndView) {
         "</sheetView></sheetViews>";
     auto book = Loaded(
         MakePackage({{"xl/worksheets/sheet1.xml", SheetXml("", "", before)}}));
-    SpreadSheetTableView* s = book->Sheets(0);
+    Sheet* s = book->sheet(0);
     EXPECT_EQ(s->FrozenRow(), c.row);
     EXPECT_EQ(s->FrozenColumn(), c.column);
-    EXPECT_EQ(s->Options().zoom_factor, 150);
-    EXPECT_EQ(s->Options().grid_lines, TriState::kFalse);
+    EXPECT_EQ(s->options().zoom_factor, 150);
+    EXPECT_EQ(s->options().grid_lines, TriState::kFalse);
   }
 }
 
@@ -1019,15 +1015,15 @@ TEST_F(XLSXReaderTest, MergedAreasAndHyperlinks) {
            "/hyperlink\" Target=\"https://example.org/a%20b\" "
            "TargetMode=\"External\"/></Relationships>"}};
   auto book = Loaded(MakePackage(parts));
-  SpreadSheetTableView* s = book->Sheets(0);
-  ASSERT_EQ(s->MergedCells().Count(), 1);
-  EXPECT_EQ(s->MergedCells().Items(0)->area(), CellArea::Of(2, 0, 3, 1));
-  ASSERT_EQ(s->Hyperlinks().Count(), 2);
-  SpreadSheetHyperlink* web = s->Hyperlinks().Items(0);
+  Sheet* s = book->sheet(0);
+  ASSERT_EQ(s->merged_areas().Count(), 1);
+  EXPECT_EQ(s->merged_areas().item(0)->area(), CellArea::Of(2, 0, 3, 1));
+  ASSERT_EQ(s->hyperlinks().Count(), 2);
+  Hyperlink* web = s->hyperlinks().item(0);
   EXPECT_EQ(web->Kind(), HyperlinkKind::kAddress);
   EXPECT_EQ(web->Value(), u"https://example.org/a%20b");
   EXPECT_EQ(web->ScreenTip(), u"vai");
-  SpreadSheetHyperlink* place = s->Hyperlinks().Items(1);
+  Hyperlink* place = s->hyperlinks().item(1);
   EXPECT_EQ(place->Kind(), HyperlinkKind::kDocument);
   EXPECT_TRUE(place->IsTargetValid());
 }
@@ -1047,19 +1043,19 @@ TEST_F(XLSXReaderTest, PrintSetUp) {
       {{"xl/worksheets/sheet1.xml",
         SheetXml("", after,
                  "<sheetPr><pageSetUpPr fitToPage=\"0\"/></sheetPr>")}}));
-  const SpreadSheetTableViewOptionsPrint& p = book->Sheets(0)->OptionsPrint();
-  EXPECT_EQ(p.source.grid_lines, bTrue);
-  EXPECT_EQ(p.printing.horizontal_centered, bTrue);
-  EXPECT_EQ(p.printing.vertical_centered, bDefault);
+  const PrintOptions& p = book->sheet(0)->print_options();
+  EXPECT_EQ(p.source.grid_lines, TriState::kTrue);
+  EXPECT_EQ(p.printing.horizontal_centered, TriState::kTrue);
+  EXPECT_EQ(p.printing.vertical_centered, TriState::kDefault);
   EXPECT_TRUE(p.page.margins.assigned());
   EXPECT_EQ(p.page.margins.Get(PrintMargins::kLeft), 0.5);
   EXPECT_EQ(p.page.paper.size_id(), 9);
-  EXPECT_EQ(p.page.orientation, oppoLandscape);
+  EXPECT_EQ(p.page.orientation, PageOrientation::kLandscape);
   EXPECT_EQ(p.page.scale(), 80);
-  EXPECT_EQ(p.page.scale_mode(), oppsmAdjustToScale);
+  EXPECT_EQ(p.page.scale_mode(), PrintScaleMode::kAdjustToScale);
   EXPECT_EQ(p.printing.copies, 2u);
-  EXPECT_EQ(p.printing.page_order, opppOverThenDown);
-  EXPECT_EQ(p.source.error_indication, pseiDash);
+  EXPECT_EQ(p.printing.page_order, PageOrder::kOverThenDown);
+  EXPECT_EQ(p.source.error_indication, PrintErrorIndication::kDash);
   EXPECT_EQ(p.header_footer.common_header.sections[0], u"Sinistra");
   EXPECT_EQ(p.header_footer.common_header.sections[1], u"Centro");
   // Text before any section mark is centred.
@@ -1098,8 +1094,8 @@ TEST_F(XLSXReaderTest, CommentsWithTheirBoxes) {
        "<x:Row>1</x:Row><x:Column>1</x:Column><x:Visible/></x:ClientData>"
        "</v:shape></xml>"}};
   auto book = Loaded(MakePackage(parts));
-  SpreadSheetContainers& c = book->Sheets(0)->Containers();
-  SpreadSheetContainer* note = c.CommentOf(1, 1);
+  DrawingObjects& c = book->sheet(0)->drawing_objects();
+  DrawingObject* note = c.CommentOf(1, 1);
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->author, u"Anna");
   EXPECT_EQ(note->PlainText(), u"Nota");
@@ -1107,10 +1103,10 @@ TEST_F(XLSXReaderTest, CommentsWithTheirBoxes) {
   EXPECT_EQ(note->font()->name, u"Tahoma");
   EXPECT_TRUE(note->visible);
   EXPECT_EQ(note->shape.fill_color, RgbColor(0xFF, 0xCC, 0));
-  EXPECT_EQ(note->anchor_type(), catTwoCell);
+  EXPECT_EQ(note->anchor_type(), AnchorType::kTwoCell);
   ASSERT_NE(note->anchor1().cell, nullptr);
   EXPECT_EQ(note->anchor1().cell->ColumnIndex(), 2);
-  SpreadSheetContainer* other = c.CommentOf(2, 2);
+  DrawingObject* other = c.CommentOf(2, 2);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->author, u"");
   EXPECT_FALSE(other->visible);
@@ -1124,9 +1120,9 @@ TEST_F(XLSXReaderTest, WorkbookProperties) {
   // The workbook part's children come in the schema's order; the
   // properties are read wherever they stand.
   auto book = Loaded(package);
-  EXPECT_EQ(book->OptionsView().date_time_system, dts1904);
-  EXPECT_TRUE(book->OptionsBehavior().iterative_calculation);
-  EXPECT_EQ(book->OptionsBehavior().iterative_calculation_max_count, 7);
+  EXPECT_EQ(book->view_options().date_time_system, DateTimeSystem::k1904);
+  EXPECT_TRUE(book->behavior_options().iterative_calculation);
+  EXPECT_EQ(book->behavior_options().iterative_calculation_max_count, 7);
 }
 
 // XML booleans read one way in every part, whether the part is read as a
@@ -1158,16 +1154,17 @@ TEST_F(XLSXReaderTest, BooleanAttributesReadAsXmlBooleansEverywhere) {
          {"xl/styles.xml", styles}},
         {"Foglio1"}, "<workbookPr date1904=\"" + v + "\"/>");
     auto book = Loaded(package);
-    SpreadSheetTableView* s = book->Sheets(0);
-    EXPECT_EQ(book->date_system() == dts1904, b.value);
-    EXPECT_EQ(!s->Row(1)->Visible(), b.value);
-    const CellStyleHandle* style = s->Cells(1, 0)->StyleHandle();
+    Sheet* s = book->sheet(0);
+    EXPECT_EQ(book->date_system() == DateTimeSystem::k1904, b.value);
+    EXPECT_EQ(!s->row(1)->Visible(), b.value);
+    const CellStyleHandle* style = s->cell(1, 0)->StyleHandle();
     EXPECT_EQ((style->font()->style & kFontBold) != 0, b.value);
     EXPECT_EQ((style->flags & kStyleWordWrap) != 0, b.value);
-    EXPECT_EQ(s->Options().grid_lines,
+    EXPECT_EQ(s->options().grid_lines,
               b.value ? TriState::kTrue : TriState::kFalse);
-    EXPECT_EQ(s->OptionsPrint().page.scale_mode(),
-              b.value ? oppsmFitToPage : oppsmAdjustToScale);
+    EXPECT_EQ(
+        s->print_options().page.scale_mode(),
+        b.value ? PrintScaleMode::kFitToPage : PrintScaleMode::kAdjustToScale);
   }
 }
 
@@ -1199,18 +1196,19 @@ TEST_F(XLSXReaderTest, The1904DateSystemShowsAndTakesDatesFromItsEpoch) {
     auto book = Loaded(MakePackage(
         {{"xl/worksheets/sheet1.xml", sheet}, {"xl/styles.xml", styles}},
         {"Foglio1"}, d.workbook_pr));
-    SpreadSheetTableView* s = book->Sheets(0);
-    EXPECT_EQ(ToUtf8(s->Cells(0, 0)->GetDisplayValue().text), d.shown);
-    EXPECT_EQ(ToUtf8(s->Cells(0, 0)->GetText()), d.text);
-    EXPECT_EQ(ToUtf8(s->Cells(0, 3)->GetDisplayValue().text), d.shown_d1);
+    Sheet* s = book->sheet(0);
+    EXPECT_EQ(ToUtf8(s->cell(0, 0)->GetDisplayValue().text), d.shown);
+    EXPECT_EQ(ToUtf8(s->cell(0, 0)->GetText()), d.text);
+    EXPECT_EQ(ToUtf8(s->cell(0, 3)->GetDisplayValue().text), d.shown_d1);
     // Functions: the same results in both systems.
-    EXPECT_EQ(ToUtf8(s->Cells(0, 1)->GetDisplayValue().text), "1900-01-01");
-    EXPECT_EQ(ToUtf8(s->Cells(0, 2)->GetDisplayValue().text), "1904");
+    EXPECT_EQ(ToUtf8(s->cell(0, 1)->GetDisplayValue().text), "1900-01-01");
+    EXPECT_EQ(ToUtf8(s->cell(0, 2)->GetDisplayValue().text), "1904");
     // A date typed into the workbook is stored from its epoch.
-    SpreadSheetCell* typed = s->CreateCell(5, 0);
+    Cell* typed = s->CreateCell(5, 0);
     typed->EnterText(u"1/2/1904");
-    EXPECT_EQ(typed->ValueKind(), cvkDateTime);
-    EXPECT_EQ(typed->GetDateTime(), book->date_system() == dts1904 ? 1 : 1463);
+    EXPECT_EQ(typed->ValueKind(), CellValueKind::kDateTime);
+    EXPECT_EQ(typed->GetDateTime(),
+              book->date_system() == DateTimeSystem::k1904 ? 1 : 1463);
     EXPECT_EQ(ToUtf8(typed->GetText()), "1/2/1904");
   }
 }

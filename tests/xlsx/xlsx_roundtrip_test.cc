@@ -38,12 +38,12 @@ using xlsx_test::Loaded;
 using xlsx_test::Save;
 
 // What CompareWorkbooks leaves out of drawing objects.
-std::string Drawings(SpreadSheet& book) {
+std::string Drawings(Workbook& book) {
   std::ostringstream o;
-  for (int s = 0; s < book.SheetCount(); ++s) {
-    SpreadSheetContainers& list = book.Sheets(s)->Containers();
+  for (int s = 0; s < book.sheet_count(); ++s) {
+    DrawingObjects& list = book.sheet(s)->drawing_objects();
     for (int i = 0; i < list.Count(); ++i) {
-      SpreadSheetContainer* c = list.Items(i);
+      DrawingObject* c = list.item(i);
       PixelRect r = c->GetBounds();
       o << s << ":" << int(c->kind()) << " " << int(c->anchor_type()) << " "
         << r.left << "," << r.top << "," << r.right << "," << r.bottom
@@ -73,10 +73,10 @@ class XLSXRoundTripTest : public ::testing::Test {
     RegisterStandardFileFormats();
   }
   // Saves and loads back; the copy must equal the original.
-  std::unique_ptr<SpreadSheet> RoundTrip(SpreadSheet& book) {
+  std::unique_ptr<Workbook> RoundTrip(Workbook& book) {
     book.Recalculate();
     std::string package = Save(book);
-    std::unique_ptr<SpreadSheet> copy = Loaded(package);
+    std::unique_ptr<Workbook> copy = Loaded(package);
     EXPECT_EQ(CompareWorkbooks(book, *copy), "");
     EXPECT_EQ(Drawings(book), Drawings(*copy));
     return copy;
@@ -93,16 +93,16 @@ TEST_F(XLSXRoundTripTest, EveryCorpusWorkbook) {
     if (entry.path().extension() != ".xlsx" || name.rfind("enc_", 0) == 0)
       continue;
     SCOPED_TRACE(name);
-    SpreadSheet book;
+    Workbook book;
     book.LoadFromFile(entry.path().string());
-    std::unique_ptr<SpreadSheet> copy = RoundTrip(book);
+    std::unique_ptr<Workbook> copy = RoundTrip(book);
     // And once more from the copy: what we write reads back as written.
     RoundTrip(*copy);
   }
 }
 
 TEST_F(XLSXRoundTripTest, TheFunctionCasesWorkbook) {
-  SpreadSheet book;
+  Workbook book;
   book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/fcases/cases_A.xlsx");
   RoundTrip(book);
 }
@@ -110,43 +110,43 @@ TEST_F(XLSXRoundTripTest, TheFunctionCasesWorkbook) {
 class GeneratedWorkbook {
  public:
   GeneratedWorkbook() {
-    book = std::make_unique<SpreadSheet>();
-    data = book->Sheets(0);
+    book = std::make_unique<Workbook>();
+    data = book->sheet(0);
     data->SetCaption(u"Dati");
   }
 
   CellStyleHandle* Style(
       const std::function<void(CellStyleHandle&, CellStylePool&)>& edit) {
-    CellStylePool& pool = book->CellStyles();
+    CellStylePool& pool = book->cell_styles();
     auto h = pool.CreateHandle();
     edit(*h, pool);
     return pool.Intern(std::move(h));
   }
-  void Formula(SpreadSheetTableView* sheet, int32_t row, int32_t column,
-               const std::u16string& text, int32_t array_columns = 0,
-               int32_t array_rows = 0) {
-    SpreadSheetCell* cell = sheet->CreateCell(row, column);
-    auto f = std::make_unique<SpreadSheetFormula>(book.get(), cell);
-    SpreadSheetFormatSettings file;
+  void PutFormula(Sheet* sheet, int32_t row, int32_t column,
+                  const std::u16string& text, int32_t array_columns = 0,
+                  int32_t array_rows = 0) {
+    Cell* cell = sheet->CreateCell(row, column);
+    auto f = std::make_unique<Formula>(book.get(), cell);
+    FormatSettings file;
     ParseFormulaText(u"=" + text, f.get(), file);
     EXPECT_FALSE(f->HasSyntaxError()) << ToUtf8(text);
-    SpreadSheetFormula* raw = f.get();
+    Formula* raw = f.get();
     cell->SetFormula(f.release());
     if (array_columns > 0) raw->SetArrayArea(array_columns, array_rows);
   }
 
-  std::unique_ptr<SpreadSheet> book;
-  SpreadSheetTableView* data;
+  std::unique_ptr<Workbook> book;
+  Sheet* data;
 };
 
 TEST_F(XLSXRoundTripTest, EveryStyleFeature) {
   GeneratedWorkbook g;
-  CellStylePool& pool = g.book->CellStyles();
+  CellStylePool& pool = g.book->cell_styles();
   int32_t row = 0;
   auto styled = [&](CellStyleHandle* h) {
-    SpreadSheetCell* cell = g.data->CreateCell(row, 0);
+    Cell* cell = g.data->CreateCell(row, 0);
     cell->SetFloat(row + 0.5);
-    SpreadSheetCellStyle(cell).SetHandle(h);
+    CellStyle(cell).SetHandle(h);
     ++row;
   };
   // Fonts.
@@ -171,27 +171,30 @@ TEST_F(XLSXRoundTripTest, EveryStyleFeature) {
     }));
   }
   // Borders: every line style on some side, with and without colours.
-  for (uint8_t line = sscbsHair; line <= sscbsNone; ++line) {
+  for (int line = static_cast<int>(BorderStyle::kHair);
+       line <= static_cast<int>(BorderStyle::kNone); ++line) {
     styled(g.Style([&](CellStyleHandle& h, CellStylePool& p) {
       auto b = std::make_unique<BordersHandle>();
-      b->sides[line % 4].style = static_cast<SpreadSheetCellBorderStyle>(line);
-      if (line % 2) b->sides[line % 4].color = RgbColor(line, 0, 0);
-      b->sides[(line + 1) % 4].style = sscbsThin;
+      b->sides[line % 4].style = static_cast<BorderStyle>(line);
+      if (line % 2)
+        b->sides[line % 4].color = RgbColor(static_cast<uint8_t>(line), 0, 0);
+      b->sides[(line + 1) % 4].style = BorderStyle::kThin;
       h.SetBorders(p.borders().Intern(std::move(b)));
     }));
   }
   // Alignment and protection.
-  for (uint8_t horz = ssahGeneral; horz <= ssahDistributed; ++horz) {
+  for (int horz = static_cast<int>(HorzAlign::kGeneral);
+       horz <= static_cast<int>(HorzAlign::kDistributed); ++horz) {
     styled(g.Style([&](CellStyleHandle& h, CellStylePool&) {
-      h.align_horz = horz;
-      h.align_vert = horz % 5;
+      h.align_horz = static_cast<HorzAlign>(horz);
+      h.align_vert = static_cast<VertAlign>(horz % 5);
       h.flags = static_cast<uint8_t>(
           horz % 2 ? kStyleWordWrap : kStyleShrinkToFit | kStyleLocked);
       if (horz == 3) h.flags |= kStyleHidden;
     }));
   }
   styled(g.Style([&](CellStyleHandle& h, CellStylePool&) {
-    h.align_horz = ssahLeft;
+    h.align_horz = HorzAlign::kLeft;
     h.indent = 18;  // two levels
     h.rotation = 45;
   }));
@@ -214,31 +217,31 @@ TEST_F(XLSXRoundTripTest, EveryStyleFeature) {
     }));
   }
   // A blank cell that only carries a style, and a row and a column style.
-  SpreadSheetCellStyle(g.data->CreateCell(row, 3))
+  CellStyle(g.data->CreateCell(row, 3))
       .SetHandle(g.Style([&](CellStyleHandle& h, CellStylePool&) {
-        h.align_horz = ssahRight;
+        h.align_horz = HorzAlign::kRight;
       }));
-  SpreadSheetTableItem* styled_row = g.data->Rows().GetOrCreateItem(row + 2);
-  SpreadSheetCellStyle(styled_row)
+  SheetItem* styled_row = g.data->rows().GetOrCreateItem(row + 2);
+  CellStyle(styled_row)
       .SetHandle(g.Style([&](CellStyleHandle& h, CellStylePool& p) {
         auto b = std::make_unique<BrushHandle>();
         b->background_color = RgbColor(200, 200, 255);
         h.SetBrush(p.brushes().Intern(std::move(b)));
       }));
-  SpreadSheetTableItem* styled_column = g.data->Columns().GetOrCreateItem(6);
-  SpreadSheetCellStyle(styled_column)
+  SheetItem* styled_column = g.data->columns().GetOrCreateItem(6);
+  CellStyle(styled_column)
       .SetHandle(g.Style([&](CellStyleHandle& h, CellStylePool&) {
-        h.align_horz = ssahCenter;
+        h.align_horz = HorzAlign::kCenter;
       }));
   // The workbook's own default font.
-  SpreadSheetCellStyle(g.book.get()).Font().SetName(u"Carlito");
+  CellStyle(g.book.get()).Font().SetName(u"Carlito");
   (void)pool;
   RoundTrip(*g.book);
 }
 
 TEST_F(XLSXRoundTripTest, ValuesFormulasAndNames) {
   GeneratedWorkbook g;
-  SpreadSheetTableView* d = g.data;
+  Sheet* d = g.data;
   d->CreateCell(0, 0)->SetFloat(3.25);
   d->CreateCell(0, 1)->SetInteger(-7);
   d->CreateCell(0, 2)->SetCurrency(123456);
@@ -250,12 +253,12 @@ TEST_F(XLSXRoundTripTest, ValuesFormulasAndNames) {
   d->CreateCell(0, 8)->SetFloat(1e-300);
   d->CreateCell(0, 9)->SetFloat(0.1 + 0.2);
   // Rich text.
-  FontHandle* bold = g.book->CellStyles().fonts().Intern([] {
+  FontHandle* bold = g.book->cell_styles().fonts().Intern([] {
     auto f = std::make_unique<FontHandle>();
     f->style = kFontBold;
     return f;
   }());
-  FontHandle* red = g.book->CellStyles().fonts().Intern([] {
+  FontHandle* red = g.book->cell_styles().fonts().Intern([] {
     auto f = std::make_unique<FontHandle>();
     f->color = RgbColor(255, 0, 0);
     f->name = u"Arial";
@@ -265,31 +268,31 @@ TEST_F(XLSXRoundTripTest, ValuesFormulasAndNames) {
       g.book->SharedStrings().AddFormattedString(u"grassetto rosso",
                                                  {{0, bold}, {10, red}}));
 
-  SpreadSheetTableView* q = g.book->AppendSheet(u"Q1-Q2");
-  SpreadSheetTableView* hidden = g.book->AppendSheet(u"Nascosto");
+  Sheet* q = g.book->AppendSheet(u"Q1-Q2");
+  Sheet* hidden = g.book->AppendSheet(u"Nascosto");
   hidden->SetVisible(false);
   hidden->CreateCell(0, 0)->SetString(u"segreto");
   // Names first: formulas find them as they are parsed.
-  g.book->DefinedNames()->Add(u"Totale", u"=Dati!$A$1", nullptr);
-  g.book->DefinedNames()->Add(u"Locale", u"='Q1-Q2'!$A$1", q);
+  g.book->defined_names()->Add(u"Totale", u"=Dati!$A$1", nullptr);
+  g.book->defined_names()->Add(u"Locale", u"='Q1-Q2'!$A$1", q);
   q->CreateCell(0, 0)->SetFloat(5);
-  g.Formula(q, 0, 1, u"'Q1-Q2'!A1*2+Dati!A1");
-  g.Formula(q, 1, 0, u"STDEV.S(1,2,3,4)");
-  g.Formula(q, 1, 1, u"IFNA(NA(),\"vuoto\")");
-  g.Formula(q, 1, 2, u"Totale*2");
-  g.Formula(q, 1, 3, u"Locale+1");
-  g.Formula(q, 2, 0, u"Dati!A1:B1*2", 2, 1);  // array over A3:B3
-  g.Formula(q, 3, 0, u"1/0");
-  g.Formula(q, 3, 1, u"A1>3");
-  g.Formula(q, 3, 2, u"\"a\"&\"b\"");
-  g.Formula(q, 3, 3, u"SUM(A1:A3)");
+  g.PutFormula(q, 0, 1, u"'Q1-Q2'!A1*2+Dati!A1");
+  g.PutFormula(q, 1, 0, u"STDEV.S(1,2,3,4)");
+  g.PutFormula(q, 1, 1, u"IFNA(NA(),\"vuoto\")");
+  g.PutFormula(q, 1, 2, u"Totale*2");
+  g.PutFormula(q, 1, 3, u"Locale+1");
+  g.PutFormula(q, 2, 0, u"Dati!A1:B1*2", 2, 1);  // array over A3:B3
+  g.PutFormula(q, 3, 0, u"1/0");
+  g.PutFormula(q, 3, 1, u"A1>3");
+  g.PutFormula(q, 3, 2, u"\"a\"&\"b\"");
+  g.PutFormula(q, 3, 3, u"SUM(A1:A3)");
   g.book->SetCurrentSheetIndex(1);
-  std::unique_ptr<SpreadSheet> copy = RoundTrip(*g.book);
-  EXPECT_EQ(copy->CurrentSheetIndex(), 1);
-  EXPECT_FALSE(copy->Sheets(2)->Visible());
+  std::unique_ptr<Workbook> copy = RoundTrip(*g.book);
+  EXPECT_EQ(copy->current_sheet_index(), 1);
+  EXPECT_FALSE(copy->sheet(2)->Visible());
   // A date-time reads back as the number it is.
-  EXPECT_EQ(copy->Sheets(0)->Cells(0, 3)->GetFloat(), 45351.75);
-  const SharedString* rich = copy->Sheets(0)->Cells(1, 0)->GetSharedString();
+  EXPECT_EQ(copy->sheet(0)->cell(0, 3)->GetFloat(), 45351.75);
+  const SharedString* rich = copy->sheet(0)->cell(1, 0)->GetSharedString();
   ASSERT_TRUE(rich->is_formatted());
   ASSERT_EQ(rich->runs().size(), 2u);
   EXPECT_EQ(rich->runs()[1].start, 10);
@@ -298,40 +301,39 @@ TEST_F(XLSXRoundTripTest, ValuesFormulasAndNames) {
 
 TEST_F(XLSXRoundTripTest, LayoutLinksCommentsAndPrinting) {
   GeneratedWorkbook g;
-  SpreadSheetTableView* d = g.data;
+  Sheet* d = g.data;
   for (int32_t r = 0; r < 30; ++r) d->CreateCell(r, r % 5)->SetFloat(r);
-  d->Rows().GetOrCreateItem(3)->SetSize(40);
-  d->Rows().GetOrCreateItem(4)->SetVisible(false);
-  d->Rows().GetOrCreateItem(50)->SetSize(33);  // a row without cells
-  d->Columns().GetOrCreateItem(1)->SetSize(120);
-  d->Columns().GetOrCreateItem(2)->SetVisible(false);
-  d->Columns().GetOrCreateItem(3)->SetSize(10);
-  d->Columns().GetOrCreateItem(4)->SetSize(10);
-  d->Columns().GetOrCreateItem(20)->SetVisible(false);  // beyond the cells
-  d->Options().default_row_height = 24;
-  d->Options().default_column_width = 70;
-  d->Options().zoom_factor = 150;
-  d->Options().grid_lines = TriState::kFalse;
-  d->Options().zero_values = TriState::kFalse;
+  d->rows().GetOrCreateItem(3)->SetSize(40);
+  d->rows().GetOrCreateItem(4)->SetVisible(false);
+  d->rows().GetOrCreateItem(50)->SetSize(33);  // a row without cells
+  d->columns().GetOrCreateItem(1)->SetSize(120);
+  d->columns().GetOrCreateItem(2)->SetVisible(false);
+  d->columns().GetOrCreateItem(3)->SetSize(10);
+  d->columns().GetOrCreateItem(4)->SetSize(10);
+  d->columns().GetOrCreateItem(20)->SetVisible(false);  // beyond the cells
+  d->options().default_row_height = 24;
+  d->options().default_column_width = 70;
+  d->options().zoom_factor = 150;
+  d->options().grid_lines = TriState::kFalse;
+  d->options().zero_values = TriState::kFalse;
   d->FreezePanes(1, 0);
   d->SetProtected(true);
-  d->MergedCells().Add(CellArea::Of(6, 0, 8, 2));
-  d->MergedCells().Add(CellArea::Of(0, 40, 0, 45));
+  d->merged_areas().Add(CellArea::Of(6, 0, 8, 2));
+  d->merged_areas().Add(CellArea::Of(0, 40, 0, 45));
 
   d->CreateCell(31, 0)->SetString(u"web");
-  d->Hyperlinks().Add(31, 0)->SetValue(u"https://example.org/a?b=1&c=2");
-  SpreadSheetHyperlink* mail = d->Hyperlinks().Add(32, 0);
+  d->hyperlinks().Add(31, 0)->SetValue(u"https://example.org/a?b=1&c=2");
+  Hyperlink* mail = d->hyperlinks().Add(32, 0);
   mail->SetValue(u"mailto:anna@example.org?subject=Ciao");
   mail->SetDisplayText(u"scrivi");
-  SpreadSheetHyperlink* place = d->Hyperlinks().Add(CellArea::Of(1, 33, 2, 33));
+  Hyperlink* place = d->hyperlinks().Add(CellArea::Of(1, 33, 2, 33));
   place->SetValue(u"=Dati!C3");
   place->SetScreenTip(u"vai a C3");
 
-  SpreadSheetContainer* note = d->Containers().AddComment(d->CreateCell(10, 1));
+  DrawingObject* note = d->drawing_objects().AddComment(d->CreateCell(10, 1));
   note->author = u"Anna";
   note->SetText(u"Nota\nsu due righe");
-  SpreadSheetContainer* shown =
-      d->Containers().AddComment(d->CreateCell(12, 3));
+  DrawingObject* shown = d->drawing_objects().AddComment(d->CreateCell(12, 3));
   shown->author = u"Bruno";
   shown->SetText(u"visibile");
   shown->visible = true;
@@ -345,20 +347,20 @@ TEST_F(XLSXRoundTripTest, LayoutLinksCommentsAndPrinting) {
       0x01, 0x01, 0x00, 0x05, 0x18, 0xD8, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x49,
       0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   std::string png(reinterpret_cast<const char*>(kPng), sizeof kPng);
-  SpreadSheetContainer* picture = d->Containers().AddPicture(
+  DrawingObject* picture = d->drawing_objects().AddPicture(
       g.book->Images().Add(png, "png"), 15, 2, 64, 48);
   picture->name = u"Logo";
   picture->description = u"il logo";
-  SpreadSheetContainer* shape = d->Containers().Add(ContainerKind::kShape);
-  shape->SetAnchorType(catAbsolute);
+  DrawingObject* shape = d->drawing_objects().Add(ContainerKind::kShape);
+  shape->SetAnchorType(AnchorType::kAbsolute);
   shape->SetBounds({300, 200, 400, 260});
   shape->shape.type = ShapeType::kEllipse;
   shape->shape.fill_color = RgbColor(0, 128, 255);
   shape->shape.line_color = RgbColor(0, 0, 0);
   shape->shape.line_width = 2;
   shape->shape.line_style = 1;
-  SpreadSheetContainer* box = d->Containers().Add(ContainerKind::kTextBox);
-  box->SetAnchorType(catTwoCell);
+  DrawingObject* box = d->drawing_objects().Add(ContainerKind::kTextBox);
+  box->SetAnchorType(AnchorType::kTwoCell);
   box->SetBounds({100, 500, 260, 580});
   box->SetText(u"Prima riga\nSeconda riga");
   box->text_box.align_horz = 1;
@@ -366,51 +368,51 @@ TEST_F(XLSXRoundTripTest, LayoutLinksCommentsAndPrinting) {
   box->hyperlink = std::make_unique<HyperlinkData>();
   box->hyperlink->value = u"https://example.org/";
 
-  SpreadSheetTableViewOptionsPrint& p = d->OptionsPrint();
+  PrintOptions& p = d->print_options();
   p.header_footer.common_header.SetSection(0, u"Sinistra");
   p.header_footer.common_header.SetSection(1, u"&P di &N");
   p.header_footer.common_footer.SetSection(2, u"Destra && basta");
   p.header_footer.first_page_header.SetSection(1, u"Prima pagina");
   p.header_footer.even_pages_footer.SetSection(0, u"Pari");
-  p.header_footer.align_with_margins = bFalse;
-  p.header_footer.scale_with_document = bTrue;
+  p.header_footer.align_with_margins = TriState::kFalse;
+  p.header_footer.scale_with_document = TriState::kTrue;
   p.page.margins.Set(PrintMargins::kLeft, 0.5);
   p.page.margins.Set(PrintMargins::kTop, 1.25);
   p.page.margins.Set(PrintMargins::kRight, 0.5);
   p.page.margins.Set(PrintMargins::kBottom, 1);
   p.page.margins.Set(PrintMargins::kHeader, 0.3);
   p.page.margins.Set(PrintMargins::kFooter, 0.3);
-  p.page.orientation = oppoLandscape;
+  p.page.orientation = PageOrientation::kLandscape;
   p.page.paper.SetSizeId(9);
   p.page.SetScale(85);
   p.page.first_page_number = 3;
   p.pagination.row_breaks = {10, 25};
   p.pagination.column_breaks = {4};
-  p.printing.black_and_white = bTrue;
-  p.printing.draft = bFalse;
+  p.printing.black_and_white = TriState::kTrue;
+  p.printing.draft = TriState::kFalse;
   p.printing.copies = 2;
-  p.printing.horizontal_centered = bTrue;
-  p.printing.page_order = opppOverThenDown;
+  p.printing.horizontal_centered = TriState::kTrue;
+  p.printing.page_order = PageOrder::kOverThenDown;
   p.source.area.Set(CellArea::Of(0, 0, 4, 29));
-  p.source.error_indication = pseiNA;
-  p.source.grid_lines = bTrue;
-  p.source.headers = bFalse;
+  p.source.error_indication = PrintErrorIndication::kNA;
+  p.source.grid_lines = TriState::kTrue;
+  p.source.headers = TriState::kFalse;
 
-  SpreadSheetTableView* fit = g.book->AppendSheet(u"Adatta");
-  fit->OptionsPrint().page.SetFitToWidth(1);
-  fit->OptionsPrint().page.SetFitToHeight(0);
-  fit->OptionsPrint().page.paper.SetCustomSize(8.5, 14);
+  Sheet* fit = g.book->AppendSheet(u"Adatta");
+  fit->print_options().page.SetFitToWidth(1);
+  fit->print_options().page.SetFitToHeight(0);
+  fit->print_options().page.paper.SetCustomSize(8.5, 14);
   fit->FreezePanes(2, 3);
   RoundTrip(*g.book);
 }
 
 TEST_F(XLSXRoundTripTest, TheOtherDateSystemAndOptions) {
   GeneratedWorkbook g;
-  g.book->OptionsView().date_time_system = dts1904;
+  g.book->view_options().date_time_system = DateTimeSystem::k1904;
   g.book->OptionsViewChanged();
   g.data->CreateCell(0, 0)->SetDateTime(1000.5);
-  std::unique_ptr<SpreadSheet> copy = RoundTrip(*g.book);
-  EXPECT_EQ(copy->OptionsView().date_time_system, dts1904);
+  std::unique_ptr<Workbook> copy = RoundTrip(*g.book);
+  EXPECT_EQ(copy->view_options().date_time_system, DateTimeSystem::k1904);
 }
 
 }  // namespace

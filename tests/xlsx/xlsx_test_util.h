@@ -105,17 +105,17 @@ inline const XLSXFileFormat& Format() {
 }
 
 // Loads a package into a workbook (throws what the load throws).
-inline void Load(SpreadSheet& book, const std::string& package) {
+inline void Load(Workbook& book, const std::string& package) {
   book.LoadFromStream(Bytes(package), Format());
 }
 
-inline std::unique_ptr<SpreadSheet> Loaded(const std::string& package) {
-  auto book = std::make_unique<SpreadSheet>();
+inline std::unique_ptr<Workbook> Loaded(const std::string& package) {
+  auto book = std::make_unique<Workbook>();
   Load(*book, package);
   return book;
 }
 
-inline std::string Save(SpreadSheet& book) {
+inline std::string Save(Workbook& book) {
   MemoryOutputStream out;
   book.SaveToStream(out, Format());
   return std::string(out.bytes().begin(), out.bytes().end());

@@ -30,13 +30,13 @@ class XLSXWriterTest : public ::testing::Test {
  protected:
   XLSXWriterTest() : settings_(RegionalSettings::Italian()) {
     TranslateCoreTexts();
-    sheet = book.Sheets(0);
+    sheet = book.sheet(0);
   }
   // A formula in the file syntax.
-  void Formula(int32_t row, int32_t column, const std::u16string& text) {
-    SpreadSheetCell* cell = sheet->CreateCell(row, column);
-    auto f = std::make_unique<SpreadSheetFormula>(&book, cell);
-    SpreadSheetFormatSettings file;
+  void PutFormula(int32_t row, int32_t column, const std::u16string& text) {
+    Cell* cell = sheet->CreateCell(row, column);
+    auto f = std::make_unique<Formula>(&book, cell);
+    FormatSettings file;
     ParseFormulaText(u"=" + text, f.get(), file);
     ASSERT_FALSE(f->HasSyntaxError()) << ToUtf8(text);
     cell->SetFormula(f.release());
@@ -48,8 +48,8 @@ class XLSXWriterTest : public ::testing::Test {
     return text.find(piece) != std::string::npos;
   }
 
-  SpreadSheet book;
-  SpreadSheetTableView* sheet;
+  Workbook book;
+  Sheet* sheet;
 
  private:
   ScopedRegionalSettings settings_;
@@ -57,10 +57,10 @@ class XLSXWriterTest : public ::testing::Test {
 
 TEST_F(XLSXWriterTest, FormulaCellsCarryTheirValues) {
   sheet->CreateCell(0, 0)->SetFloat(2);
-  Formula(0, 1, u"A1*21");
-  Formula(0, 2, u"\"a\"&\"b\"");
-  Formula(0, 3, u"A1>1");
-  Formula(0, 4, u"1/0");
+  PutFormula(0, 1, u"A1*21");
+  PutFormula(0, 2, u"\"a\"&\"b\"");
+  PutFormula(0, 3, u"A1>1");
+  PutFormula(0, 4, u"1/0");
   std::string xml = Sheet1();
   EXPECT_TRUE(Has(xml, "<c r=\"B1\"><f>A1*21</f><v>42</v></c>")) << xml;
   EXPECT_TRUE(Has(xml,
@@ -74,7 +74,7 @@ TEST_F(XLSXWriterTest, FormulaCellsCarryTheirValues) {
 }
 
 TEST_F(XLSXWriterTest, NewerFunctionsCarryTheirPrefix) {
-  Formula(0, 0, u"STDEV.S(1,2,3)+IFNA(1,2)+STDEV(1,2)+ERROR.TYPE(#N/A)");
+  PutFormula(0, 0, u"STDEV.S(1,2,3)+IFNA(1,2)+STDEV(1,2)+ERROR.TYPE(#N/A)");
   std::string xml = Sheet1();
   EXPECT_TRUE(Has(xml,
                   "<f>_xlfn.STDEV.S(1,2,3)+_xlfn.IFNA(1,2)+STDEV(1,2)+"
@@ -87,8 +87,8 @@ TEST_F(XLSXWriterTest, NewerFunctionsCarryTheirPrefix) {
 TEST_F(XLSXWriterTest, FormulasWithSyntaxErrorsTravelAsText) {
   sheet->CreateCell(0, 0)->EnterText(u"=SOMMA(A1:A3", true);
   sheet->CreateCell(1, 0)->EnterText(u"= 1+ \"x", true);
-  ASSERT_NE(sheet->Cells(0, 0)->GetFormula(), nullptr);
-  ASSERT_TRUE(sheet->Cells(0, 0)->GetFormula()->HasSyntaxError());
+  ASSERT_NE(sheet->cell(0, 0)->GetFormula(), nullptr);
+  ASSERT_TRUE(sheet->cell(0, 0)->GetFormula()->HasSyntaxError());
   std::string package = Save(book);
   std::string xml = PartOf(package, "xl/worksheets/sheet1.xml");
   EXPECT_FALSE(Has(xml, "<f>")) << xml;
@@ -97,10 +97,10 @@ TEST_F(XLSXWriterTest, FormulasWithSyntaxErrorsTravelAsText) {
                   "</is></c>"))
       << xml;
   EXPECT_TRUE(Has(xml, "<t>=1+ \"x</t>")) << xml;
-  std::unique_ptr<SpreadSheet> back = xlsx_test::Loaded(package);
-  SpreadSheetCell* a1 = back->Sheets(0)->Cells(0, 0);
+  std::unique_ptr<Workbook> back = xlsx_test::Loaded(package);
+  Cell* a1 = back->sheet(0)->cell(0, 0);
   ASSERT_NE(a1, nullptr);
-  EXPECT_EQ(a1->ValueKind(), cvkString);
+  EXPECT_EQ(a1->ValueKind(), CellValueKind::kString);
   EXPECT_EQ(ToUtf8(a1->GetText()), "=SOMMA(A1:A3");
 }
 
@@ -112,8 +112,8 @@ TEST_F(XLSXWriterTest, AWorkbookInThe1904DateSystemSavesInIt) {
         xlsx_test::SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c>"
                             "<c r=\"B1\"><v>1.5</v></c></row>")}},
       {"Foglio1"}, "<workbookPr date1904=\"1\"/>");
-  std::unique_ptr<SpreadSheet> loaded = xlsx_test::Loaded(package);
-  loaded->Sheets(0)->CreateCell(0, 2)->EnterText(u"02/01/1904");
+  std::unique_ptr<Workbook> loaded = xlsx_test::Loaded(package);
+  loaded->sheet(0)->CreateCell(0, 2)->EnterText(u"02/01/1904");
   std::string saved = Save(*loaded);
   EXPECT_TRUE(
       Has(PartOf(saved, "xl/workbook.xml"), "<workbookPr date1904=\"1\"/>"))
@@ -122,9 +122,9 @@ TEST_F(XLSXWriterTest, AWorkbookInThe1904DateSystemSavesInIt) {
   EXPECT_TRUE(Has(xml, "<c r=\"A1\"><v>1</v></c>")) << xml;
   EXPECT_TRUE(Has(xml, "<v>1.5</v></c>")) << xml;
   EXPECT_TRUE(Has(xml, "r=\"C1\" s=\"1\"><v>1</v></c>")) << xml;
-  std::unique_ptr<SpreadSheet> back = xlsx_test::Loaded(saved);
-  EXPECT_EQ(back->date_system(), dts1904);
-  EXPECT_EQ(back->Sheets(0)->Cells(0, 2)->GetFloat(), 1);
+  std::unique_ptr<Workbook> back = xlsx_test::Loaded(saved);
+  EXPECT_EQ(back->date_system(), DateTimeSystem::k1904);
+  EXPECT_EQ(back->sheet(0)->cell(0, 2)->GetFloat(), 1);
   // And a workbook in the 1900 system says so.
   EXPECT_TRUE(Has(PartOf(Save(book), "xl/workbook.xml"),
                   "<workbookPr date1904=\"0\"/>"));
@@ -151,17 +151,17 @@ TEST_F(XLSXWriterTest, FormulasKeptAsWrittenSaveAsTheyWere) {
           cells[7] + cells[8] + "</row><row r=\"5\">" + cells[9] + "</row>";
   std::string package = xlsx_test::MakePackage(
       {{"xl/worksheets/sheet1.xml", xlsx_test::SheetXml(data)}});
-  std::unique_ptr<SpreadSheet> loaded = xlsx_test::Loaded(package);
+  std::unique_ptr<Workbook> loaded = xlsx_test::Loaded(package);
   std::string saved = Save(*loaded);
   std::string xml = PartOf(saved, "xl/worksheets/sheet1.xml");
   for (const std::string& cell : cells)
     EXPECT_TRUE(Has(xml, cell)) << cell << "\n" << xml;
   // Read back, they are kept again: a second save writes the same.
-  std::unique_ptr<SpreadSheet> back = xlsx_test::Loaded(saved);
+  std::unique_ptr<Workbook> back = xlsx_test::Loaded(saved);
   EXPECT_EQ(back->LoadWarnings().size(), 1u);
   EXPECT_EQ(PartOf(Save(*back), "xl/worksheets/sheet1.xml"), xml);
   // Once the user changes a master, its followers keep their values alone.
-  back->Sheets(0)->Cells(2, 0)->EnterText(u"7");
+  back->sheet(0)->cell(2, 0)->EnterText(u"7");
   xml = PartOf(Save(*back), "xl/worksheets/sheet1.xml");
   EXPECT_TRUE(Has(xml, "<c r=\"A4\"><v>2</v></c>")) << xml;
   EXPECT_TRUE(Has(xml, "<c r=\"A5\"><v>3</v></c>")) << xml;
@@ -217,16 +217,16 @@ TEST_F(XLSXWriterTest, TextsXmlCannotCarryAreEscaped) {
 }
 
 TEST_F(XLSXWriterTest, NumberFormatsByIdAndCode) {
-  SpreadSheetCell* a = sheet->CreateCell(0, 0);
+  Cell* a = sheet->CreateCell(0, 0);
   a->SetFloat(1);
   a->Style().DataFormat().SetFormatCode(u"0.000");
-  SpreadSheetCell* b = sheet->CreateCell(0, 1);
+  Cell* b = sheet->CreateCell(0, 1);
   b->SetFloat(1);
   b->Style().DataFormat().SetFormatCode(u"#,##0.0");
-  SpreadSheetCell* c = sheet->CreateCell(0, 2);
+  Cell* c = sheet->CreateCell(0, 2);
   c->SetFloat(1);
   c->Style().DataFormat().SetFormatCodeID(10);
-  SpreadSheetCell* d = sheet->CreateCell(0, 3);
+  Cell* d = sheet->CreateCell(0, 3);
   d->SetFloat(1);
   d->Style().DataFormat().SetFormatCodeID(7);  // regional currency
   std::string styles = PartOf(Save(book), "xl/styles.xml");
@@ -262,9 +262,9 @@ TEST_F(XLSXWriterTest, FrozenPanes) {
 }
 
 TEST_F(XLSXWriterTest, PrintAreasAreSheetScopedNames) {
-  book.AppendSheet(u"Q1-Q2")->OptionsPrint().source.area.Set(
+  book.AppendSheet(u"Q1-Q2")->print_options().source.area.Set(
       CellArea::Of(0, 0, 2, 9));
-  book.DefinedNames()->Add(u"Totale", u"=Foglio1!$A$1", nullptr);
+  book.defined_names()->Add(u"Totale", u"=Foglio1!$A$1", nullptr);
   std::string workbook = PartOf(Save(book), "xl/workbook.xml");
   EXPECT_TRUE(Has(workbook,
                   "<definedName name=\"Totale\">Foglio1!$A$1"
@@ -276,8 +276,8 @@ TEST_F(XLSXWriterTest, PrintAreasAreSheetScopedNames) {
 
 TEST_F(XLSXWriterTest, HyperlinksByKind) {
   sheet->CreateCell(0, 0)->SetString(u"web");
-  sheet->Hyperlinks().Add(0, 0)->SetValue(u"https://example.org/?a=1&b=2");
-  SpreadSheetHyperlink* place = sheet->Hyperlinks().Add(1, 0);
+  sheet->hyperlinks().Add(0, 0)->SetValue(u"https://example.org/?a=1&b=2");
+  Hyperlink* place = sheet->hyperlinks().Add(1, 0);
   place->SetValue(u"=Foglio1!C3");
   place->SetScreenTip(u"vai");
   std::string package = Save(book);

@@ -144,8 +144,8 @@ class ScannerMalformedTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ScannerMalformedTest, RefusedLikeExpat) {
   std::string doc = Document(GetParam().content);
-  EXPECT_THROW(Events(doc, false), SpreadSheetReaderError);
-  EXPECT_THROW(Events(doc, true), SpreadSheetReaderError);
+  EXPECT_THROW(Events(doc, false), ReaderError);
+  EXPECT_THROW(Events(doc, true), ReaderError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScannerMalformedTest,
@@ -169,23 +169,23 @@ TEST(ScannerTest, TagsWithManyAttributes) {
   for (int repeated : {3, 15, 16, 4999}) {
     std::string doc =
         Document(tag + " a" + std::to_string(repeated) + "=\"again\"/>");
-    EXPECT_THROW(Events(doc, false), SpreadSheetReaderError) << repeated;
-    EXPECT_THROW(Events(doc, true), SpreadSheetReaderError) << repeated;
+    EXPECT_THROW(Events(doc, false), ReaderError) << repeated;
+    EXPECT_THROW(Events(doc, true), ReaderError) << repeated;
   }
 }
 
 TEST(ScannerTest, DepthLimitHolds) {
   std::string doc = Document("<a><b><c><e/></c></b></a>");
   EXPECT_NO_THROW(Events(doc, true, 6));
-  EXPECT_THROW(Events(doc, false, 5), SpreadSheetReaderError);
-  EXPECT_THROW(Events(doc, true, 5), SpreadSheetReaderError);
+  EXPECT_THROW(Events(doc, false, 5), ReaderError);
+  EXPECT_THROW(Events(doc, true, 5), ReaderError);
 }
 
 TEST(ScannerTest, MessageNamesThePart) {
   try {
     Events(Document("<v>&nbsp;</v>"), true);
     FAIL();
-  } catch (const SpreadSheetReaderError& e) {
+  } catch (const ReaderError& e) {
     EXPECT_NE(std::string(e.what()).find("sheet1.xml"), std::string::npos);
   }
 }
@@ -223,8 +223,8 @@ TEST(ScannerTest, OtherEncodingsStayWithExpat) {
 
 TEST(ScannerTest, ContentAfterTheDocumentElementIsRefused) {
   std::string doc = "<root><d><c/></d></root><junk/>";
-  EXPECT_THROW(Events(doc, false), SpreadSheetReaderError);
-  EXPECT_THROW(Events(doc, true), SpreadSheetReaderError);
+  EXPECT_THROW(Events(doc, false), ReaderError);
+  EXPECT_THROW(Events(doc, true), ReaderError);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string ReadEntry(const ZIPStreamReader& zip, std::string_view name) {
 std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const SpreadSheetReaderError& e) {
+  } catch (const ReaderError& e) {
     return e.what();
   }
   return "";
@@ -506,7 +506,7 @@ TEST(ZIPReaderTest, EveryChangedByteIsFoundOrHarmless) {
           std::string content;
           try {
             zip.Open(entry).ReadAll(content);
-          } catch (const SpreadSheetReaderError&) {
+          } catch (const ReaderError&) {
             continue;
           }
           // What does come out is what was put in.
@@ -516,7 +516,7 @@ TEST(ZIPReaderTest, EveryChangedByteIsFoundOrHarmless) {
             }
           }
         }
-      } catch (const SpreadSheetReaderError&) {
+      } catch (const ReaderError&) {
       }
     }
   }

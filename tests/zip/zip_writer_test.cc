@@ -306,7 +306,7 @@ std::string WriterError(const std::function<void(ZIPStreamWriter&)>& action) {
   zip.Add("xl/workbook.xml", "w");
   try {
     action(zip);
-  } catch (const SpreadSheetError& e) {
+  } catch (const Error& e) {
     return e.what();
   }
   return "";
@@ -380,7 +380,7 @@ TEST(ZIPWriterTest, AtMost65535Entries) {
   try {
     zip.Add("one more", "", ZIPMethod::kStored);
     ADD_FAILURE() << "no error";
-  } catch (const SpreadSheetError& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "A ZIP archive cannot hold more than 65535 entries");
   }
   zip.Finish();

@@ -11,11 +11,10 @@ namespace {
 // The file syntax, printing the functions added after the format's first
 // edition with their "_xlfn." prefix, as the function table marks them (the
 // parser takes names with or without it).
-class XLSXFormatSettings : public SpreadSheetFormatSettings {
+class XLSXFormatSettings : public FormatSettings {
  public:
   std::u16string FunctionNameOf(ResourceId name_resource) const override {
-    std::u16string name =
-        SpreadSheetFormatSettings::FunctionNameOf(name_resource);
+    std::u16string name = FormatSettings::FunctionNameOf(name_resource);
     if (IsLaterEditionFunction(name)) name.insert(0, u"_xlfn.");
     return name;
   }
@@ -32,19 +31,18 @@ bool XLSXFileFormat::CanReadContent(std::span<const uint8_t> data) const {
          IsEncryptedXLSXPackage(data);
 }
 
-void XLSXFileFormat::Read(SpreadSheet& workbook,
+void XLSXFileFormat::Read(Workbook& workbook,
                           std::span<const uint8_t> data) const {
   ReadXLSX(workbook, data, limits_);
 }
 
-void XLSXFileFormat::Write(SpreadSheet& workbook, OutputStream& out) const {
+void XLSXFileFormat::Write(Workbook& workbook, OutputStream& out) const {
   XLSXWriterOptions options;
   options.template_format = template_;
   WriteXLSX(workbook, out, options);
 }
 
-std::unique_ptr<SpreadSheetFormatSettings>
-XLSXFileFormat::CreateFormatSettings() const {
+std::unique_ptr<FormatSettings> XLSXFileFormat::CreateFormatSettings() const {
   return std::make_unique<XLSXFormatSettings>();
 }
 

@@ -14,7 +14,7 @@
 
 namespace numira {
 
-class XLSXFileFormat : public SpreadSheetFileFormat {
+class XLSXFileFormat : public FileFormat {
  public:
   explicit XLSXFileFormat(bool template_format = false)
       : template_(template_format) {}
@@ -30,11 +30,9 @@ class XLSXFileFormat : public SpreadSheetFileFormat {
   bool CanReadContent(std::span<const uint8_t> data) const override;
   bool HasReader() const override { return true; }
   bool HasWriter() const override { return true; }
-  void Read(SpreadSheet& workbook,
-            std::span<const uint8_t> data) const override;
-  void Write(SpreadSheet& workbook, OutputStream& out) const override;
-  std::unique_ptr<SpreadSheetFormatSettings> CreateFormatSettings()
-      const override;
+  void Read(Workbook& workbook, std::span<const uint8_t> data) const override;
+  void Write(Workbook& workbook, OutputStream& out) const override;
+  std::unique_ptr<FormatSettings> CreateFormatSettings() const override;
 
   bool is_template() const { return template_; }
   // What a package may make the reader allocate.

@@ -98,9 +98,7 @@ const Relationship* Relationships::FirstOfKind(std::string_view kind) const {
 // --- The package
 // ---------------------------------------------------------------
 
-void ReaderError(std::u16string message) {
-  throw SpreadSheetReaderError(message);
-}
+void ThrowReaderError(std::u16string message) { throw ReaderError(message); }
 
 Package::Package(std::span<const uint8_t> data, const XLSXReaderLimits& limits)
     : limits_(limits), zip_(data, limits.zip) {
@@ -114,7 +112,7 @@ Package::Package(std::span<const uint8_t> data, const XLSXReaderLimits& limits)
 void Package::CountRead(const ZIPFileEntry& entry) const {
   read_ += entry.uncompressed_size;
   if (read_ > read_budget_) {
-    ReaderError(
+    ThrowReaderError(
         u"The package refers to its parts more often than a workbook can");
   }
 }
@@ -136,13 +134,14 @@ std::string Package::ReadPart(std::string_view name, uint64_t max_size) const {
   if (!name.empty() && name.front() == '.') name.remove_prefix(1);
   const ZIPFileEntry* entry = zip_.Find(name);
   if (entry == nullptr) {
-    ReaderError(Quoted(u"File \"%s\" cannot be found in the package", name));
+    ThrowReaderError(
+        Quoted(u"File \"%s\" cannot be found in the package", name));
   }
   if (entry->uncompressed_size > max_size) {
-    ReaderError(FromUtf8("The \"" + std::string(name) +
-                         "\" part is larger than " +
-                         std::to_string(max_size >> 20) +
-                         " MB, more than a workbook part may hold"));
+    ThrowReaderError(FromUtf8("The \"" + std::string(name) +
+                              "\" part is larger than " +
+                              std::to_string(max_size >> 20) +
+                              " MB, more than a workbook part may hold"));
   }
   CountRead(*entry);
   std::string bytes;
@@ -208,7 +207,7 @@ Relationships Package::ReadRelationships(std::string_view part_name) const {
 
 // --- Reader ------------------------------------------------------------------
 
-Reader::Reader(SpreadSheet& workbook, std::span<const uint8_t> data,
+Reader::Reader(Workbook& workbook, std::span<const uint8_t> data,
                const XLSXReaderLimits& limits)
     : book_(workbook), data_(data), limits_(limits), package_(data, limits) {}
 
@@ -343,7 +342,7 @@ void Reader::ReadWorkbook(std::string_view part_name) {
     }
     int here = position++;
     if (!EqualsIgnoreCase(r->kind, "worksheet") || r->external) return;
-    if (static_cast<uint64_t>(book_.SheetCount()) >= limits_.max_sheets) {
+    if (static_cast<uint64_t>(book_.sheet_count()) >= limits_.max_sheets) {
       Error(FromUtf8("The workbook holds more than " +
                      std::to_string(limits_.max_sheets) +
                      " sheets, more than can be loaded"));
@@ -352,7 +351,7 @@ void Reader::ReadWorkbook(std::string_view part_name) {
     if (!name.empty() && book_.FindSheet(name.substr(0, 31)) != nullptr) {
       Error(FormatText(u"The sheet name \"%s\" is used twice", name));
     }
-    SpreadSheetTableView* sheet = book_.AppendSheet(name);
+    Sheet* sheet = book_.AppendSheet(name);
     std::string_view state = StringAttribute(node, "state");
     if (EqualsIgnoreCase(state, "hidden") ||
         EqualsIgnoreCase(state, "veryHidden")) {
@@ -370,9 +369,9 @@ void Reader::ReadWorkbook(std::string_view part_name) {
   pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView");
   if (view) {
     book_.SetCurrentSheetIndex(static_cast<int>(std::clamp<int64_t>(
-        IntAttribute(view, "activeTab", book_.CurrentSheetIndex()), 0,
-        std::max(0, book_.SheetCount() - 1))));
-    SpreadSheetOptionsView& options = book_.OptionsView();
+        IntAttribute(view, "activeTab", book_.current_sheet_index()), 0,
+        std::max(0, book_.sheet_count() - 1))));
+    ViewOptions& options = book_.view_options();
     options.horizontal_scroll_bar =
         BoolAttribute(view, "showHorizontalScroll", true);
     options.vertical_scroll_bar =
@@ -381,8 +380,8 @@ void Reader::ReadWorkbook(std::string_view part_name) {
 }
 
 void Reader::ReadWorkbookProperties(pugi::xml_node root) {
-  SpreadSheetOptionsBehavior& behavior = book_.OptionsBehavior();
-  SpreadSheetOptionsView& view = book_.OptionsView();
+  BehaviorOptions& behavior = book_.behavior_options();
+  ViewOptions& view = book_.view_options();
   pugi::xml_node calc = Child(root, "calcPr");
   behavior.iterative_calculation_max_count = static_cast<int32_t>(
       std::clamp<int64_t>(IntAttribute(calc, "iterateCount", 100), 1, 32767));
@@ -390,8 +389,9 @@ void Reader::ReadWorkbookProperties(pugi::xml_node root) {
   view.r1c1_reference =
       EqualsIgnoreCase(StringAttribute(calc, "refMode"), "R1C1");
   view.date_time_system =
-      BoolAttribute(Child(root, "workbookPr"), "date1904", false) ? dts1904
-                                                                  : dts1900;
+      BoolAttribute(Child(root, "workbookPr"), "date1904", false)
+          ? DateTimeSystem::k1904
+          : DateTimeSystem::k1900;
   // Password hashes have no home in the workbook yet; the structure lock
   // does.
   pugi::xml_node protection = Child(root, "workbookProtection");
@@ -400,13 +400,13 @@ void Reader::ReadWorkbookProperties(pugi::xml_node root) {
 }
 
 void Reader::ReadDefinedNames(pugi::xml_node root) {
-  SpreadSheetDefinedNames* names = book_.DefinedNames();
+  DefinedNames* names = book_.defined_names();
   uint64_t count = 0;
   ForEachChild(
       Child(root, "definedNames"), "definedName", [&](pugi::xml_node node) {
         if (++count > limits_.max_defined_names)
           Error(u"The workbook holds more names than can be loaded");
-        SpreadSheetTableView* scope = nullptr;
+        Sheet* scope = nullptr;
         if (const char* id = Attribute(node, "localSheetId")) {
           auto it = sheets_by_position_.find(std::string(TrimSpaces(id)));
           if (it == sheets_by_position_.end()) {
@@ -420,7 +420,7 @@ void Reader::ReadDefinedNames(pugi::xml_node root) {
         if (EqualsIgnoreCase(name, "_xlnm.Print_Area")) {
           CellArea area = PrintAreaOf(text);
           if (scope && area.IsValid())
-            scope->OptionsPrint().source.area.Set(area);
+            scope->print_options().source.area.Set(area);
           return;
         }
         if (name.empty()) return;
@@ -437,29 +437,28 @@ void Reader::ApplyPendingHyperlinks() {
 }
 
 void Reader::ParseFormulas() {
-  const SpreadSheetFormatSettings& settings = book_.FormatSettings();
+  const FormatSettings& settings = book_.format_settings();
   // Shared formulas' masters by sheet and index (each sheet numbers its own
   // groups from 0), found through their cells: a damaged file may give a
   // cell twice, and its later formula replaces (and frees) the earlier one.
-  std::map<std::pair<const SpreadSheetTableView*, int64_t>, SpreadSheetCell*>
-      masters;
+  std::map<std::pair<const Sheet*, int64_t>, Cell*> masters;
   // The last formula read in each column of the current sheet: a formula
   // below it whose text is its text moved is copied, not parsed again.
   struct ColumnModel {
-    const SpreadSheetFormula* formula = nullptr;
+    const Formula* formula = nullptr;
     std::u16string text;
     std::vector<RowMention> rows;
     int32_t row = 0;
   };
   std::vector<ColumnModel> models;
-  const SpreadSheetTableView* models_sheet = nullptr;
+  const Sheet* models_sheet = nullptr;
   std::vector<RowMention> rows;
-  std::vector<SpreadSheetCell*> covered;  // by array formulas
+  std::vector<Cell*> covered;  // by array formulas
   // Each pending formula is dropped once read: the formulas take the memory
   // it leaves.
   for (; !formulas_.empty(); formulas_.pop_front()) {
     PendingFormula& p = formulas_.front();
-    SpreadSheetCell* cell = p.cell;
+    Cell* cell = p.cell;
     std::u16string& text = p.text;
     int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
     if (cell->sheet() != models_sheet) {
@@ -497,12 +496,12 @@ void Reader::ParseFormulas() {
     bool with_sign = text.starts_with(u'=');
     if (!with_sign) text.insert(0, 1, u'=');
     bool rows_known = !p.array && FindRowMentions(text, &rows);
-    SpreadSheetFormula* raw;
+    Formula* raw;
     if (rows_known && model.formula &&
         IsMovedText(model.text, model.rows, text, rows, row - model.row)) {
       raw = CloneFormulaFor(model.formula, cell, false);
     } else {
-      auto formula = std::make_unique<SpreadSheetFormula>(&book_, cell);
+      auto formula = std::make_unique<Formula>(&book_, cell);
       ParseFormulaText(text, formula.get(), settings);
       if (formula->HasSyntaxError()) {
         if (!with_sign) text.erase(0, 1);
@@ -528,7 +527,7 @@ void Reader::ParseFormulas() {
                                    row + p.ref.Height() - 1)
                           .Clamped();
       raw->SetArrayArea(area.Width(), area.Height());
-      cell->sheet()->ForEachCellFast(area, [&](SpreadSheetCell* other) {
+      cell->sheet()->ForEachCellFast(area, [&](Cell* other) {
         if (other != cell) covered.push_back(other);
       });
     }
@@ -540,7 +539,7 @@ void Reader::ParseFormulas() {
   for (const SharedFollower& f : followers_) {
     auto it = masters.find({f.cell->sheet(), f.shared_index});
     if (it == masters.end()) continue;  // keeps its cached value
-    const SpreadSheetFormula* master = it->second->GetFormula();
+    const Formula* master = it->second->GetFormula();
     if (master == nullptr || f.cell == it->second) continue;
     if (master->as_written()) {
       // The master could not be read, nor can its followers: they stay as
@@ -561,7 +560,7 @@ void Reader::ParseFormulas() {
   // the calculation finds it superseded.
   std::sort(covered.begin(), covered.end());
   covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
-  for (SpreadSheetCell* other : covered) {
+  for (Cell* other : covered) {
     if (other->GetFormula() != nullptr) continue;
     if (other->style_id() == 0 && !other->IsAnchored()) {
       other->sheet()->FreeCell(other);
@@ -571,9 +570,9 @@ void Reader::ParseFormulas() {
   }
 }
 
-void Reader::KeepAsWritten(SpreadSheetCell* cell, std::u16string text,
+void Reader::KeepAsWritten(Cell* cell, std::u16string text,
                            FormulaAsWritten as_written) {
-  auto formula = std::make_unique<SpreadSheetFormula>(&book_, cell);
+  auto formula = std::make_unique<Formula>(&book_, cell);
   formula->KeepAsWritten(std::move(text), std::move(as_written));
   cell->SetFormula(formula.release());
   kept_formulas_.push_back(cell);
@@ -582,8 +581,8 @@ void Reader::KeepAsWritten(SpreadSheetCell* cell, std::u16string text,
 void Reader::WarnOfKeptFormulas() {
   if (kept_formulas_.empty()) return;
   // Named in the workbook's order: sheet, row, column.
-  std::unordered_map<const SpreadSheetTableView*, int> sheet_index;
-  for (int i = 0; i < book_.SheetCount(); ++i) sheet_index[book_.Sheets(i)] = i;
+  std::unordered_map<const Sheet*, int> sheet_index;
+  for (int i = 0; i < book_.sheet_count(); ++i) sheet_index[book_.sheet(i)] = i;
   struct Place {
     int sheet;
     int32_t row, column;
@@ -591,9 +590,9 @@ void Reader::WarnOfKeptFormulas() {
   };
   std::vector<Place> places;
   places.reserve(kept_formulas_.size());
-  for (const SpreadSheetCell* cell : kept_formulas_) {
+  for (const Cell* cell : kept_formulas_) {
     // A damaged file may give a cell again, with a formula that reads.
-    const SpreadSheetFormula* f = cell->GetFormula();
+    const Formula* f = cell->GetFormula();
     if (f == nullptr || f->as_written() == nullptr) continue;
     places.push_back(
         {sheet_index[cell->sheet()], cell->RowIndex(), cell->ColumnIndex()});
@@ -607,7 +606,7 @@ void Reader::WarnOfKeptFormulas() {
   std::u16string cells;
   for (size_t i = 0; i < places.size() && i < kNamed; ++i) {
     if (i > 0) cells += u", ";
-    cells += SheetNameText(book_.Sheets(places[i].sheet)) + u"!" +
+    cells += SheetNameText(book_.sheet(places[i].sheet)) + u"!" +
              FromUtf8(CellReferenceText(places[i].row, places[i].column));
   }
   if (places.size() > kNamed) {
@@ -667,7 +666,7 @@ bool IsXLSXDocument(std::span<const uint8_t> data) {
   return InspectXLSXContent(data) == XLSXContent::kWorkbook;
 }
 
-void ReadXLSX(SpreadSheet& workbook, std::span<const uint8_t> data,
+void ReadXLSX(Workbook& workbook, std::span<const uint8_t> data,
               const XLSXReaderLimits& limits) {
   xlsx::Reader reader(workbook, data, limits);
   reader.Read();

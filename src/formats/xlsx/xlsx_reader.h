@@ -3,7 +3,7 @@
 // styles, shared strings, workbook properties, sheets, defined names; sheet
 // data and shared strings stream from inflate through a SAX parser; formulas
 // are parsed once every sheet and name exists. Broken or hostile packages
-// raise SpreadSheetReaderError with a message saying what is wrong; the
+// raise ReaderError with a message saying what is wrong; the
 // limits below bound what a package can make the reader allocate.
 #ifndef NUMIRA_FORMATS_XLSX_XLSX_READER_H_
 #define NUMIRA_FORMATS_XLSX_XLSX_READER_H_
@@ -15,7 +15,7 @@
 
 namespace numira {
 
-class SpreadSheet;
+class Workbook;
 
 // The memory a load may take unless told otherwise: the number of megabytes
 // in the environment variable NUMIRA_LOAD_MEMORY_MB when it holds one, else
@@ -69,8 +69,8 @@ XLSXContent InspectXLSXContent(std::span<const uint8_t> data);
 bool IsEncryptedXLSXPackage(std::span<const uint8_t> data);
 
 // Reads the package in data into workbook, which is freshly reset (no
-// sheets) and loading (SpreadSheet::LoadFromStream prepares it).
-void ReadXLSX(SpreadSheet& workbook, std::span<const uint8_t> data,
+// sheets) and loading (Workbook::LoadFromStream prepares it).
+void ReadXLSX(Workbook& workbook, std::span<const uint8_t> data,
               const XLSXReaderLimits& limits = XLSXReaderLimits());
 
 }  // namespace numira

@@ -94,11 +94,10 @@ namespace {
 // A container placed between two cell corners (with pixel offsets),
 // anchored as type says. Only the anchoring creates cells: two cells for a
 // two-cell anchor, the top-left one for a one-cell anchor, none otherwise.
-void PlaceBetween(SpreadSheetTableView* sheet, SpreadSheetContainer* c,
-                  ContainerAnchorType type, int32_t row1, int32_t column1,
-                  int32_t dx1, int32_t dy1, int32_t row2, int32_t column2,
-                  int32_t dx2, int32_t dy2) {
-  if (type == catTwoCell) {
+void PlaceBetween(Sheet* sheet, DrawingObject* c, AnchorType type, int32_t row1,
+                  int32_t column1, int32_t dx1, int32_t dy1, int32_t row2,
+                  int32_t column2, int32_t dx2, int32_t dy2) {
+  if (type == AnchorType::kTwoCell) {
     ContainerAnchorPoint p1, p2;
     p1.cell = sheet->CreateCell(row1, column1);
     p1.offset_x = dx1;
@@ -106,7 +105,7 @@ void PlaceBetween(SpreadSheetTableView* sheet, SpreadSheetContainer* c,
     p2.cell = sheet->CreateCell(row2, column2);
     p2.offset_x = dx2;
     p2.offset_y = dy2;
-    c->SetAnchorType(catTwoCell);
+    c->SetAnchorType(AnchorType::kTwoCell);
     c->SetAnchor1(p1);
     c->SetAnchor2(p2);
     return;
@@ -114,12 +113,12 @@ void PlaceBetween(SpreadSheetTableView* sheet, SpreadSheetContainer* c,
   // The corners as the model measures them: an offset counts on an axis
   // where the cell has a size.
   auto x = [&](int32_t column, int32_t dx) {
-    return sheet->Columns().GetPosition(column) +
-           (sheet->Columns().GetItemSize(column) > 0 ? dx : 0);
+    return sheet->columns().GetPosition(column) +
+           (sheet->columns().GetItemSize(column) > 0 ? dx : 0);
   };
   auto y = [&](int32_t row, int32_t dy) {
-    return sheet->Rows().GetPosition(row) +
-           (sheet->Rows().GetItemSize(row) > 0 ? dy : 0);
+    return sheet->rows().GetPosition(row) +
+           (sheet->rows().GetItemSize(row) > 0 ? dy : 0);
   };
   PixelRect bounds{x(column1, dx1), y(row1, dy1), x(column2, dx2),
                    y(row2, dy2)};
@@ -170,8 +169,7 @@ SharedString* Reader::ReadRichText(pugi::xml_node node) {
 
 // --- Comments ----------------------------------------------------------------
 
-void Reader::ReadComments(SpreadSheetTableView* sheet,
-                          std::string_view part_name,
+void Reader::ReadComments(Sheet* sheet, std::string_view part_name,
                           std::string_view vml_part) {
   if (!PartExists(part_name)) return;
   XMLDocument doc;
@@ -180,7 +178,7 @@ void Reader::ReadComments(SpreadSheetTableView* sheet,
   ForEachChild(Child(doc.root(), "authors"), "author", [&](pugi::xml_node a) {
     authors.push_back(CutText(FromUtf8(Text(a))));
   });
-  SpreadSheetContainers& containers = sheet->Containers();
+  DrawingObjects& containers = sheet->drawing_objects();
   ForEachChild(
       Child(doc.root(), "commentList"), "comment", [&](pugi::xml_node c) {
         int32_t row, column;
@@ -189,8 +187,8 @@ void Reader::ReadComments(SpreadSheetTableView* sheet,
           return;
         }
         CountDrawingObject();
-        SpreadSheetCell* cell = sheet->CreateCell(row, column);
-        SpreadSheetContainer* box = containers.AddComment(cell);
+        Cell* cell = sheet->CreateCell(row, column);
+        DrawingObject* box = containers.AddComment(cell);
         int64_t author = IntAttribute(c, "authorId", -1);
         box->author =
             author >= 0 && static_cast<uint64_t>(author) < authors.size()
@@ -208,7 +206,7 @@ void Reader::ReadComments(SpreadSheetTableView* sheet,
   XMLDocument vml;
   try {
     LoadTree(vml_part, vml);
-  } catch (const SpreadSheetReaderError& e) {
+  } catch (const ReaderError& e) {
     Warning(e.message());
     return;
   }
@@ -227,8 +225,8 @@ void Reader::ReadComments(SpreadSheetTableView* sheet,
         *column > kMaxColumn) {
       continue;
     }
-    SpreadSheetContainer* box = containers.CommentOf(
-        static_cast<int32_t>(*row), static_cast<int32_t>(*column));
+    DrawingObject* box = containers.CommentOf(static_cast<int32_t>(*row),
+                                              static_cast<int32_t>(*column));
     if (box == nullptr) continue;
     box->BeginChanging();
     if (const char* fill = Attribute(shape, "fillcolor")) {
@@ -283,9 +281,9 @@ void Reader::ReadComments(SpreadSheetTableView* sheet,
     };
     bool move = with_cells("MoveWithCells");
     bool size = with_cells("SizeWithCells");
-    ContainerAnchorType type = move && size ? catTwoCell
-                               : move       ? catOneCell
-                                            : catAbsolute;
+    AnchorType type = move && size ? AnchorType::kTwoCell
+                      : move       ? AnchorType::kOneCell
+                                   : AnchorType::kAbsolute;
     std::string anchor = Text(Child(data, "Anchor"));
     int64_t n[8];
     int count = 0;
@@ -371,14 +369,13 @@ struct DrawingColors {
 
 }  // namespace
 
-void Reader::ReadDrawing(SpreadSheetTableView* sheet,
-                         std::string_view part_name) {
+void Reader::ReadDrawing(Sheet* sheet, std::string_view part_name) {
   if (!PartExists(part_name)) return;
   XMLDocument doc;
   LoadTree(part_name, doc);
   Relationships rels = ReadRelationships(part_name);
   DrawingColors colors{*this};
-  SpreadSheetContainers& containers = sheet->Containers();
+  DrawingObjects& containers = sheet->drawing_objects();
 
   auto anchor_point = [&](pugi::xml_node node) {
     Marker m = ReadMarker(node);
@@ -423,7 +420,7 @@ void Reader::ReadDrawing(SpreadSheetTableView* sheet,
                              ImageType(r->target));
     }
     CountDrawingObject();
-    SpreadSheetContainer* c = containers.Add(container_kind);
+    DrawingObject* c = containers.Add(container_kind);
     c->BeginChanging();
     if (image) c->SetImage(image);
 
@@ -436,7 +433,7 @@ void Reader::ReadDrawing(SpreadSheetTableView* sheet,
       p1.offset_y = EmuToPixels(IntAttribute(pos, "y", 0));
       p2.offset_x = EmuToPixels(IntAttribute(ext, "cx", 0));
       p2.offset_y = EmuToPixels(IntAttribute(ext, "cy", 0));
-      c->SetAnchorType(catAbsolute);
+      c->SetAnchorType(AnchorType::kAbsolute);
       c->SetAnchor1(p1);
       c->SetAnchor2(p2);
     } else if (one) {
@@ -444,15 +441,15 @@ void Reader::ReadDrawing(SpreadSheetTableView* sheet,
       ContainerAnchorPoint p2;
       p2.offset_x = EmuToPixels(IntAttribute(ext, "cx", 0));
       p2.offset_y = EmuToPixels(IntAttribute(ext, "cy", 0));
-      c->SetAnchorType(catOneCell);
+      c->SetAnchorType(AnchorType::kOneCell);
       c->SetAnchor1(anchor_point(Child(anchor, "from")));
       c->SetAnchor2(p2);
     } else {
       std::string_view edit_as = StringAttribute(anchor, "editAs");
-      ContainerAnchorType type =
-          EqualsIgnoreCase(edit_as, "oneCell")    ? catOneCell
-          : EqualsIgnoreCase(edit_as, "absolute") ? catAbsolute
-                                                  : catTwoCell;
+      AnchorType type =
+          EqualsIgnoreCase(edit_as, "oneCell")    ? AnchorType::kOneCell
+          : EqualsIgnoreCase(edit_as, "absolute") ? AnchorType::kAbsolute
+                                                  : AnchorType::kTwoCell;
       Marker from = ReadMarker(Child(anchor, "from"));
       Marker to = ReadMarker(Child(anchor, "to"));
       PlaceBetween(sheet, c, type, from.row, from.column, from.dx, from.dy,
@@ -478,12 +475,11 @@ void Reader::ReadDrawing(SpreadSheetTableView* sheet,
       pugi::xml_node locks = Child(Child(nv, "cNvPicPr"), "picLocks");
       c->restrictions = 0;
       if (BoolAttribute(locks, "noChangeAspect", false))
-        c->restrictions |= crNoChangeAspectRatio;
-      if (BoolAttribute(locks, "noMove", false)) c->restrictions |= crNoMove;
-      if (BoolAttribute(locks, "noResize", false))
-        c->restrictions |= crNoResize;
-      if (BoolAttribute(locks, "noRot", false)) c->restrictions |= crNoRotation;
-      if (BoolAttribute(locks, "noCrop", false)) c->restrictions |= crNoCrop;
+        c->restrictions |= kNoChangeAspectRatio;
+      if (BoolAttribute(locks, "noMove", false)) c->restrictions |= kNoMove;
+      if (BoolAttribute(locks, "noResize", false)) c->restrictions |= kNoResize;
+      if (BoolAttribute(locks, "noRot", false)) c->restrictions |= kNoRotation;
+      if (BoolAttribute(locks, "noCrop", false)) c->restrictions |= kNoCrop;
       if (pugi::xml_node crop = Child(blip_fill, "srcRect")) {
         c->crop[0] = static_cast<int32_t>(IntAttribute(crop, "l", 0));
         c->crop[1] = static_cast<int32_t>(IntAttribute(crop, "t", 0));

@@ -27,11 +27,11 @@
 namespace numira {
 
 class SharedString;
-class SpreadSheet;
-class SpreadSheetCell;
-class SpreadSheetContainer;
-class SpreadSheetHyperlink;
-class SpreadSheetTableView;
+class Workbook;
+class Cell;
+class DrawingObject;
+class Hyperlink;
+class Sheet;
 struct FormattedRun;
 struct FormulaAsWritten;
 
@@ -108,7 +108,7 @@ struct XfRecord {
 
 // A formula cell waiting for every sheet and name to exist.
 struct PendingFormula {
-  SpreadSheetCell* cell;
+  Cell* cell;
   std::u16string text;  // whole, as the file wrote it
   CellArea ref;
   bool array = false;
@@ -122,12 +122,12 @@ struct PendingFormula {
 // A cell that takes a shared formula's master moved to its place: the
 // master of that index on the cell's own sheet.
 struct SharedFollower {
-  SpreadSheetCell* cell;
+  Cell* cell;
   int64_t shared_index;
 };
 
 struct PendingHyperlink {
-  SpreadSheetHyperlink* link;
+  Hyperlink* link;
   std::u16string target;
   std::u16string location;  // inside the target document, when it has one
 };
@@ -163,7 +163,7 @@ class Package {
   mutable uint64_t read_ = 0;
 };
 
-[[noreturn]] void ReaderError(std::u16string message);
+[[noreturn]] void ThrowReaderError(std::u16string message);
 
 // What the model takes for each thing a load makes, as loads count it
 // against their memory budget: a cell (24 bytes, its slot in its row and
@@ -176,14 +176,14 @@ inline constexpr uint64_t kStringBytes = 96;
 
 class Reader {
  public:
-  Reader(SpreadSheet& workbook, std::span<const uint8_t> data,
+  Reader(Workbook& workbook, std::span<const uint8_t> data,
          const XLSXReaderLimits& limits);
   ~Reader();
 
   void Read();
 
   // --- Package (xlsx_reader.cc) ---
-  SpreadSheet& workbook() { return book_; }
+  Workbook& workbook() { return book_; }
   const XLSXReaderLimits& limits() const { return limits_; }
   const Package& package() const { return package_; }
   bool PartExists(std::string_view name) const {
@@ -199,7 +199,7 @@ class Reader {
     return package_.ReadRelationships(part_name);
   }
   [[noreturn]] void Error(std::u16string message) const {
-    ReaderError(std::move(message));
+    ThrowReaderError(std::move(message));
   }
   void Warning(std::u16string_view message);
   const std::vector<std::u16string>& warnings() const { return warnings_; }
@@ -247,16 +247,16 @@ class Reader {
   // Interns a plain or formatted text, holding a reference for the load.
   SharedString* InternString(std::u16string text,
                              std::vector<FormattedRun> runs, bool formatted);
-  void ReadWorksheet(SpreadSheetTableView* sheet, std::string_view part_name);
+  void ReadWorksheet(Sheet* sheet, std::string_view part_name);
   std::deque<PendingFormula>& pending_formulas() { return formulas_; }
   std::vector<SharedFollower>& shared_followers() { return followers_; }
   std::vector<PendingHyperlink>& pending_hyperlinks() { return hyperlinks_; }
   std::u16string CutText(std::u16string text) const;
 
   // --- Drawings and comments (xlsx_reader_drawing.cc) ---
-  void ReadComments(SpreadSheetTableView* sheet, std::string_view part_name,
+  void ReadComments(Sheet* sheet, std::string_view part_name,
                     std::string_view vml_part);
-  void ReadDrawing(SpreadSheetTableView* sheet, std::string_view part_name);
+  void ReadDrawing(Sheet* sheet, std::string_view part_name);
   // Rich text of a string item (si, is, a comment's text) from a tree.
   SharedString* ReadRichText(pugi::xml_node node);
 
@@ -268,7 +268,7 @@ class Reader {
   void ParseFormulas();
   // Gives the cell a formula kept as written (text and cached value as the
   // file has them) and names it in the load's warning.
-  void KeepAsWritten(SpreadSheetCell* cell, std::u16string text,
+  void KeepAsWritten(Cell* cell, std::u16string text,
                      FormulaAsWritten as_written);
   void WarnOfKeptFormulas();
 
@@ -285,7 +285,7 @@ class Reader {
   static void ApplyProtection(CellStyleHandle& h, pugi::xml_node protection);
   FormatHandle* NumberFormat(int64_t id);
 
-  SpreadSheet& book_;
+  Workbook& book_;
   std::span<const uint8_t> data_;
   XLSXReaderLimits limits_;
   Package package_;
@@ -307,12 +307,12 @@ class Reader {
   std::vector<SharedString*> held_strings_;  // one reference each
 
   // Sheets by the position of their sheet element, for localSheetId.
-  std::map<std::string, SpreadSheetTableView*> sheets_by_position_;
+  std::map<std::string, Sheet*> sheets_by_position_;
   // A deque: a sheet may hold a million formulas, and a growing vector
   // would copy them and touch twice the memory.
   std::deque<PendingFormula> formulas_;
   std::vector<SharedFollower> followers_;
-  std::vector<SpreadSheetCell*> kept_formulas_;  // kept as written
+  std::vector<Cell*> kept_formulas_;  // kept as written
   std::vector<PendingHyperlink> hyperlinks_;
 
   [[noreturn]] void MemoryError(uint64_t needed) const;

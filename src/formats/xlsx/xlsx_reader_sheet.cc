@@ -82,9 +82,9 @@ bool BooleanCellValue(std::string_view text) {
   return ParseBoolean(text);
 }
 
-DefaultBoolean ThreeState(const Attrs& a, std::string_view name) {
-  if (!a.Has(name)) return bDefault;
-  return a.Bool(name, false) ? bTrue : bFalse;
+TriState ThreeState(const Attrs& a, std::string_view name) {
+  if (!a.Has(name)) return TriState::kDefault;
+  return a.Bool(name, false) ? TriState::kTrue : TriState::kFalse;
 }
 
 TriState ViewState(const Attrs& a, std::string_view name, TriState current) {
@@ -257,8 +257,8 @@ class SharedStringsHandler : public XMLStreamHandler {
 
 class WorksheetHandler : public XMLStreamHandler {
  public:
-  WorksheetHandler(Reader& reader, XMLStreamParser& parser,
-                   SpreadSheetTableView* sheet, const Relationships& rels)
+  WorksheetHandler(Reader& reader, XMLStreamParser& parser, Sheet* sheet,
+                   const Relationships& rels)
       : reader_(reader), parser_(parser), sheet_(sheet), rels_(rels) {}
 
   void StartElement(std::string_view name, const char** attributes) override;
@@ -282,9 +282,8 @@ class WorksheetHandler : public XMLStreamHandler {
   // The value a formula cell's v (or is) caches, read leniently: it only
   // matters when the formula cannot be read.
   Variant CachedValue() const;
-  void SetCellStyle(SpreadSheetCell* cell, CellStyleHandle* style) {
-    if (style->id() != cell->style_id())
-      SpreadSheetCellStyle(cell).SetHandle(style);
+  void SetCellStyle(Cell* cell, CellStyleHandle* style) {
+    if (style->id() != cell->style_id()) CellStyle(cell).SetHandle(style);
   }
   // Whether the cell read holds nothing but its style.
   bool HoldsOnlyItsStyle() const;
@@ -305,7 +304,7 @@ class WorksheetHandler : public XMLStreamHandler {
 
   Reader& reader_;
   XMLStreamParser& parser_;
-  SpreadSheetTableView* sheet_;
+  Sheet* sheet_;
   const Relationships& rels_;
 
   // Where the stream stands.
@@ -392,7 +391,7 @@ void WorksheetHandler::StartElement(std::string_view name,
     if (EqualsIgnoreCase(local, "sheetData")) {
       in_sheet_data_ = true;
     } else if (EqualsIgnoreCase(local, "sheetFormatPr")) {
-      SpreadSheetTableViewOptions& options = sheet_->Options();
+      SheetOptions& options = sheet_->options();
       if (a.Has("defaultColWidth")) {
         double chars = std::clamp(a.Number("defaultColWidth", 8), 0.0, 255.0);
         options.default_column_width = reader_.widths().CharsToPixels(chars);
@@ -417,13 +416,13 @@ void WorksheetHandler::StartElement(std::string_view name,
     } else if (EqualsIgnoreCase(local, "sheetProtection")) {
       sheet_->SetProtected(a.Bool("sheet", false));
     } else if (EqualsIgnoreCase(local, "printOptions")) {
-      SpreadSheetTableViewOptionsPrint& print = sheet_->OptionsPrint();
+      PrintOptions& print = sheet_->print_options();
       print.printing.horizontal_centered = ThreeState(a, "horizontalCentered");
       print.printing.vertical_centered = ThreeState(a, "verticalCentered");
       print.source.headers = ThreeState(a, "headings");
       print.source.grid_lines = ThreeState(a, "gridLines");
     } else if (EqualsIgnoreCase(local, "pageMargins")) {
-      PrintMargins& m = sheet_->OptionsPrint().page.margins;
+      PrintMargins& m = sheet_->print_options().page.margins;
       m.Set(PrintMargins::kLeft, a.Number("left", 0));
       m.Set(PrintMargins::kTop, a.Number("top", 0));
       m.Set(PrintMargins::kRight, a.Number("right", 0));
@@ -433,7 +432,7 @@ void WorksheetHandler::StartElement(std::string_view name,
     } else if (EqualsIgnoreCase(local, "pageSetup")) {
       ReadPageSetup(a);
     } else if (EqualsIgnoreCase(local, "headerFooter")) {
-      header_footer_ = &sheet_->OptionsPrint().header_footer;
+      header_footer_ = &sheet_->print_options().header_footer;
       header_footer_->align_with_margins = ThreeState(a, "alignWithMargins");
       header_footer_->scale_with_document = ThreeState(a, "scaleWithDoc");
       different_first_ = a.Bool("differentFirst", false);
@@ -462,7 +461,7 @@ void WorksheetHandler::StartElement(std::string_view name,
       if (a.Bool("man", false)) {
         int64_t id = a.Int("id", -1);
         if (id >= 0 && id <= kMaxRow) {
-          PrintPagination& p = sheet_->OptionsPrint().pagination;
+          PrintPagination& p = sheet_->print_options().pagination;
           (breaks_ == Breaks::kRows ? p.row_breaks : p.column_breaks)
               .push_back(static_cast<uint32_t>(id));
         }
@@ -555,7 +554,7 @@ void WorksheetHandler::StartRow(const Attrs& a) {
   bool hidden = a.Bool("hidden", false);
   bool has_height = a.Has("ht");
   if (!custom_format && !hidden && !has_height) return;
-  SpreadSheetTableItem* item = sheet_->Rows().GetOrCreateItem(row_);
+  SheetItem* item = sheet_->rows().GetOrCreateItem(row_);
   if (has_height || hidden) {
     bool own = has_height;
     double points = own ? std::clamp(a.Number("ht", 15), 0.0, 409.5) : 0;
@@ -565,8 +564,7 @@ void WorksheetHandler::StartRow(const Attrs& a) {
   }
   if (custom_format) {
     CellStyleHandle* style = reader_.CellFormat(a.Int("s", 0));
-    if (style != item->StyleHandle())
-      SpreadSheetCellStyle(item).SetHandle(style);
+    if (style != item->StyleHandle()) CellStyle(item).SetHandle(style);
   }
 }
 
@@ -627,7 +625,7 @@ void WorksheetHandler::MakeRunCells(int32_t row, CellStyleHandle* style,
   for (int32_t column = 0; column < end; ++column) {
     // A cell given again later in the file (a damaged one) stays.
     if (style == sheet_->StyleWithoutCell(row, column) ||
-        sheet_->Cells(row, column) != nullptr) {
+        sheet_->cell(row, column) != nullptr) {
       continue;
     }
     reader_.CountCell();
@@ -646,15 +644,15 @@ void WorksheetHandler::EndRow() {
   row_open_ = false;
   bool waits = false;
   if (run_open_ && run_end_ > 0) {
-    SpreadSheetTableRow* row = sheet_->Row(row_);
+    Row* row = sheet_->row(row_);
     bool bare = row == nullptr || row->cells().empty();
     // (The default style as a row's or column's is none: the other's
     // shows through.)
     if (bare && run_end_ == kMaxColumn + 1 && !run_style_->is_default()) {
       // The whole row in one style: the row's style.
-      SpreadSheetTableItem* item = sheet_->Rows().GetOrCreateItem(row_);
+      SheetItem* item = sheet_->rows().GetOrCreateItem(row_);
       if (run_style_ != item->StyleHandle())
-        SpreadSheetCellStyle(item).SetHandle(run_style_);
+        CellStyle(item).SetHandle(run_style_);
       run_end_ = 0;
     } else if (bare && row_ == column_rows_ &&
                (row == nullptr || row->HasDefaultStyle()) &&
@@ -663,7 +661,7 @@ void WorksheetHandler::EndRow() {
                     : run_style_ == column_style_ && run_end_ == column_end_)) {
       // The same run as every row before: its columns may take the style.
       // The row is made now, so that making its cells later inserts none.
-      sheet_->Rows().GetOrCreateItem(row_);
+      sheet_->rows().GetOrCreateItem(row_);
       column_style_ = run_style_;
       column_end_ = run_end_;
       ++column_rows_;
@@ -682,7 +680,7 @@ void WorksheetHandler::EndRow() {
   FlushRun();
   run_open_ = true;
   if (!waits) MakeColumnRunCells();
-  if (row_ != counted_row_ && sheet_->Row(row_) != nullptr) {
+  if (row_ != counted_row_ && sheet_->row(row_) != nullptr) {
     reader_.CountMemory(kRowBytes);
     counted_row_ = row_;
   }
@@ -714,15 +712,15 @@ void WorksheetHandler::EndColumnRuns() {
   column_rows_ = 0;
   reader_.SetDeferredMemory(0);
   for (int32_t c = 0; c < column_end_; ++c) {
-    SpreadSheetTableItem* item = sheet_->Columns().GetOrCreateItem(c);
+    SheetItem* item = sheet_->columns().GetOrCreateItem(c);
     if (column_style_ != item->StyleHandle())
-      SpreadSheetCellStyle(item).SetHandle(column_style_);
+      CellStyle(item).SetHandle(column_style_);
   }
   for (int32_t r = kMaxRow; r >= 0; --r) {
-    SpreadSheetTableRow* row = sheet_->Row(r);
+    Row* row = sheet_->row(r);
     if (row && row->cells().empty() && row->UsesDefaultSize() &&
         row->Visible() && row->HasDefaultStyle()) {
-      sheet_->Rows().FreeItem(row);
+      sheet_->rows().FreeItem(row);
     }
   }
 }
@@ -743,7 +741,7 @@ void WorksheetHandler::EndCell() {
   }
   FlushRun();
   reader_.CountCell();
-  SpreadSheetCell* cell = sheet_->CreateCell(row_, column_);
+  Cell* cell = sheet_->CreateCell(row_, column_);
   SetCellStyle(cell, style);
 
   bool formula_with_text = has_formula_ && !formula_text_.empty() &&
@@ -855,24 +853,22 @@ void WorksheetHandler::ReadColumn(const Attrs& a) {
   int32_t width = has_width ? reader_.widths().WidthToPixels(
                                   std::clamp(a.Number("width", 0), 0.0, 255.0))
                             : 0;
-  SpreadSheetTableItems& columns = sheet_->Columns();
+  SheetItems& columns = sheet_->columns();
   if (last == kMaxColumn && first >= columns.Count() && first > 0 &&
       (style == nullptr || style->is_default())) {
     // The rest of the sheet at its default: a default width, not thousands
     // of columns. (A style of its own stays with the columns: made the
     // workbook's default, it would restyle the unstyled cells of every
     // sheet.)
-    if (has_width) sheet_->Options().default_column_width = width;
+    if (has_width) sheet_->options().default_column_width = width;
     return;
   }
   bool hidden = a.Bool("hidden", false);
   // A width fitted to the contents is no width of the user's own.
   bool custom = a.Bool("customWidth", false) && !a.Bool("bestFit", false);
   for (int64_t i = first; i <= last; ++i) {
-    SpreadSheetTableItem* item =
-        columns.GetOrCreateItem(static_cast<int32_t>(i));
-    if (style && style != item->StyleHandle())
-      SpreadSheetCellStyle(item).SetHandle(style);
+    SheetItem* item = columns.GetOrCreateItem(static_cast<int32_t>(i));
+    if (style && style != item->StyleHandle()) CellStyle(item).SetHandle(style);
     if (has_width || hidden) {
       item->Restore(has_width ? width : 0, !has_width, has_width && custom,
                     !hidden);
@@ -881,13 +877,13 @@ void WorksheetHandler::ReadColumn(const Attrs& a) {
 }
 
 void WorksheetHandler::ReadSheetView(const Attrs& a) {
-  SpreadSheetTableViewOptions& options = sheet_->Options();
+  SheetOptions& options = sheet_->options();
   int64_t zoom = a.Int("zoomScaleNormal", a.Int("zoomScale", 100));
   if (zoom == 0) zoom = 100;  // "0" means the default
   options.zoom_factor =
       static_cast<int32_t>(std::clamp<int64_t>(zoom, 10, 400));
   if (a.Bool("tabSelected", false)) {
-    SpreadSheet* book = sheet_->workbook();
+    Workbook* book = sheet_->workbook();
     book->SetCurrentSheetIndex(book->IndexOfSheet(sheet_));
   }
   options.zero_values = ViewState(a, "showZeros", options.zero_values);
@@ -913,7 +909,7 @@ void WorksheetHandler::ReadPane(const Attrs& a) {
 
 void WorksheetHandler::ReadSelection(const Attrs& a) {
   if (a.View("pane") != active_pane_) return;
-  SpreadSheetTableViewSelection selection;
+  Selection selection;
   selection.areas.clear();
   int32_t row, column;
   if (const char* cell = a.Get("activeCell");
@@ -940,12 +936,12 @@ void WorksheetHandler::ReadSelection(const Attrs& a) {
   if (selection.areas.empty())
     selection.areas.push_back(
         CellArea::Cell(selection.focused_row, selection.focused_column));
-  sheet_->Selection() = std::move(selection);
+  sheet_->selection() = std::move(selection);
 }
 
 void WorksheetHandler::ReadPageSetup(const Attrs& a) {
-  PrintPage& page = sheet_->OptionsPrint().page;
-  PrintPrinting& printing = sheet_->OptionsPrint().printing;
+  PrintPage& page = sheet_->print_options().page;
+  PrintPrinting& printing = sheet_->print_options().printing;
   auto clamp_u32 = [](int64_t v) {
     return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 32767));
   };
@@ -955,9 +951,9 @@ void WorksheetHandler::ReadPageSetup(const Attrs& a) {
     page.SetFitToWidth(clamp_u32(a.Int("fitToWidth", 0)));
   std::string_view orientation = a.View("orientation");
   if (EqualsIgnoreCase(orientation, "landscape"))
-    page.orientation = oppoLandscape;
+    page.orientation = PageOrientation::kLandscape;
   if (EqualsIgnoreCase(orientation, "portrait"))
-    page.orientation = oppoPortrait;
+    page.orientation = PageOrientation::kPortrait;
   if (a.Has("scale"))
     page.SetScale(static_cast<int32_t>(
         std::clamp<int64_t>(a.Int("scale", 100), 10, 400)));
@@ -978,16 +974,19 @@ void WorksheetHandler::ReadPageSetup(const Attrs& a) {
   if (a.Has("copies")) printing.copies = clamp_u32(a.Int("copies", 0));
   std::string_view order = a.View("pageOrder");
   if (EqualsIgnoreCase(order, "downThenOver"))
-    printing.page_order = opppDownThenOver;
+    printing.page_order = PageOrder::kDownThenOver;
   if (EqualsIgnoreCase(order, "overThenDown"))
-    printing.page_order = opppOverThenDown;
+    printing.page_order = PageOrder::kOverThenDown;
   std::string_view errors = a.View("errors");
-  PrintSource& source = sheet_->OptionsPrint().source;
-  if (EqualsIgnoreCase(errors, "blank")) source.error_indication = pseiBlank;
-  if (EqualsIgnoreCase(errors, "dash")) source.error_indication = pseiDash;
+  PrintSource& source = sheet_->print_options().source;
+  if (EqualsIgnoreCase(errors, "blank"))
+    source.error_indication = PrintErrorIndication::kBlank;
+  if (EqualsIgnoreCase(errors, "dash"))
+    source.error_indication = PrintErrorIndication::kDash;
   if (EqualsIgnoreCase(errors, "displayed"))
-    source.error_indication = pseiDisplayText;
-  if (EqualsIgnoreCase(errors, "NA")) source.error_indication = pseiNA;
+    source.error_indication = PrintErrorIndication::kDisplayText;
+  if (EqualsIgnoreCase(errors, "NA"))
+    source.error_indication = PrintErrorIndication::kNA;
 }
 
 void WorksheetHandler::ReadMerge(const Attrs& a) {
@@ -995,18 +994,18 @@ void WorksheetHandler::ReadMerge(const Attrs& a) {
   if (!ParseAreaReference(a.View("ref"), &area) || area.IsSingleCell()) return;
   // What merging this area costs: every existing row it spans, across its
   // width.
-  const SparseList<SpreadSheetTableItem>& rows = sheet_->Rows().list();
+  const SparseList<SheetItem>& rows = sheet_->rows().list();
   uint64_t spanned =
       rows.LowerBound(area.bottom + 1) - rows.LowerBound(area.top);
   reader_.CountMergedArea(spanned * static_cast<uint64_t>(area.Width()) + 1);
-  sheet_->MergedCells().Add(area);
+  sheet_->merged_areas().Add(area);
 }
 
 void WorksheetHandler::ReadHyperlink(const Attrs& a) {
   CellArea area;
   if (!ParseAreaReference(a.View("ref"), &area)) return;
   reader_.CountHyperlink();
-  SpreadSheetHyperlink* link = sheet_->Hyperlinks().Add(area);
+  Hyperlink* link = sheet_->hyperlinks().Add(area);
   if (const char* display = a.Get("display"))
     link->SetDisplayText(reader_.CutText(FromUtf8(display)));
   if (const char* tip = a.Get("tooltip"))
@@ -1081,8 +1080,7 @@ void Reader::ReadSharedStrings(std::string_view part_name) {
   strings_ = std::move(handler.strings());
 }
 
-void Reader::ReadWorksheet(SpreadSheetTableView* sheet,
-                           std::string_view part_name) {
+void Reader::ReadWorksheet(Sheet* sheet, std::string_view part_name) {
   std::optional<ZIPEntryReader> stream = package_.OpenPart(part_name);
   if (!stream) {
     Error(FormatText(u"File \"%s\" cannot be found in the package",
@@ -1093,17 +1091,18 @@ void Reader::ReadWorksheet(SpreadSheetTableView* sheet,
   parser.ScanContentOf("sheetData", 2);
   WorksheetHandler handler(*this, parser, sheet, rels);
   {
-    UpdateLock<SpreadSheetTableView> lock(sheet);
+    UpdateLock<Sheet> lock(sheet);
     SetStreamedPart(&*stream);
     parser.Parse(*stream, handler);
     SetStreamedPart(nullptr);
   }
-  for (SpreadSheetTableItem* row : sheet->Rows().list().items())
-    static_cast<SpreadSheetTableRow*>(row)->cells().Trim();
-  SpreadSheetTableViewOptionsPrint& print = sheet->OptionsPrint();
+  for (SheetItem* row : sheet->rows().list().items())
+    static_cast<Row*>(row)->cells().Trim();
+  PrintOptions& print = sheet->print_options();
   if (handler.fit_to_page) {
-    print.page.SetScaleMode(*handler.fit_to_page ? oppsmFitToPage
-                                                 : oppsmAdjustToScale);
+    print.page.SetScaleMode(*handler.fit_to_page
+                                ? PrintScaleMode::kFitToPage
+                                : PrintScaleMode::kAdjustToScale);
   }
   std::sort(print.pagination.row_breaks.begin(),
             print.pagination.row_breaks.end());

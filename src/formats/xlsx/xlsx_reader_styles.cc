@@ -41,57 +41,56 @@ uint8_t FillStyleOf(std::string_view name) {
   return kFillSolid;
 }
 
-SpreadSheetCellBorderStyle BorderStyleOf(std::string_view name) {
-  static constexpr std::pair<const char*, SpreadSheetCellBorderStyle> kNames[] =
-      {
-          {"hair", sscbsHair},
-          {"dotted", sscbsDotted},
-          {"dashDotDot", sscbsDashDotDot},
-          {"dashDot", sscbsDashDot},
-          {"dashed", sscbsDashed},
-          {"thin", sscbsThin},
-          {"mediumDashDotDot", sscbsMediumDashDotDot},
-          {"slantDashDot", sscbsSlantedDashDot},
-          {"mediumDashDot", sscbsMediumDashDot},
-          {"mediumDashed", sscbsMediumDashed},
-          {"medium", sscbsMedium},
-          {"thick", sscbsThick},
-          {"double", sscbsDouble},
-          {"none", sscbsNone},
-      };
+BorderStyle BorderStyleOf(std::string_view name) {
+  static constexpr std::pair<const char*, BorderStyle> kNames[] = {
+      {"hair", BorderStyle::kHair},
+      {"dotted", BorderStyle::kDotted},
+      {"dashDotDot", BorderStyle::kDashDotDot},
+      {"dashDot", BorderStyle::kDashDot},
+      {"dashed", BorderStyle::kDashed},
+      {"thin", BorderStyle::kThin},
+      {"mediumDashDotDot", BorderStyle::kMediumDashDotDot},
+      {"slantDashDot", BorderStyle::kSlantedDashDot},
+      {"mediumDashDot", BorderStyle::kMediumDashDot},
+      {"mediumDashed", BorderStyle::kMediumDashed},
+      {"medium", BorderStyle::kMedium},
+      {"thick", BorderStyle::kThick},
+      {"double", BorderStyle::kDouble},
+      {"none", BorderStyle::kNone},
+  };
   for (const auto& [n, style] : kNames) {
     if (EqualsIgnoreCase(name, n)) return style;
   }
-  return sscbsDefault;
+  return BorderStyle::kDefault;
 }
 
-uint8_t HorzAlignOf(std::string_view name) {
+HorzAlign HorzAlignOf(std::string_view name) {
   static constexpr std::pair<const char*, HorzAlign> kNames[] = {
-      {"left", ssahLeft},
-      {"center", ssahCenter},
-      {"right", ssahRight},
-      {"fill", ssahFill},
-      {"justify", ssahJustify},
-      {"distributed", ssahDistributed},
-      {"centerContinuous", ssahCenter},
+      {"left", HorzAlign::kLeft},
+      {"center", HorzAlign::kCenter},
+      {"right", HorzAlign::kRight},
+      {"fill", HorzAlign::kFill},
+      {"justify", HorzAlign::kJustify},
+      {"distributed", HorzAlign::kDistributed},
+      {"centerContinuous", HorzAlign::kCenter},
   };
   for (const auto& [n, align] : kNames) {
     if (EqualsIgnoreCase(name, n)) return align;
   }
-  return ssahGeneral;
+  return HorzAlign::kGeneral;
 }
 
-uint8_t VertAlignOf(std::string_view name) {
+VertAlign VertAlignOf(std::string_view name) {
   static constexpr std::pair<const char*, VertAlign> kNames[] = {
-      {"top", ssavTop},
-      {"center", ssavCenter},
-      {"justify", ssavJustify},
-      {"distributed", ssavDistributed},
+      {"top", VertAlign::kTop},
+      {"center", VertAlign::kCenter},
+      {"justify", VertAlign::kJustify},
+      {"distributed", VertAlign::kDistributed},
   };
   for (const auto& [n, align] : kNames) {
     if (EqualsIgnoreCase(name, n)) return align;
   }
-  return ssavBottom;
+  return VertAlign::kBottom;
 }
 
 // An underline element: its "val" names the style, and every style
@@ -115,7 +114,7 @@ void Reader::ReadTheme(std::string_view part_name) {
   pugi::xml_node elements = Child(doc.root(), "themeElements");
   pugi::xml_node scheme = Child(elements, "clrScheme");
   if (!scheme) return;
-  WorkbookTheme& theme = book_.CellStyles().theme();
+  WorkbookTheme& theme = book_.cell_styles().theme();
   theme.from_file = true;
   theme.name = FromUtf8(StringAttribute(doc.root(), "name"));
   theme.color_scheme_name = FromUtf8(StringAttribute(scheme, "name"));
@@ -171,7 +170,7 @@ uint32_t Reader::SchemeColor(std::string_view name) const {
   for (const auto& [alias, target] : kAliases) {
     if (EqualsIgnoreCase(name, alias)) key = target;
   }
-  const WorkbookTheme& theme = book_.CellStyles().theme();
+  const WorkbookTheme& theme = book_.cell_styles().theme();
   for (int i = 0; i < 12; ++i) {
     if (EqualsIgnoreCase(key, WorkbookTheme::SlotName(i)))
       return theme.colors[static_cast<size_t>(i)].rgb;
@@ -201,7 +200,7 @@ ColorRef Reader::ReadColor(pugi::xml_node node, bool text) {
     double tint = std::clamp(NumberAttribute(node, "tint", 0), -1.0, 1.0);
     if (!std::isfinite(tint)) tint = 0;
     const ThemeColorSlot& slot =
-        book_.CellStyles().theme().colors[static_cast<size_t>(index)];
+        book_.cell_styles().theme().colors[static_cast<size_t>(index)];
     ColorRef ref{slot.rgb, {static_cast<int8_t>(index), tint}};
     // Text in the system's text colour shows as automatic.
     if (text && tint == 0 && EqualsIgnoreCase(slot.system, "windowText"))
@@ -296,7 +295,7 @@ std::unique_ptr<FontHandle> Reader::ReadFont(pugi::xml_node node,
 }
 
 FontHandle* Reader::InternFont(std::unique_ptr<FontHandle> font) {
-  return book_.CellStyles().fonts().Intern(std::move(font));
+  return book_.cell_styles().fonts().Intern(std::move(font));
 }
 
 BrushHandle* Reader::ReadFill(pugi::xml_node fill) {
@@ -328,7 +327,7 @@ BrushHandle* Reader::ReadFill(pugi::xml_node fill) {
     brush->background_color = color.color;
     brush->background_theme = color.theme;
   }
-  return book_.CellStyles().brushes().Intern(std::move(brush));
+  return book_.cell_styles().brushes().Intern(std::move(brush));
 }
 
 BordersHandle* Reader::ReadBorder(pugi::xml_node border) {
@@ -342,11 +341,11 @@ BordersHandle* Reader::ReadBorder(pugi::xml_node border) {
     borders->sides[s].color = color.color;
     borders->sides[s].theme = color.theme;
   };
-  side(bsLeft, "left", "start");
-  side(bsTop, "top", "");
-  side(bsRight, "right", "end");
-  side(bsBottom, "bottom", "");
-  return book_.CellStyles().borders().Intern(std::move(borders));
+  side(BorderSide::kLeft, "left", "start");
+  side(BorderSide::kTop, "top", "");
+  side(BorderSide::kRight, "right", "end");
+  side(BorderSide::kBottom, "bottom", "");
+  return book_.cell_styles().borders().Intern(std::move(borders));
 }
 
 // --- Cell formats
@@ -355,7 +354,7 @@ BordersHandle* Reader::ReadBorder(pugi::xml_node border) {
 FormatHandle* Reader::NumberFormat(int64_t id) {
   auto it = custom_formats_.find(id);
   if (it != custom_formats_.end()) return it->second;
-  FormatPool& formats = book_.CellStyles().formats();
+  FormatPool& formats = book_.cell_styles().formats();
   if (id >= 0 && id <= kMaxColumn) {
     if (FormatHandle* h = formats.Predefined(static_cast<int32_t>(id)))
       return h;
@@ -440,7 +439,7 @@ CellStyleHandle* Reader::BuildCellFormat(
     }
     return style->*inherited;
   };
-  CellStylePool& pool = book_.CellStyles();
+  CellStylePool& pool = book_.cell_styles();
   FontHandle* font =
       fonts_.At(pick(xf.font_id, &XfRecord::font_id, &XfRecord::apply_font));
   if (font == nullptr && !fonts_.empty()) font = fonts_.At(0);
@@ -464,7 +463,7 @@ CellStyleHandle* Reader::BuildCellFormat(
 void Reader::ReadNamedStyles(pugi::xml_node root,
                              const std::vector<XfRecord>& style_xfs) {
   if (style_xfs.empty()) return;  // the one "Normal" style stays
-  CellStylePool& pool = book_.CellStyles();
+  CellStylePool& pool = book_.cell_styles();
   NamedCellStyles& named = pool.named_styles();
   named.Clear();
   for (const XfRecord& xf : style_xfs) {
@@ -522,7 +521,7 @@ void Reader::ReadStyles(std::string_view part_name) {
   if (!part_name.empty()) LoadTree(part_name, doc);
   pugi::xml_node root = doc.root();
   ReadPalette(root);
-  CellStylePool& pool = book_.CellStyles();
+  CellStylePool& pool = book_.cell_styles();
 
   ForEachChild(Child(root, "numFmts"), "numFmt", [&](pugi::xml_node n) {
     int64_t id = IntAttribute(n, "numFmtId", -1);
@@ -565,10 +564,10 @@ void Reader::ReadStyles(std::string_view part_name) {
     // writer writes first.
     CellStyleHandle* first = BuildCellFormat(xfs.front(), style_xfs);
     first->AddRef();
-    SpreadSheetCellStyle(&book_).SetHandle(first);
+    CellStyle(&book_).SetHandle(first);
     first->Release();
   } else if (!fonts_.empty()) {
-    SpreadSheetCellStyle(&book_).Font().Assign(*fonts_.At(0));
+    CellStyle(&book_).Font().Assign(*fonts_.At(0));
   }
   // After the default style: a style format equal to it is its handle.
   ReadNamedStyles(root, style_xfs);

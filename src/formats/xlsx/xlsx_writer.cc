@@ -176,7 +176,7 @@ void WriteKeptFormula(std::string& buf, XMLBuilder& x,
 // Positions of the cells an array formula fills besides its own.
 struct ArrayArea {
   CellArea area;
-  SpreadSheetFormula* formula;
+  Formula* formula;
 };
 
 }  // namespace
@@ -217,7 +217,7 @@ std::string WriterRelationships::Xml(std::string_view owner) const {
 // --- Writer
 // ----------------------------------------------------------------------
 
-Writer::Writer(SpreadSheet& workbook, OutputStream& out,
+Writer::Writer(Workbook& workbook, OutputStream& out,
                const XLSXWriterOptions& options)
     : book_(workbook),
       output_(out),
@@ -253,11 +253,11 @@ uint32_t Writer::StringIndex(const SharedString* s) {
 }
 
 void Writer::Write() {
-  int sheets = book_.SheetCount();
+  int sheets = book_.sheet_count();
   WriterRelationships workbook_rels;
   std::vector<std::string> sheet_ids;
   for (int i = 0; i < sheets; ++i) {
-    SpreadSheetTableView* sheet = book_.Sheets(i);
+    Sheet* sheet = book_.sheet(i);
     sheet_ids.push_back(workbook_rels.Add(
         "worksheet", "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
     WriteWorksheet(sheet, i + 1, workbook_rels);
@@ -285,8 +285,7 @@ void Writer::Write() {
 // --- Worksheets
 // ------------------------------------------------------------------
 
-void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
-                            WriterRelationships&) {
+void Writer::WriteWorksheet(Sheet* sheet, int index, WriterRelationships&) {
   std::string part = "xl/worksheets/sheet" + std::to_string(index) + ".xml";
   WriterRelationships rels;
 
@@ -299,10 +298,10 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
     legacy_id = rels.Add("vmlDrawing", vml);
     rels.Add("comments", comments);
   }
-  SpreadSheetHyperlinks& links = sheet->Hyperlinks();
+  Hyperlinks& links = sheet->hyperlinks();
   std::vector<std::string> link_ids(static_cast<size_t>(links.Count()));
   for (int i = 0; i < links.Count(); ++i) {
-    SpreadSheetHyperlink* link = links.Items(i);
+    Hyperlink* link = links.item(i);
     if (!link->IsAreaValid() || link->Kind() == HyperlinkKind::kDocument)
       continue;
     // The location of an address goes beside its relationship.
@@ -318,7 +317,7 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
   // Array formulas fill cells that may not exist.
   std::vector<ArrayArea> arrays;
   std::map<int32_t, std::vector<int32_t>> array_cells;
-  for (SpreadSheetFormula* f : sheet->ArrayFormulas()) {
+  for (Formula* f : sheet->array_formulas()) {
     CellArea area;
     if (!FormulaArrayArea(f, &area) || !f->cell()) continue;
     area = area.Clamped();
@@ -343,11 +342,12 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
       .Attr("xmlns:r", kRelationshipsNamespace)
       .CloseStart();
 
-  SpreadSheetTableViewOptionsPrint& print = sheet->OptionsPrint();
-  if (print.page.scale_mode() != oppsmDefault) {
+  PrintOptions& print = sheet->print_options();
+  if (print.page.scale_mode() != PrintScaleMode::kDefault) {
     x.Raw("<sheetPr>");
     x.Open("pageSetUpPr")
-        .Bool("fitToPage", print.page.scale_mode() == oppsmFitToPage)
+        .Bool("fitToPage",
+              print.page.scale_mode() == PrintScaleMode::kFitToPage)
         .CloseEmpty();
     x.Raw("</sheetPr>");
   }
@@ -358,10 +358,10 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
   x.Open("dimension").Attr("ref", AreaReferenceText(used)).CloseEmpty();
 
   // View.
-  SpreadSheetTableViewOptions& options = sheet->Options();
+  SheetOptions& options = sheet->options();
   x.Raw("<sheetViews>");
   x.Open("sheetView");
-  if (book_.CurrentSheet() == sheet) x.Attr("tabSelected", "1");
+  if (book_.current_sheet() == sheet) x.Attr("tabSelected", "1");
   auto view_flag = [&](std::string_view name, TriState state) {
     if (state != TriState::kDefault) x.Bool(name, state == TriState::kTrue);
   };
@@ -388,7 +388,7 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
     x.Attr("activePane", pane).Attr("state", "frozen").CloseEmpty();
   }
   {
-    const SpreadSheetTableViewSelection& selection = sheet->Selection();
+    const Selection& selection = sheet->selection();
     std::vector<std::string> areas;
     for (const CellArea& a : selection.areas) {
       if (!a.Normalized().IsValid()) continue;
@@ -427,12 +427,12 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
   {
     std::string cols;
     XMLBuilder c(cols);
-    const auto& items = sheet->Columns().list().items();
-    auto own = [&](SpreadSheetTableItem* item) {
+    const auto& items = sheet->columns().list().items();
+    auto own = [&](SheetItem* item) {
       return !item->UsesDefaultSize() || !item->Visible() ||
              !item->HasDefaultStyle();
     };
-    auto same = [&](SpreadSheetTableItem* a, SpreadSheetTableItem* b) {
+    auto same = [&](SheetItem* a, SheetItem* b) {
       return a->index() + 1 == b->index() &&
              a->StyleHandle() == b->StyleHandle() &&
              a->UsesDefaultSize() == b->UsesDefaultSize() &&
@@ -441,7 +441,7 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
              a->Visible() == b->Visible();
     };
     for (size_t i = 0; i < items.size(); ++i) {
-      SpreadSheetTableItem* first = items[i];
+      SheetItem* first = items[i];
       if (!own(first)) continue;
       size_t j = i;
       while (j + 1 < items.size() && same(items[j], items[j + 1])) ++j;
@@ -473,20 +473,20 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
   // The areas of the shared formulas kept as written, by index, as their
   // masters are written.
   std::unordered_map<int64_t, CellArea> kept_groups;
-  const SpreadSheetFormatSettings& settings = book_.FormatSettings();
-  const auto& rows = sheet->Rows().list().items();
+  const FormatSettings& settings = book_.format_settings();
+  const auto& rows = sheet->rows().list().items();
   size_t next_row = 0;
   auto next_array = array_cells.begin();
   std::vector<int32_t> no_columns;
   for (;;) {
     int32_t row_index = -1;
-    SpreadSheetTableRow* row = nullptr;
+    Row* row = nullptr;
     if (next_row < rows.size()) row_index = rows[next_row]->index();
     if (next_array != array_cells.end() &&
         (row_index < 0 || next_array->first < row_index)) {
       row_index = next_array->first;
     } else if (row_index >= 0) {
-      row = static_cast<SpreadSheetTableRow*>(rows[next_row++]);
+      row = static_cast<Row*>(rows[next_row++]);
     }
     if (row_index < 0) break;
     const std::vector<int32_t>* extra = &no_columns;
@@ -524,11 +524,11 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
     }
     x.CloseStart();
     size_t cells_start = buf.size();
-    const SparseList<SpreadSheetCell>* cells = row ? &row->cells() : nullptr;
+    const SparseList<Cell>* cells = row ? &row->cells() : nullptr;
     size_t ci = 0, ai = 0;
     size_t cell_count = cells ? cells->size() : 0;
     for (;;) {
-      SpreadSheetCell* cell = nullptr;
+      Cell* cell = nullptr;
       int32_t column;
       bool from_array = false;
       if (ci < cell_count && (ai >= extra->size() ||
@@ -552,8 +552,8 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
           if (!a.area.Contains(row_index, column)) continue;
           Variant value;
           ErrorCode error = ErrorCode::kNone;
-          book_.FormulaController()->ReadArrayElement(a.formula, row_index,
-                                                      column, &value, &error);
+          book_.recalculator()->ReadArrayElement(a.formula, row_index, column,
+                                                 &value, &error);
           CellValueText v = ResultValue(value, error);
           buf += "<c r=\"";
           AppendCellReference(buf, row_index, column);
@@ -570,7 +570,7 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
       CellValueKind kind = cell->ValueKind();
       // A blank cell in the default style says something only where its row
       // or column shows another.
-      if (kind == cvkBlank && xf == 0 &&
+      if (kind == CellValueKind::kBlank && xf == 0 &&
           sheet->StyleWithoutCell(row_index, column)->is_default()) {
         continue;
       }
@@ -579,27 +579,27 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
       buf += '"';
       if (xf != 0) x.Attr("s", xf);
       switch (kind) {
-        case cvkBlank:
+        case CellValueKind::kBlank:
           buf += "/>";
           continue;
-        case cvkBoolean:
+        case CellValueKind::kBoolean:
           buf += " t=\"b\"><v>";
           buf += cell->GetBoolean() ? '1' : '0';
           buf += "</v></c>";
           continue;
-        case cvkError:
+        case CellValueKind::kError:
           buf += " t=\"e\"><v>";
           AppendXmlText(buf, ErrorName(cell->GetErrorCode()));
           buf += "</v></c>";
           continue;
-        case cvkCurrency:
-        case cvkFloat:
-        case cvkDateTime:
-        case cvkInteger: {
+        case CellValueKind::kCurrency:
+        case CellValueKind::kFloat:
+        case CellValueKind::kDateTime:
+        case CellValueKind::kInteger: {
           buf += "><v>";
-          if (kind == cvkInteger) {
+          if (kind == CellValueKind::kInteger) {
             AppendInteger(buf, cell->GetInteger());
-          } else if (kind == cvkCurrency) {
+          } else if (kind == CellValueKind::kCurrency) {
             AppendNumber(buf, static_cast<double>(cell->GetCurrency()) / 10000);
           } else {
             AppendNumber(buf, cell->GetFloat());
@@ -607,13 +607,13 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
           buf += "</v></c>";
           continue;
         }
-        case cvkString:
+        case CellValueKind::kString:
           buf += " t=\"s\"><v>";
           AppendInteger(buf, StringIndex(cell->GetSharedString()));
           buf += "</v></c>";
           continue;
-        case cvkFormula: {
-          SpreadSheetFormula* f = cell->GetFormula();
+        case CellValueKind::kFormula: {
+          Formula* f = cell->GetFormula();
           if (const FormulaAsWritten* kept = f->as_written()) {
             WriteKeptFormula(buf, x, *kept, f->Text(settings), row_index,
                              column, kept_groups);
@@ -662,7 +662,7 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
   if (sheet->Protected())
     x.Open("sheetProtection").Attr("sheet", "1").CloseEmpty();
 
-  SpreadSheetMergedCellList& merged = sheet->MergedCells();
+  MergedAreas& merged = sheet->merged_areas();
   if (merged.Count() > 0) {
     x.Open("mergeCells").Attr("count", merged.Count()).CloseStart();
     for (const auto& m : merged.items())
@@ -676,7 +676,7 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
     std::string out;
     XMLBuilder h(out);
     for (int i = 0; i < links.Count(); ++i) {
-      SpreadSheetHyperlink* link = links.Items(i);
+      Hyperlink* link = links.item(i);
       if (!link->IsAreaValid()) continue;
       const HyperlinkData& data = link->data();
       bool document = link->Kind() == HyperlinkKind::kDocument;
@@ -710,14 +710,14 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
     size_t start = buf.size();
     x.Open("printOptions");
     size_t attributes = buf.size();
-    auto three = [&](std::string_view name, DefaultBoolean v) {
-      if (v != bDefault) x.Bool(name, v == bTrue);
+    auto three = [&](std::string_view name, TriState v) {
+      if (v != TriState::kDefault) x.Bool(name, v == TriState::kTrue);
     };
     three("horizontalCentered", print.printing.horizontal_centered);
     three("verticalCentered", print.printing.vertical_centered);
     three("headings", print.source.headers);
-    if (print.source.grid_lines != bDefault) {
-      x.Bool("gridLines", print.source.grid_lines == bTrue);
+    if (print.source.grid_lines != TriState::kDefault) {
+      x.Bool("gridLines", print.source.grid_lines == TriState::kTrue);
       x.Attr("gridLinesSet", "1");
     }
     if (buf.size() == attributes) {
@@ -757,26 +757,31 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
       x.Attr("firstPageNumber", page.first_page_number);
       x.Attr("useFirstPageNumber", "1");
     }
-    if (page.scale_mode() == oppsmFitToPage || page.fit_to_width() != 0)
+    if (page.scale_mode() == PrintScaleMode::kFitToPage ||
+        page.fit_to_width() != 0)
       x.Attr("fitToWidth", page.fit_to_width());
-    if (page.scale_mode() == oppsmFitToPage || page.fit_to_height() != 0)
+    if (page.scale_mode() == PrintScaleMode::kFitToPage ||
+        page.fit_to_height() != 0)
       x.Attr("fitToHeight", page.fit_to_height());
-    if (printing.page_order != opppDefault) {
-      x.Attr("pageOrder", printing.page_order == opppDownThenOver
+    if (printing.page_order != PageOrder::kDefault) {
+      x.Attr("pageOrder", printing.page_order == PageOrder::kDownThenOver
                               ? "downThenOver"
                               : "overThenDown");
     }
-    if (page.orientation != oppoDefault) {
-      x.Attr("orientation",
-             page.orientation == oppoLandscape ? "landscape" : "portrait");
+    if (page.orientation != PageOrientation::kDefault) {
+      x.Attr("orientation", page.orientation == PageOrientation::kLandscape
+                                ? "landscape"
+                                : "portrait");
     }
-    if (printing.black_and_white != bDefault)
-      x.Bool("blackAndWhite", printing.black_and_white == bTrue);
-    if (printing.draft != bDefault) x.Bool("draft", printing.draft == bTrue);
-    if (print.source.error_indication != pseiDefault) {
+    if (printing.black_and_white != TriState::kDefault)
+      x.Bool("blackAndWhite", printing.black_and_white == TriState::kTrue);
+    if (printing.draft != TriState::kDefault)
+      x.Bool("draft", printing.draft == TriState::kTrue);
+    if (print.source.error_indication != PrintErrorIndication::kDefault) {
       static const char* kErrors[] = {"displayed", "blank", "dash", "displayed",
                                       "NA"};
-      x.Attr("errors", kErrors[print.source.error_indication]);
+      x.Attr("errors",
+             kErrors[static_cast<int>(print.source.error_indication)]);
     }
     if (printing.copies != 0)
       x.Attr("copies", std::min<uint32_t>(printing.copies, 32767));
@@ -806,10 +811,10 @@ void Writer::WriteWorksheet(SpreadSheetTableView* sheet, int index,
       x.Open("headerFooter");
       if (even) x.Attr("differentOddEven", "1");
       if (first) x.Attr("differentFirst", "1");
-      if (hf.scale_with_document != bDefault)
-        x.Bool("scaleWithDoc", hf.scale_with_document == bTrue);
-      if (hf.align_with_margins != bDefault)
-        x.Bool("alignWithMargins", hf.align_with_margins == bTrue);
+      if (hf.scale_with_document != TriState::kDefault)
+        x.Bool("scaleWithDoc", hf.scale_with_document == TriState::kTrue);
+      if (hf.align_with_margins != TriState::kDefault)
+        x.Bool("alignWithMargins", hf.align_with_margins == TriState::kTrue);
       x.CloseStart();
       auto element = [&](std::string_view name,
                          const PrintHeaderFooterText& t) {
@@ -905,19 +910,20 @@ std::string Writer::WorkbookXml(const std::vector<std::string>& sheet_ids) {
       .Attr("xmlns:r", kRelationshipsNamespace)
       .CloseStart();
   x.Open("workbookPr")
-      .Bool("date1904", book_.OptionsView().date_time_system == dts1904)
+      .Bool("date1904",
+            book_.view_options().date_time_system == DateTimeSystem::k1904)
       .CloseEmpty();
-  if (book_.OptionsBehavior().protected_structure)
+  if (book_.behavior_options().protected_structure)
     x.Open("workbookProtection").Attr("lockStructure", "1").CloseEmpty();
   x.Raw("<bookViews>");
   x.Open("workbookView")
-      .Attr("activeTab", std::max(0, book_.CurrentSheetIndex()))
-      .Bool("showHorizontalScroll", book_.OptionsView().horizontal_scroll_bar)
-      .Bool("showVerticalScroll", book_.OptionsView().vertical_scroll_bar)
+      .Attr("activeTab", std::max(0, book_.current_sheet_index()))
+      .Bool("showHorizontalScroll", book_.view_options().horizontal_scroll_bar)
+      .Bool("showVerticalScroll", book_.view_options().vertical_scroll_bar)
       .CloseEmpty();
   x.Raw("</bookViews><sheets>");
-  for (int i = 0; i < book_.SheetCount(); ++i) {
-    SpreadSheetTableView* sheet = book_.Sheets(i);
+  for (int i = 0; i < book_.sheet_count(); ++i) {
+    Sheet* sheet = book_.sheet(i);
     x.Open("sheet").Attr("name", sheet->Caption()).Attr("sheetId", i + 1);
     if (!sheet->Visible()) x.Attr("state", "hidden");
     x.Attr("r:id", sheet_ids[static_cast<size_t>(i)]).CloseEmpty();
@@ -926,9 +932,9 @@ std::string Writer::WorkbookXml(const std::vector<std::string>& sheet_ids) {
 
   std::string names;
   XMLBuilder n(names);
-  SpreadSheetDefinedNames* defined = book_.DefinedNames();
+  DefinedNames* defined = book_.defined_names();
   for (int i = 0; i < defined->Count(); ++i) {
-    SpreadSheetDefinedName* name = defined->Items(i);
+    DefinedName* name = defined->item(i);
     std::u16string text = name->Reference();
     if (!text.empty() && text.front() == u'=') text.erase(0, 1);
     n.Open("definedName").Attr("name", name->Caption());
@@ -938,9 +944,9 @@ std::string Writer::WorkbookXml(const std::vector<std::string>& sheet_ids) {
     n.Text(text);
     n.End("definedName");
   }
-  for (int i = 0; i < book_.SheetCount(); ++i) {
-    SpreadSheetTableView* sheet = book_.Sheets(i);
-    const PrintArea& area = sheet->OptionsPrint().source.area;
+  for (int i = 0; i < book_.sheet_count(); ++i) {
+    Sheet* sheet = book_.sheet(i);
+    const PrintArea& area = sheet->print_options().source.area;
     if (!area.assigned() || !area.area().Normalized().IsValid()) continue;
     std::string ref =
         AreaReferenceText(area.area().Normalized().Clamped(), true);
@@ -955,10 +961,10 @@ std::string Writer::WorkbookXml(const std::vector<std::string>& sheet_ids) {
     x.Raw("</definedNames>");
   }
   x.Open("calcPr").Attr("refMode",
-                        book_.OptionsView().r1c1_reference ? "R1C1" : "A1");
-  if (book_.OptionsBehavior().iterative_calculation) {
+                        book_.view_options().r1c1_reference ? "R1C1" : "A1");
+  if (book_.behavior_options().iterative_calculation) {
     x.Attr("iterate", "1");
-    int32_t count = book_.OptionsBehavior().iterative_calculation_max_count;
+    int32_t count = book_.behavior_options().iterative_calculation_max_count;
     if (count != 100) x.Attr("iterateCount", count);
   }
   x.CloseEmpty();
@@ -998,7 +1004,7 @@ std::string Writer::ContentTypesXml() const {
 
 }  // namespace xlsx
 
-void WriteXLSX(SpreadSheet& workbook, OutputStream& out,
+void WriteXLSX(Workbook& workbook, OutputStream& out,
                const XLSXWriterOptions& options) {
   xlsx::Writer writer(workbook, out, options);
   writer.Write();

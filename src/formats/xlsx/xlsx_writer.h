@@ -8,7 +8,7 @@
 namespace numira {
 
 class OutputStream;
-class SpreadSheet;
+class Workbook;
 
 struct XLSXWriterOptions {
   bool template_format = false;
@@ -16,7 +16,7 @@ struct XLSXWriterOptions {
   int compression_level = 1;
 };
 
-void WriteXLSX(SpreadSheet& workbook, OutputStream& out,
+void WriteXLSX(Workbook& workbook, OutputStream& out,
                const XLSXWriterOptions& options = XLSXWriterOptions());
 
 }  // namespace numira

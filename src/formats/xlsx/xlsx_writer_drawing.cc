@@ -21,8 +21,7 @@ namespace {
 constexpr int64_t kEmuPerPixel = 9525;
 
 // The row or column holding a pixel position, and the offset into it.
-std::pair<int32_t, int32_t> ItemAt(const SpreadSheetTableItems& items,
-                                   int64_t position) {
+std::pair<int32_t, int32_t> ItemAt(const SheetItems& items, int64_t position) {
   if (position <= 0) return {0, 0};
   int32_t low = 0, high = items.MaxIndex();
   while (low < high) {
@@ -81,11 +80,11 @@ void SolidFill(XMLBuilder& x, uint32_t color) {
 
 }  // namespace
 
-std::string Writer::WriteDrawing(SpreadSheetTableView* sheet, int index) {
-  SpreadSheetContainers& containers = sheet->Containers();
-  std::vector<SpreadSheetContainer*> objects;
+std::string Writer::WriteDrawing(Sheet* sheet, int index) {
+  DrawingObjects& containers = sheet->drawing_objects();
+  std::vector<DrawingObject*> objects;
   for (int i = 0; i < containers.Count(); ++i) {
-    SpreadSheetContainer* c = containers.Items(i);
+    DrawingObject* c = containers.item(i);
     if (c->kind() == ContainerKind::kComment) continue;
     if (c->kind() == ContainerKind::kPicture && c->image() == nullptr) continue;
     objects.push_back(c);
@@ -103,20 +102,20 @@ std::string Writer::WriteDrawing(SpreadSheetTableView* sheet, int index) {
       .Attr("xmlns:r", kRelationshipsNamespace)
       .CloseStart();
   int id = 1;
-  for (SpreadSheetContainer* c : objects) {
+  for (DrawingObject* c : objects) {
     ++id;
     PixelRect bounds = c->GetBounds();
     const ContainerAnchorPoint& a1 = c->anchor1();
     const ContainerAnchorPoint& a2 = c->anchor2();
     std::string anchor;
-    if (c->anchor_type() == catTwoCell && a1.cell && a2.cell) {
+    if (c->anchor_type() == AnchorType::kTwoCell && a1.cell && a2.cell) {
       anchor = "xdr:twoCellAnchor";
       x.Open(anchor).Attr("editAs", "twoCell").CloseStart();
       Marker(x, "from", a1.cell->RowIndex(), a1.cell->ColumnIndex(),
              a1.offset_x, a1.offset_y);
       Marker(x, "to", a2.cell->RowIndex(), a2.cell->ColumnIndex(), a2.offset_x,
              a2.offset_y);
-    } else if (c->anchor_type() == catOneCell && a1.cell) {
+    } else if (c->anchor_type() == AnchorType::kOneCell && a1.cell) {
       anchor = "xdr:oneCellAnchor";
       x.Open(anchor).CloseStart();
       Marker(x, "from", a1.cell->RowIndex(), a1.cell->ColumnIndex(),
@@ -197,12 +196,11 @@ std::string Writer::WriteDrawing(SpreadSheetTableView* sheet, int index) {
       properties("xdr:cNvPr");
       x.Raw("<xdr:cNvPicPr>");
       x.Open("a:picLocks");
-      if (c->restrictions & crNoChangeAspectRatio)
-        x.Attr("noChangeAspect", "1");
-      if (c->restrictions & crNoMove) x.Attr("noMove", "1");
-      if (c->restrictions & crNoResize) x.Attr("noResize", "1");
-      if (c->restrictions & crNoRotation) x.Attr("noRot", "1");
-      if (c->restrictions & crNoCrop) x.Attr("noCrop", "1");
+      if (c->restrictions & kNoChangeAspectRatio) x.Attr("noChangeAspect", "1");
+      if (c->restrictions & kNoMove) x.Attr("noMove", "1");
+      if (c->restrictions & kNoResize) x.Attr("noResize", "1");
+      if (c->restrictions & kNoRotation) x.Attr("noRot", "1");
+      if (c->restrictions & kNoCrop) x.Attr("noCrop", "1");
       x.CloseEmpty();
       x.Raw("</xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill>");
       x.Open("a:blip").Attr("r:embed", rid).CloseEmpty();
@@ -314,12 +312,12 @@ std::string Writer::WriteDrawing(SpreadSheetTableView* sheet, int index) {
   return part;
 }
 
-std::pair<std::string, std::string> Writer::WriteComments(
-    SpreadSheetTableView* sheet, int index) {
-  SpreadSheetContainers& containers = sheet->Containers();
-  std::vector<SpreadSheetContainer*> notes;
+std::pair<std::string, std::string> Writer::WriteComments(Sheet* sheet,
+                                                          int index) {
+  DrawingObjects& containers = sheet->drawing_objects();
+  std::vector<DrawingObject*> notes;
   for (int i = 0; i < containers.Count(); ++i) {
-    SpreadSheetContainer* c = containers.Items(i);
+    DrawingObject* c = containers.item(i);
     if (c->kind() == ContainerKind::kComment && c->cell()) notes.push_back(c);
   }
   if (notes.empty()) return {};
@@ -343,7 +341,7 @@ std::pair<std::string, std::string> Writer::WriteComments(
       "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/>"
       "<v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>");
   int z = 0;
-  for (SpreadSheetContainer* c : notes) {
+  for (DrawingObject* c : notes) {
     ++z;
     PixelRect b = c->GetBounds();
     std::string style =
@@ -382,10 +380,10 @@ std::pair<std::string, std::string> Writer::WriteComments(
                            kAlign[std::min<uint8_t>(c->text_box.align_horz, 2)])
         .CloseEmpty();
     v.Raw("</v:textbox><x:ClientData ObjectType=\"Note\">");
-    if (c->anchor_type() != catTwoCell) v.Raw("<x:SizeWithCells/>");
-    if (c->anchor_type() == catAbsolute) v.Raw("<x:MoveWithCells/>");
+    if (c->anchor_type() != AnchorType::kTwoCell) v.Raw("<x:SizeWithCells/>");
+    if (c->anchor_type() == AnchorType::kAbsolute) v.Raw("<x:MoveWithCells/>");
     int32_t c1, o1, r1, p1, c2, o2, r2, p2;
-    if (c->anchor_type() == catTwoCell && c->anchor1().cell &&
+    if (c->anchor_type() == AnchorType::kTwoCell && c->anchor1().cell &&
         c->anchor2().cell) {
       c1 = c->anchor1().cell->ColumnIndex();
       o1 = c->anchor1().offset_x;
@@ -396,10 +394,10 @@ std::pair<std::string, std::string> Writer::WriteComments(
       r2 = c->anchor2().cell->RowIndex();
       p2 = c->anchor2().offset_y;
     } else {
-      std::tie(c1, o1) = ItemAt(sheet->Columns(), b.left);
-      std::tie(r1, p1) = ItemAt(sheet->Rows(), b.top);
-      std::tie(c2, o2) = ItemAt(sheet->Columns(), b.right);
-      std::tie(r2, p2) = ItemAt(sheet->Rows(), b.bottom);
+      std::tie(c1, o1) = ItemAt(sheet->columns(), b.left);
+      std::tie(r1, p1) = ItemAt(sheet->rows(), b.top);
+      std::tie(c2, o2) = ItemAt(sheet->columns(), b.right);
+      std::tie(r2, p2) = ItemAt(sheet->rows(), b.bottom);
     }
     char anchor[160];
     std::snprintf(anchor, sizeof anchor, "%d, %d, %d, %d, %d, %d, %d, %d", c1,
@@ -429,7 +427,7 @@ std::pair<std::string, std::string> Writer::WriteComments(
   std::vector<std::u16string> authors;
   std::string list;
   XMLBuilder l(list);
-  for (SpreadSheetContainer* c : notes) {
+  for (DrawingObject* c : notes) {
     auto it = std::find(authors.begin(), authors.end(), c->author);
     size_t author = static_cast<size_t>(it - authors.begin());
     if (it == authors.end()) authors.push_back(c->author);

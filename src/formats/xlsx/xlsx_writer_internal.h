@@ -25,8 +25,8 @@ class CellStyleHandle;
 class FontHandle;
 class SharedImage;
 class SharedString;
-class SpreadSheet;
-class SpreadSheetTableView;
+class Workbook;
+class Sheet;
 
 namespace xlsx {
 
@@ -51,7 +51,7 @@ class WriterRelationships {
 
 class Writer {
  public:
-  Writer(SpreadSheet& workbook, OutputStream& out,
+  Writer(Workbook& workbook, OutputStream& out,
          const XLSXWriterOptions& options);
   void Write();
 
@@ -60,7 +60,7 @@ class Writer {
   void AddPart(std::string_view name, std::string_view data,
                std::string_view content_type);
   void AddRelationships(std::string_view owner, const WriterRelationships& r);
-  SpreadSheet& workbook() { return book_; }
+  Workbook& workbook() { return book_; }
   const ExcelColumnWidthHelper& widths() const { return widths_; }
 
   // --- Styles (xlsx_writer_styles.cc) ---
@@ -84,21 +84,20 @@ class Writer {
   // --- Drawings (xlsx_writer_drawing.cc) ---
   // Writes the drawing part of a sheet (and its images); returns its part
   // name, or "" when the sheet has no pictures, shapes or text boxes.
-  std::string WriteDrawing(SpreadSheetTableView* sheet, int index);
+  std::string WriteDrawing(Sheet* sheet, int index);
   // Writes the VML and comments parts of a sheet; returns their names, or
   // empty names when the sheet has no comments.
-  std::pair<std::string, std::string> WriteComments(SpreadSheetTableView* sheet,
-                                                    int index);
+  std::pair<std::string, std::string> WriteComments(Sheet* sheet, int index);
 
  private:
-  void WriteWorksheet(SpreadSheetTableView* sheet, int index,
+  void WriteWorksheet(Sheet* sheet, int index,
                       WriterRelationships& workbook_rels);
   std::string SharedStringsXml();
   std::string WorkbookXml(const std::vector<std::string>& sheet_ids);
   std::string ContentTypesXml() const;
   uint32_t StringIndex(const SharedString* s);
 
-  SpreadSheet& book_;
+  Workbook& book_;
   StreamOutput output_;
   ZIPStreamWriter zip_;
   XLSXWriterOptions options_;

@@ -26,26 +26,29 @@ const char* FillName(uint8_t style) {
   return style < std::size(kNames) ? kNames[style] : "solid";
 }
 
-const char* BorderName(SpreadSheetCellBorderStyle style) {
+const char* BorderName(BorderStyle style) {
   static const char* kNames[] = {
       nullptr,        "hair",          "dotted",       "dashDotDot",
       "dashDot",      "dashed",        "thin",         "mediumDashDotDot",
       "slantDashDot", "mediumDashDot", "mediumDashed", "medium",
       "thick",        "double",        "none",
   };
-  return style < std::size(kNames) ? kNames[style] : nullptr;
+  size_t i = static_cast<size_t>(style);
+  return i < std::size(kNames) ? kNames[i] : nullptr;
 }
 
-const char* HorzName(uint8_t align) {
+const char* HorzName(HorzAlign align) {
   static const char* kNames[] = {"general", "left",    "center",     "right",
                                  "fill",    "justify", "distributed"};
-  return align < std::size(kNames) ? kNames[align] : "general";
+  size_t i = static_cast<size_t>(align);
+  return i < std::size(kNames) ? kNames[i] : "general";
 }
 
-const char* VertName(uint8_t align) {
+const char* VertName(VertAlign align) {
   static const char* kNames[] = {"top", "center", "bottom", "justify",
                                  "distributed"};
-  return align < std::size(kNames) ? kNames[align] : "bottom";
+  size_t i = static_cast<size_t>(align);
+  return i < std::size(kNames) ? kNames[i] : "bottom";
 }
 
 // Distinct handles in order of first use.
@@ -69,7 +72,7 @@ class Listing {
 int32_t Writer::FormatIndex(uint32_t style_id) {
   if (style_id < format_of_id_.size() && format_of_id_[style_id] >= 0)
     return format_of_id_[style_id];
-  return FormatIndex(book_.CellStyles().ById(style_id));
+  return FormatIndex(book_.cell_styles().ById(style_id));
 }
 
 int32_t Writer::FormatIndex(CellStyleHandle* handle) {
@@ -200,7 +203,7 @@ std::string Writer::StylesXml() {
   std::vector<Xf> xfs;
   xfs.reserve(formats_.size());
   for (const CellStyleHandle* h : formats_) xfs.push_back(xf_of(h));
-  const NamedCellStyles& named = book_.CellStyles().named_styles();
+  const NamedCellStyles& named = book_.cell_styles().named_styles();
   std::vector<Xf> style_xfs;
   for (const StyleFormat& f : named.formats())
     style_xfs.push_back(xf_of(f.handle));
@@ -262,10 +265,10 @@ std::string Writer::StylesXml() {
   for (const BordersHandle* b : borders.items()) {
     x.Raw("<border>");
     static constexpr std::pair<BorderSide, const char*> kSides[] = {
-        {bsLeft, "left"},
-        {bsRight, "right"},
-        {bsTop, "top"},
-        {bsBottom, "bottom"}};
+        {BorderSide::kLeft, "left"},
+        {BorderSide::kRight, "right"},
+        {BorderSide::kTop, "top"},
+        {BorderSide::kBottom, "bottom"}};
     for (const auto& [side, name] : kSides) {
       const BorderLine& line = b->sides[side];
       x.Open(name);
@@ -286,15 +289,15 @@ std::string Writer::StylesXml() {
   auto xf_children = [&](const CellStyleHandle* h) {
     std::string inner;
     XMLBuilder c(inner);
-    bool aligned = h->align_horz != ssahGeneral ||
-                   h->align_vert != ssavBottom || h->indent != 0 ||
+    bool aligned = h->align_horz != HorzAlign::kGeneral ||
+                   h->align_vert != VertAlign::kBottom || h->indent != 0 ||
                    h->rotation != 0 ||
                    (h->flags & (kStyleShrinkToFit | kStyleWordWrap));
     if (aligned) {
       c.Open("alignment");
-      if (h->align_horz != ssahGeneral)
+      if (h->align_horz != HorzAlign::kGeneral)
         c.Attr("horizontal", HorzName(h->align_horz));
-      if (h->align_vert != ssavBottom)
+      if (h->align_vert != VertAlign::kBottom)
         c.Attr("vertical", VertName(h->align_vert));
       if (h->indent != 0) {
         int32_t levels = widths_.IndentPixelsToLevels(h->indent);
@@ -405,7 +408,7 @@ void Writer::AppendRunFont(XMLBuilder& x, const FontHandle& font) {
 }
 
 std::string Writer::ThemeXml() const {
-  const WorkbookTheme& theme = book_.CellStyles().theme();
+  const WorkbookTheme& theme = book_.cell_styles().theme();
   std::string out;
   XMLBuilder x(out);
   x.Declaration();

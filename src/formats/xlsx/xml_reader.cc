@@ -16,9 +16,8 @@ namespace numira::xlsx {
 namespace {
 
 [[noreturn]] void Damaged(std::string_view part, std::string_view what) {
-  throw SpreadSheetReaderError(
-      FromUtf8("The \"" + std::string(part) +
-               "\" part is damaged: " + std::string(what)));
+  throw ReaderError(FromUtf8("The \"" + std::string(part) +
+                             "\" part is damaged: " + std::string(what)));
 }
 
 std::string TooDeep(int max_depth) {
@@ -80,7 +79,7 @@ void XMLStreamParser::OnStart(void* data, const char* name,
     return;
   }
   if (++self->depth_ > self->max_depth_) {
-    self->Stop(std::make_exception_ptr(SpreadSheetReaderError(
+    self->Stop(std::make_exception_ptr(ReaderError(
         FromUtf8("The \"" + self->part_name_ +
                  "\" part is damaged: " + TooDeep(self->max_depth_)))));
     return;
@@ -133,7 +132,7 @@ void XMLStreamParser::OnText(void* data, const char* text, int length) {
 void XMLStreamParser::OnDoctype(void* data, const char*, const char*,
                                 const char*, int) {
   auto* self = static_cast<XMLStreamParser*>(data);
-  self->Stop(std::make_exception_ptr(SpreadSheetReaderError(FromUtf8(
+  self->Stop(std::make_exception_ptr(ReaderError(FromUtf8(
       "The \"" + self->part_name_ + "\" part is damaged: " + kNoDoctype))));
 }
 

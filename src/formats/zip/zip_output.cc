@@ -17,7 +17,7 @@ namespace numira {
 namespace {
 
 [[noreturn]] void FailWrite() {
-  throw SpreadSheetError(
+  throw Error(
       FromUtf8(std::string("Cannot write the file: ") + std::strerror(errno)));
 }
 

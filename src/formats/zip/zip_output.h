@@ -30,7 +30,7 @@ class ZIPOutput : public OutputSink {
 // Appends to a file descriptor it does not own, from its current offset
 // (offsets in the archive count from there). Patches with pwrite when the
 // descriptor is a regular file not opened for appending. Errors throw
-// SpreadSheetError.
+// Error.
 class FileDescriptorOutput : public ZIPOutput {
  public:
   static constexpr size_t kDefaultFileBufferSize = size_t{1} << 20;

@@ -39,13 +39,13 @@ concept TemporaryBuffer =
 }  // namespace zip_internal
 
 // Structural damage, a CRC mismatch, a decompression failure, a limit hit.
-class PackedStreamReaderError : public SpreadSheetReaderError {
-  using SpreadSheetReaderError::SpreadSheetReaderError;
+class PackedStreamReaderError : public ReaderError {
+  using ReaderError::ReaderError;
 };
 
 // An entry compressed with a method other than stored or deflated.
-class ZIPUnsupportedCompressionMethodError : public SpreadSheetReaderError {
-  using SpreadSheetReaderError::SpreadSheetReaderError;
+class ZIPUnsupportedCompressionMethodError : public ReaderError {
+  using ReaderError::ReaderError;
 };
 
 struct ZIPReaderLimits {

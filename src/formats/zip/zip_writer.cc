@@ -36,7 +36,7 @@ constexpr uint64_t kMaxZlibChunk = uint64_t{1} << 30;
 constexpr size_t kDeflateOutputSize = size_t{256} << 10;
 
 [[noreturn]] void Fail(const std::string& message) {
-  throw SpreadSheetError(FromUtf8(message));
+  throw Error(FromUtf8(message));
 }
 
 std::string Quoted(std::string_view name) {

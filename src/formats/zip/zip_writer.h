@@ -53,7 +53,7 @@ class ZIPStreamWriter {
   // in "/" makes a directory entry. Names are stored with "/" separators and
   // no leading "/"; an empty name, one of more than 65535 bytes, a name a
   // reader would take for one already used (ASCII case, "/../" segments) or
-  // a 65536th entry throws SpreadSheetError.
+  // a 65536th entry throws Error.
   OutputSink& BeginEntry(std::string_view name,
                          ZIPMethod method = ZIPMethod::kDeflated);
   void EndEntry();
