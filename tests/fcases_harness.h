@@ -1,5 +1,5 @@
-// The peer-computed worksheet-function cases (tests/data/peers/fcases): loading the
-// expected values and the differences we keep on purpose, and comparing.
+// The peer-computed worksheet-function cases (tests/data/peers/fcases): loading
+// the expected values and the differences we keep on purpose, and comparing.
 #ifndef NUMIRA_TESTS_FCASES_HARNESS_H_
 #define NUMIRA_TESTS_FCASES_HARNESS_H_
 

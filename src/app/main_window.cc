@@ -34,6 +34,7 @@
 #include "model/hyperlinks.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
+#include "model/workbook_observer.h"
 #include "platform/locale.h"
 
 namespace numira {
@@ -141,12 +142,7 @@ MainWindow::~MainWindow() {
   // The views go before the workbook they show.
   delete stack_;
   stack_ = nullptr;
-  workbook_->OnDataChanged = nullptr;
-  workbook_->OnLayoutChanged = nullptr;
-  workbook_->OnActiveSheetChanged = nullptr;
-  workbook_->OnHistoryChanged = nullptr;
-  workbook_->OnProgress = nullptr;
-  workbook_->OnCircularReference = nullptr;
+  workbook_->SetObserver(nullptr);
 }
 
 void MainWindow::Initialize() {
@@ -375,22 +371,36 @@ void MainWindow::CreateCentralArea() {
   statusBar()->addPermanentWidget(progress_);
 }
 
-void MainWindow::BindWorkbook() {
-  workbook_->OnDataChanged = [this] {
-    modified_ = true;
-    ScheduleRefresh();
-  };
-  workbook_->OnLayoutChanged = [this] { ScheduleRefresh(); };
-  workbook_->OnActiveSheetChanged = [this] { ScheduleRefresh(); };
-  workbook_->OnHistoryChanged = [this] { UpdateActions(); };
-  workbook_->OnProgress = [this](int percent) { Progress(percent); };
-  workbook_->OnCircularReference = [this](std::u16string_view warning) {
+// The window's side of its workbook's notifications.
+class MainWindow::WorkbookEvents : public WorkbookObserver {
+ public:
+  explicit WorkbookEvents(MainWindow* window) : window_(window) {}
+
+  void DataChanged() override {
+    window_->modified_ = true;
+    window_->ScheduleRefresh();
+  }
+  void LayoutChanged() override { window_->ScheduleRefresh(); }
+  void ActiveSheetChanged() override { window_->ScheduleRefresh(); }
+  void HistoryChanged() override { window_->UpdateActions(); }
+  void Progress(int percent) override { window_->Progress(percent); }
+  void CircularReference(std::u16string_view warning) override {
     // Shown once the change that caused it has finished.
     QString text = ToQString(warning);
-    QTimer::singleShot(0, this, [this, text] {
-      Dialogs().ShowException(this, AppText(sAppTitle), text);
+    MainWindow* window = window_;
+    QTimer::singleShot(0, window, [window, text] {
+      Dialogs().ShowException(window, AppText(sAppTitle), text);
     });
-  };
+  }
+
+ private:
+  MainWindow* window_;
+};
+
+void MainWindow::BindWorkbook() {
+  if (!workbook_events_)
+    workbook_events_ = std::make_unique<WorkbookEvents>(this);
+  workbook_->SetObserver(workbook_events_.get());
 }
 
 void MainWindow::ScheduleRefresh() {

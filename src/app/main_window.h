@@ -138,6 +138,8 @@ class MainWindow : public QMainWindow {
   void RefreshViews();
   void UpdateActions();
 
+  class WorkbookEvents;
+  std::unique_ptr<WorkbookEvents> workbook_events_;
   std::unique_ptr<Workbook> workbook_;
   std::unique_ptr<QtCellMeasurer> measurer_;
   std::unique_ptr<UrlOpener> url_opener_;

@@ -14,6 +14,7 @@
 #include "model/merged_cells.h"
 #include "model/shared_strings.h"
 #include "model/table_items.h"
+#include "model/workbook_observer.h"
 
 namespace numira {
 
@@ -577,8 +578,8 @@ bool History::IsLocked() const {
 }
 
 void History::Changed() {
-  if (!workbook_->IsDestroying() && workbook_->OnHistoryChanged)
-    workbook_->OnHistoryChanged();
+  if (!workbook_->IsDestroying() && workbook_->observer())
+    workbook_->observer()->HistoryChanged();
 }
 
 void History::Unlock() {

@@ -43,7 +43,7 @@ Sheet::Sheet(Workbook* workbook)
       merged_cells_(std::make_unique<MergedAreas>(this)),
       hyperlinks_(std::make_unique<Hyperlinks>(this)),
       containers_(std::make_unique<DrawingObjects>(this)),
-      options_print_(std::make_unique<PrintOptions>()) {}
+      print_options_(std::make_unique<PrintOptions>()) {}
 
 Sheet::~Sheet() {
   destroying_ = true;

@@ -129,7 +129,7 @@ class Sheet {
   MergedAreas& merged_areas() { return *merged_cells_; }
   Hyperlinks& hyperlinks() { return *hyperlinks_; }
   DrawingObjects& drawing_objects() { return *containers_; }
-  PrintOptions& print_options() { return *options_print_; }
+  PrintOptions& print_options() { return *print_options_; }
   // Frees the comments of the cells of an area (but not of `keep`).
   void DeleteComments(const CellArea& area,
                       const CellArea& keep = CellArea{-1, -1, -1, -1});
@@ -215,7 +215,7 @@ class Sheet {
   std::unique_ptr<MergedAreas> merged_cells_;
   std::unique_ptr<Hyperlinks> hyperlinks_;
   std::unique_ptr<DrawingObjects> containers_;
-  std::unique_ptr<PrintOptions> options_print_;
+  std::unique_ptr<PrintOptions> print_options_;
 };
 
 template <class F>

@@ -16,6 +16,7 @@
 #include "model/history.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
+#include "model/workbook_observer.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/resources.h"
@@ -28,6 +29,18 @@ namespace {
 [[noreturn]] void Unsupported() {
   throw FormatError(GetResourceText(sUnsupportedDocumentFormat));
 }
+
+// Passes a workbook's progress on to another workbook's observer.
+class ProgressForwarder : public WorkbookObserver {
+ public:
+  explicit ProgressForwarder(WorkbookObserver* target) : target_(target) {}
+  void Progress(int percent) override {
+    if (target_ != nullptr) target_->Progress(percent);
+  }
+
+ private:
+  WorkbookObserver* target_;
+};
 
 // Recording is off inside; the end of the outermost lock clears the history.
 class HistoryLock {
@@ -60,7 +73,7 @@ Workbook::Workbook()
     : cell_styles_(std::make_unique<CellStylePool>(UserSettings())),
       shared_strings_(std::make_unique<SharedStringTable>()),
       images_(std::make_unique<SharedImages>()),
-      formula_controller_(std::make_unique<Recalculator>(this)),
+      recalculator_(std::make_unique<Recalculator>(this)),
       defined_names_(std::make_unique<DefinedNames>(this)),
       history_(std::make_unique<History>(this)) {
   recorder_ = history_.get();
@@ -68,8 +81,8 @@ Workbook::Workbook()
 }
 
 void Workbook::SetHistoryEnabled(bool enabled) {
-  if (options_behavior_.history == enabled) return;
-  options_behavior_.history = enabled;
+  if (behavior_options_.history == enabled) return;
+  behavior_options_.history = enabled;
   history_->Clear();
 }
 
@@ -82,7 +95,7 @@ Workbook::~Workbook() {
 
 void Workbook::Recalculate() {
   UpdateLock<Workbook> lock(this);
-  formula_controller_->RecalculateAll();
+  recalculator_->RecalculateAll();
   Changed(Sheet::kChangedLayout);
 }
 
@@ -109,7 +122,7 @@ void Workbook::SetCurrentSheetIndex(int index) {
     return;
   current_sheet_index_ = target;
   Changed(Sheet::kChangedLayout);
-  if (OnActiveSheetChanged) OnActiveSheetChanged();
+  if (observer_) observer_->ActiveSheetChanged();
 }
 
 int Workbook::IndexOfSheet(const Sheet* sheet) const {
@@ -167,7 +180,7 @@ Sheet* Workbook::AppendSheet(std::u16string_view name) {
 }
 
 Sheet* Workbook::InsertSheetAt(int position, std::u16string_view name) {
-  if (options_behavior_.protected_structure) return nullptr;
+  if (behavior_options_.protected_structure) return nullptr;
   if (position == -1) position = current_sheet_index_;
   int before = this->sheet_count();
   Sheet* sheet = AppendSheet(name);
@@ -197,7 +210,7 @@ void Workbook::DeleteSheet(Sheet* sheet) {
   if (index < 0) return;
   Sheet* current = this->current_sheet();
   HistoryLock history(history_.get());
-  formula_controller_->SheetDeleted(sheet);
+  recalculator_->SheetDeleted(sheet);
   defined_names_->SheetDeleted(sheet);
   auto owned = std::move(sheets_[index]);
   sheets_.erase(sheets_.begin() + index);
@@ -246,8 +259,8 @@ CellStyleHandle* Workbook::DefaultStyleHandle() const {
 }
 
 void Workbook::OptionsViewChanged() {
-  control_settings_.Refresh(options_view_.r1c1_reference,
-                            options_view_.date_time_system);
+  control_settings_.Refresh(view_options_.r1c1_reference,
+                            view_options_.date_time_system);
   for (const auto& s : sheets_) s->InvalidateAllDisplays();
   Changed(Sheet::kChangedLayout);
 }
@@ -277,16 +290,16 @@ void Workbook::ProcessChanges() {
     pending_ = 0;
     if (flags & Sheet::kChangedData) {
       for (const auto& s : sheets_) s->InvalidateZeroDisplays();
-      if (options_behavior_.automatic_calculation)
-        formula_controller_->RecalculateAll();
+      if (behavior_options_.automatic_calculation)
+        recalculator_->RecalculateAll();
       flags |= Sheet::kChangedLayout;
-      if (OnDataChanged) OnDataChanged();
+      if (observer_) observer_->DataChanged();
     }
-    if ((flags & Sheet::kChangedLayout) && OnLayoutChanged) OnLayoutChanged();
+    if ((flags & Sheet::kChangedLayout) && observer_)
+      observer_->LayoutChanged();
   }
-  if (formula_controller_->CheckCircularReferences() && OnCircularReference) {
-    OnCircularReference(GetResourceText(sCircularReferenceWarning));
-  }
+  if (recalculator_->CheckCircularReferences() && observer_)
+    observer_->CircularReference(GetResourceText(sCircularReferenceWarning));
 }
 
 // --- Files -----------------------------------------------------------------
@@ -299,19 +312,19 @@ void Workbook::SwapContent(Workbook& other) {
   std::swap(visible_sheets_, other.visible_sheets_);
   std::swap(load_warnings_, other.load_warnings_);
   std::swap(current_sheet_index_, other.current_sheet_index_);
-  std::swap(options_view_.date_time_system,
-            other.options_view_.date_time_system);
-  std::swap(options_view_.r1c1_reference, other.options_view_.r1c1_reference);
-  std::swap(options_behavior_.iterative_calculation,
-            other.options_behavior_.iterative_calculation);
-  std::swap(options_behavior_.iterative_calculation_max_count,
-            other.options_behavior_.iterative_calculation_max_count);
-  std::swap(formula_controller_, other.formula_controller_);
+  std::swap(view_options_.date_time_system,
+            other.view_options_.date_time_system);
+  std::swap(view_options_.r1c1_reference, other.view_options_.r1c1_reference);
+  std::swap(behavior_options_.iterative_calculation,
+            other.behavior_options_.iterative_calculation);
+  std::swap(behavior_options_.iterative_calculation_max_count,
+            other.behavior_options_.iterative_calculation_max_count);
+  std::swap(recalculator_, other.recalculator_);
   std::swap(defined_names_, other.defined_names_);
   for (Workbook* book : {this, &other}) {
     for (const auto& s : book->sheets_) s->workbook_ = book;
-    book->formula_controller_->set_workbook(book);
-    book->formula_controller_->ForEachFormula(
+    book->recalculator_->set_workbook(book);
+    book->recalculator_->ForEachFormula(
         [book](Formula* f) { f->set_workbook(book); });
     book->defined_names_->set_workbook(book);
     for (int i = 0; i < book->defined_names_->Count(); ++i) {
@@ -320,8 +333,8 @@ void Workbook::SwapContent(Workbook& other) {
       }
     }
   }
-  control_settings_.Refresh(options_view_.r1c1_reference,
-                            options_view_.date_time_system);
+  control_settings_.Refresh(view_options_.r1c1_reference,
+                            view_options_.date_time_system);
 }
 
 void Workbook::LoadFromFile(const std::string& file_name) {
@@ -340,13 +353,20 @@ void Workbook::LoadFromFile(const std::string& file_name) {
   LoadFromStream(data, *format);
 }
 
+void Workbook::ReportProgress(int percent) {
+  if (observer_ != nullptr) observer_->Progress(percent);
+}
+
 void Workbook::LoadFromStream(std::span<const uint8_t> data,
                               const FileFormat& format) {
   if (!format.HasReader()) Unsupported();
   // Read into a fresh workbook; this one changes only when the read worked.
+  // It reports its progress as this one's; its other notifications concern
+  // nobody yet.
+  ProgressForwarder progress(observer_);
   Workbook fresh;
   fresh.ResetContent();
-  fresh.OnProgress = OnProgress;
+  fresh.SetObserver(&progress);
   std::unique_ptr<FormatSettings> settings = format.CreateFormatSettings();
   {
     FlagScope loading(&fresh.loading_, true);
@@ -367,8 +387,7 @@ void Workbook::LoadFromStream(std::span<const uint8_t> data,
   }
   // With automatic calculation the data change below recalculates when
   // the update ends; a second pass here would compute every formula twice.
-  if (!options_behavior_.automatic_calculation)
-    formula_controller_->RecalculateAll();
+  if (!behavior_options_.automatic_calculation) recalculator_->RecalculateAll();
   Changed(Sheet::kChangedData | Sheet::kChangedLayout);
 }
 

@@ -4,7 +4,6 @@
 #define NUMIRA_MODEL_WORKBOOK_H_
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,6 +23,7 @@ class CellStyle;
 class DefinedNames;
 class FileFormat;
 class Recalculator;
+class WorkbookObserver;
 class SharedImages;
 class History;
 class DrawingObject;
@@ -165,9 +165,9 @@ class Workbook {
   CellStyle DefaultCellStyle();
   CellStyleHandle* DefaultStyleHandle() const;
 
-  BehaviorOptions& behavior_options() { return options_behavior_; }
-  ViewOptions& view_options() { return options_view_; }
-  const ViewOptions& view_options() const { return options_view_; }
+  BehaviorOptions& behavior_options() { return behavior_options_; }
+  ViewOptions& view_options() { return view_options_; }
+  const ViewOptions& view_options() const { return view_options_; }
   // Call after changing OptionsView's R1C1 or date system.
   void OptionsViewChanged();
 
@@ -175,7 +175,7 @@ class Workbook {
   // settings, or a file format's plain settings while it reads or writes.
   const FormatSettings& format_settings() const { return *format_settings_; }
   WorkbookFormatSettings& own_format_settings() { return control_settings_; }
-  DateTimeSystem date_system() const { return options_view_.date_time_system; }
+  DateTimeSystem date_system() const { return view_options_.date_time_system; }
 
   // Change notification.
   void BeginUpdate();
@@ -193,12 +193,11 @@ class Workbook {
   bool IsUndoRedoRunning() const { return undo_redo_running_; }
   void SetUndoRedoRunning(bool v) { undo_redo_running_ = v; }
 
-  std::function<void()> OnDataChanged;
-  std::function<void()> OnLayoutChanged;
-  std::function<void()> OnActiveSheetChanged;
-  std::function<void()> OnHistoryChanged;
-  // Progress of a load or save, 0..100.
-  std::function<void(int percent)> OnProgress;
+  // Who is told of changes, progress and circular references; may be null.
+  void SetObserver(WorkbookObserver* observer) { observer_ = observer; }
+  WorkbookObserver* observer() const { return observer_; }
+  // Tells the observer how far a load or save has come, 0..100.
+  void ReportProgress(int percent);
 
   // The view's text measurer for best fit; may be null (no measuring).
   void SetMeasurer(CellMeasurer* measurer) { measurer_ = measurer; }
@@ -231,7 +230,7 @@ class Workbook {
   bool IsRecording() const {
     // The option first: most edits happen with the history off (loading,
     // composing, the engine's own tests).
-    return options_behavior_.history && recorder_ != nullptr &&
+    return behavior_options_.history && recorder_ != nullptr &&
            recorder_->IsRecording();
   }
   void RecordCellValue(Cell* cell) {
@@ -277,14 +276,10 @@ class Workbook {
   HyperlinkOpener* hyperlink_opener() const { return hyperlink_opener_; }
 
   // Formulas and names.
-  Recalculator* recalculator() const { return formula_controller_.get(); }
+  Recalculator* recalculator() const { return recalculator_.get(); }
   DefinedNames* defined_names() const { return defined_names_.get(); }
   // Recalculates now (the F9 key), whatever the calculation mode.
   void Recalculate();
-  // Raised once when changes create circular references (the text is the
-  // warning to show); again only after the circular references went away and
-  // came back.
-  std::function<void(std::u16string_view warning)> OnCircularReference;
 
   // Internal.
   void SheetVisibilityChanged();
@@ -299,15 +294,15 @@ class Workbook {
   std::unique_ptr<CellStylePool> cell_styles_;
   std::unique_ptr<SharedStringTable> shared_strings_;
   std::unique_ptr<SharedImages> images_;
-  std::unique_ptr<Recalculator> formula_controller_;
+  std::unique_ptr<Recalculator> recalculator_;
   std::unique_ptr<DefinedNames> defined_names_;
   std::unique_ptr<History> history_;
   std::vector<std::unique_ptr<Sheet>> sheets_;
   std::vector<Sheet*> visible_sheets_;
   std::vector<std::u16string> load_warnings_;
   int current_sheet_index_ = -1;
-  BehaviorOptions options_behavior_;
-  ViewOptions options_view_;
+  BehaviorOptions behavior_options_;
+  ViewOptions view_options_;
   WorkbookFormatSettings control_settings_;
   const FormatSettings* format_settings_ = &control_settings_;
   int update_lock_ = 0;
@@ -319,6 +314,7 @@ class Workbook {
   bool calculating_ = false;
   bool undo_redo_running_ = false;
   CellMeasurer* measurer_ = nullptr;
+  WorkbookObserver* observer_ = nullptr;
   ChangeRecorder* recorder_ = nullptr;
   HyperlinkOpener* hyperlink_opener_ = nullptr;
 };

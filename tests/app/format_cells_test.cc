@@ -653,7 +653,8 @@ TEST_F(FormatCellsTest, HintsShowCommentsAndScreenTips) {
 
 TEST_F(FormatCellsTest, MenuKeyOpensTheMenuOnTheFocusedCell) {
   Select(CellArea::Of(1, 1, 3, 3));
-  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                          Grid()->viewport()->mapToGlobal(QPoint(0, 0)));
   QApplication::sendEvent(Grid()->viewport(), &event);
   Flush();
   EXPECT_EQ(sheet()->selection().areas.front(), CellArea::Of(1, 1, 3, 3));

@@ -8,10 +8,7 @@ namespace {
 
 class RecalculationTest : public FormulaTest {
  protected:
-  RecalculationTest() {
-    book->OnCircularReference = [this](std::u16string_view) { ++warnings; };
-  }
-  int warnings = 0;
+  RecalculationTest() { seen.circular_warnings = 0; }
 };
 
 TEST_F(RecalculationTest, ACycleShowsZeroAndWarnsOnce) {
@@ -19,13 +16,13 @@ TEST_F(RecalculationTest, ACycleShowsZeroAndWarnsOnce) {
   Enter("B1", u"=A1+1");
   EXPECT_EQ(Number("A1"), 0);
   EXPECT_EQ(Number("B1"), 0);
-  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(seen.circular_warnings, 1);
   Enter("D5", u"7");  // an unrelated edit does not warn again
-  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(seen.circular_warnings, 1);
   Enter("B1", u"3");  // the cycle goes
   EXPECT_EQ(Number("A1"), 4);
   Enter("B1", u"=A1+1");  // and comes back
-  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(seen.circular_warnings, 2);
 }
 
 TEST_F(RecalculationTest, IterationFollowsTheCycleNTimes) {
@@ -33,7 +30,7 @@ TEST_F(RecalculationTest, IterationFollowsTheCycleNTimes) {
   book->behavior_options().iterative_calculation_max_count = 100;
   Enter("A1", u"=A1+1");
   EXPECT_EQ(Number("A1"), 100);
-  EXPECT_EQ(warnings, 0);
+  EXPECT_EQ(seen.circular_warnings, 0);
   book->behavior_options().iterative_calculation_max_count = 0;
   book->Recalculate();
   EXPECT_EQ(Number("A1"), 0);
@@ -69,10 +66,10 @@ TEST_F(RecalculationTest, LongChainsDoNotExhaustTheStack) {
   sheet->CreateCell(0, 1)->SetFloat(0);
   book->EndUpdate();
   EXPECT_EQ(sheet->cell(kRows - 1, 1)->GetFloat(), kRows - 1);
-  EXPECT_EQ(warnings, 0);
+  EXPECT_EQ(seen.circular_warnings, 0);
   // A cycle longer than the nesting limit is still found.
   sheet->cell(0, 1)->EnterText(u"=B100000");
-  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(seen.circular_warnings, 1);
 }
 
 }  // namespace

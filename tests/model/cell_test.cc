@@ -143,29 +143,27 @@ TEST_F(CellTest, GetTextGivesThePlainForm) {
 }
 
 TEST_F(CellTest, TheSameValueTwiceRaisesOneDataChange) {
-  int changes = 0;
-  book->OnDataChanged = [&] { ++changes; };
+  seen = CountingObserver();
   Cell* cell = CellAt(0, 0);
   cell->SetFloat(3);
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(seen.data_changes, 1);
   cell->SetFloat(3);
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(seen.data_changes, 1);
   cell->SetString(u"x");
   cell->SetString(u"x");
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(seen.data_changes, 2);
 }
 
 TEST_F(CellTest, BulkChangesInsideAnUpdateRaiseOneDataChange) {
-  int changes = 0;
-  book->OnDataChanged = [&] { ++changes; };
+  seen = CountingObserver();
   book->BeginUpdate();
   for (int r = 0; r < 100; ++r) CellAt(r, r % 7)->SetFloat(r);
   sheet->BeginUpdate();
   CellAt(200, 0)->SetString(u"nested");
   sheet->EndUpdate();
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(seen.data_changes, 0);
   book->EndUpdate();
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(seen.data_changes, 1);
 }
 
 TEST_F(CellTest, StringsAreSharedAndReferenceCounted) {

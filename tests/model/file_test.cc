@@ -92,10 +92,9 @@ class FileTest : public WorkbookTest {
 
 TEST_F(FileTest, LoadReplacesTheContentAndRecognisesContentWithoutExtension) {
   WriteFile("data.bin", "TST\n0 0 ciao\n2 1 mondo\n");
-  int changes = 0;
-  book->OnDataChanged = [&] { ++changes; };
+  seen = CountingObserver();
   book->LoadFromFile(Path("data.bin"));
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(seen.data_changes, 1);
   ASSERT_EQ(book->sheet_count(), 1);
   Sheet* s = book->sheet(0);
   EXPECT_EQ(s->Caption(), u"Letto");

@@ -20,10 +20,9 @@ class HistoryTest : public WorkbookTest {
  protected:
   HistoryTest() {
     book->SetHistoryEnabled(true);
-    book->OnHistoryChanged = [this] { ++history_events; };
+    seen.history_changes = 0;
   }
   History& history() { return book->history(); }
-  int history_events = 0;
 };
 
 TEST_F(HistoryTest, EditsOfOneCellInANewRowFormOneStep) {
@@ -63,14 +62,14 @@ TEST_F(HistoryTest, StepsFollowTheEditedCells) {
   EXPECT_EQ(history().RedoCount(), 2);
   CellAt(5, 5)->SetFloat(9);  // a new edit clears the redo list
   EXPECT_EQ(history().RedoCount(), 0);
-  int before = history_events;
+  int before = seen.history_changes;
   history().Undo(0);
-  EXPECT_EQ(history_events, before);
+  EXPECT_EQ(seen.history_changes, before);
   history().Undo(100);
   EXPECT_EQ(history().UndoCount(), 0);
-  int after = history_events;
+  int after = seen.history_changes;
   history().Undo();  // empty: nothing, no event
-  EXPECT_EQ(history_events, after);
+  EXPECT_EQ(seen.history_changes, after);
 }
 
 TEST_F(HistoryTest, ActionsNestAndEmptyOnesVanish) {

@@ -59,12 +59,11 @@ TEST_F(SheetTest, CurrentSheetSnapsToAVisibleSheet) {
   book->AppendSheet();
   book->AppendSheet();
   book->AppendSheet();  // Foglio1..4
-  int changes = 0;
-  book->OnActiveSheetChanged = [&] { ++changes; };
+  seen = CountingObserver();
   book->sheet(2)->SetVisible(false);
   book->SetCurrentSheetIndex(2);
   EXPECT_EQ(book->current_sheet_index(), 1);
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(seen.active_sheet_changes, 1);
   book->sheet(0)->SetVisible(false);
   book->sheet(1)->SetVisible(false);
   book->SetCurrentSheetIndex(0);

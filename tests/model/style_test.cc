@@ -40,8 +40,7 @@ TEST_F(StyleTest, AnEditUndoneInsideOneUpdateReturnsToTheSameHandle) {
   Cell* a = CellAt(0, 0);
   a->Style().SetAlignHorz(HorzAlign::kCenter);
   CellStyleHandle* before = a->StyleHandle();
-  int changes = 0;
-  book->OnLayoutChanged = [&] { ++changes; };
+  seen = CountingObserver();
   CellStyle style = a->Style();
   style.BeginUpdate();
   style.SetAlignHorz(HorzAlign::kRight);
@@ -50,7 +49,7 @@ TEST_F(StyleTest, AnEditUndoneInsideOneUpdateReturnsToTheSameHandle) {
   style.Font().SetStyleBit(kFontItalic, false);
   style.EndUpdate();
   EXPECT_EQ(a->StyleHandle(), before);
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(seen.layout_changes, 0);
 }
 
 TEST_F(StyleTest, ChangedHandlesAreFreedWithTheirLastUser) {

@@ -359,7 +359,7 @@ void Reader::ReadWorkbook(std::string_view part_name) {
     }
     sheets_by_position_[std::to_string(here)] = sheet;
     ReadWorksheet(sheet, r->target);
-    if (book_.OnProgress) book_.OnProgress(10 + 80 * position / total);
+    book_.ReportProgress(10 + 80 * position / total);
   });
 
   // External links have no home in the workbook yet: formulas that refer

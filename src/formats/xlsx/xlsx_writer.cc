@@ -261,7 +261,7 @@ void Writer::Write() {
     sheet_ids.push_back(workbook_rels.Add(
         "worksheet", "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
     WriteWorksheet(sheet, i + 1, workbook_rels);
-    if (book_.OnProgress) book_.OnProgress((i + 1) * 90 / std::max(1, sheets));
+    book_.ReportProgress((i + 1) * 90 / std::max(1, sheets));
   }
   workbook_rels.Add("sharedStrings", "xl/sharedStrings.xml");
   AddPart("xl/sharedStrings.xml", SharedStringsXml(),
@@ -279,7 +279,7 @@ void Writer::Write() {
   AddRelationships("", root);
   zip_.Add("[Content_Types].xml", ContentTypesXml());
   zip_.Finish();
-  if (book_.OnProgress) book_.OnProgress(100);
+  book_.ReportProgress(100);
 }
 
 // --- Worksheets
