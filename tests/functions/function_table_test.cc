@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "functions/repository.h"
 #include "platform/text.h"
 
 namespace numira {
@@ -33,6 +34,18 @@ TEST(FunctionTableTest, HoldsEveryFunctionOnce) {
   EXPECT_EQ(std::count_if(FunctionTable().begin(), FunctionTable().end(),
                           [](const auto& e) { return e.implemented; }),
             250);
+}
+
+// The table's implemented flag is what the repository binds: a function
+// marked implemented has its procedure, any other gives #NOME? when called.
+TEST(FunctionTableTest, ImplementedFlagMatchesTheBoundProcedures) {
+  const FunctionsRepository& repository = FunctionsRepository::Instance();
+  for (const FunctionTableEntry& entry : FunctionTable()) {
+    const FunctionInfo* info = repository.FindByName(entry.english, true);
+    ASSERT_NE(info, nullptr) << ToUtf8(entry.english);
+    EXPECT_EQ(info->proc != nullptr, entry.implemented)
+        << ToUtf8(entry.english);
+  }
 }
 
 TEST(FunctionTableTest, CategoriesHoldTheirCounts) {
