@@ -52,14 +52,14 @@ std::string Unescape(const std::string& s) {
 
 std::vector<FunctionCase> LoadFunctionCases() {
   std::vector<FunctionCase> cases;
-  std::ifstream in(NUMIRA_SHARED_DIR "/fcases/expected_A.tsv");
+  std::ifstream in(NUMIRA_PEER_DATA_DIR "/fcases/expected_A.tsv");
   std::string line;
   while (std::getline(in, line)) {
     std::vector<std::string> f = SplitTabs(line);
     if (f.size() < 4) continue;
     cases.push_back({f[0], f[1], f[2][0], Unescape(f[3])});
   }
-  std::ifstream caveats(NUMIRA_SHARED_DIR "/fcases/caveats_A.tsv");
+  std::ifstream caveats(NUMIRA_PEER_DATA_DIR "/fcases/caveats_A.tsv");
   while (std::getline(caveats, line)) {
     std::vector<std::string> f = SplitTabs(line);
     if (f.empty()) continue;

@@ -392,7 +392,7 @@ TEST_F(DocumentTest, AboutBox) {
 }
 
 TEST_F(DocumentTest, PeerWorkbookFromTheCommandLine) {
-  QString file = QStringLiteral(NUMIRA_SHARED_DIR "/corpus/lo_values.xlsx");
+  QString file = QStringLiteral(NUMIRA_PEER_DATA_DIR "/corpus/lo_values.xlsx");
   window_->ProcessCommandLine({file, QStringLiteral("/ALTRO")});
   Flush();
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira [lo_values.xlsx]"));

@@ -30,7 +30,7 @@ TEST_F(ScreenshotTest, PeerWorkbook) {
   window_->setWindowState(Qt::WindowNoState);
   window_->resize(1600, 900);
   Flush();
-  QString file = QStringLiteral(NUMIRA_SHARED_DIR "/corpus/lo_values.xlsx");
+  QString file = QStringLiteral(NUMIRA_PEER_DATA_DIR "/corpus/lo_values.xlsx");
   window_->ProcessCommandLine({file});
   Flush();
   EXPECT_EQ(window_->windowTitle().toStdString(), "Numira [lo_values.xlsx]");

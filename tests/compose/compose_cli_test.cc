@@ -23,7 +23,7 @@ namespace {
 using ::testing::HasSubstr;
 
 const std::string kTemplate =
-    std::string(NUMIRA_SHARED_DIR) + "/corpus/lxw_basic.xlsx";
+    std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/lxw_basic.xlsx";
 
 bool XlsxAvailable() {
   RegisterStandardFileFormats();

@@ -18,7 +18,7 @@ namespace numira {
 namespace {
 
 const std::string kTemplate =
-    std::string(NUMIRA_SHARED_DIR) + "/corpus/lxw_basic.xlsx";
+    std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/lxw_basic.xlsx";
 
 // One sheet of CSV: cells by their A1 name.
 using Csv = std::map<std::string, std::string>;

@@ -18,7 +18,7 @@ namespace {
 
 std::set<std::string> CorpusCodes() {
   std::set<std::string> codes;
-  const std::filesystem::path dir = NUMIRA_SHARED_DIR "/corpus";
+  const std::filesystem::path dir = NUMIRA_PEER_DATA_DIR "/corpus";
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 13 || name.substr(name.size() - 13) != ".expected.tsv") {

@@ -53,7 +53,7 @@ Result Cli(std::vector<std::string> args) {
   return r;
 }
 
-const std::string kCorpus = std::string(NUMIRA_SHARED_DIR) + "/corpus/";
+const std::string kCorpus = std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/";
 
 TEST(CliTest, DumpPrintsEveryCellAfterCalculation) {
   Result r = Cli({"--regional", "en-US", "dump", kCorpus + "lxw_basic.xlsx"});
@@ -145,7 +145,7 @@ TEST(CliTest, FailuresExitWithTheirReason) {
     const char* message;
   } cases[] = {
       {{"dump", "/nonexistent/file.xlsx"}, 1, "Cannot open"},
-      {{"dump", std::string(NUMIRA_SHARED_DIR) + "/corpus/README.md"},
+      {{"dump", std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/README.md"},
        1,
        "Unsupported document format"},
       {{"dump", kCorpus + "enc_agile.xlsx"}, 1, "encrypted"},

@@ -57,7 +57,7 @@ TEST(FunctionCasesWorkbookTest, EveryImplementedCaseAgreesWithThePeer) {
   std::map<std::string, KnownDifference> differences = LoadKnownDifferences();
 
   Workbook book;
-  book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/fcases/cases_A.xlsx");
+  book.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/fcases/cases_A.xlsx");
   Sheet* sheet = book.FindSheet(u"Casi");
   ASSERT_NE(sheet, nullptr);
 

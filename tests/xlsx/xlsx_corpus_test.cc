@@ -194,7 +194,7 @@ class XLSXCorpusTest : public ::testing::TestWithParam<const char*> {
 std::vector<std::string> CorpusWorkbooks() {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(
-           std::string(NUMIRA_SHARED_DIR) + "/corpus")) {
+           std::string(NUMIRA_PEER_DATA_DIR) + "/corpus")) {
     std::string name = entry.path().filename().string();
     if (entry.path().extension() == ".xlsx" && name.rfind("enc_", 0) != 0)
       files.push_back(name);
@@ -210,7 +210,7 @@ TEST_P(XLSXCorpusTest, EveryCellAgreesWithThePeer) {
   int agreed = 0, recorded = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    std::string path = std::string(NUMIRA_SHARED_DIR) + "/corpus/" + file;
+    std::string path = std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" + file;
     Workbook book;
     ASSERT_NO_THROW(book.LoadFromFile(path));
     CorpusCells expected = ReadExpected(path + ".expected.tsv");
@@ -245,7 +245,8 @@ TEST(XLSXCorpusFacts, AStaleCachedTotalIsRecalculated) {
   TranslateCoreTexts();
   RegisterStandardFileFormats();
   Workbook book;
-  book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/corpus/lxw_basic.xlsx");
+  book.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) +
+                    "/corpus/lxw_basic.xlsx");
   Cell* total = book.sheet(0)->cell(7, 1);
   ErrorCode error;
   EXPECT_NEAR(FormulaResultValue(total->GetFormula(), &error).ToDouble(),
@@ -259,7 +260,7 @@ TEST(XLSXCorpusFacts, EncryptedWorkbooksAreRefusedWithAReason) {
     Workbook book;
     book.sheet(0)->CreateCell(0, 0)->SetFloat(7);
     try {
-      book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/corpus/" + name);
+      book.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" + name);
       ADD_FAILURE() << name << " loaded";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find("encrypted"), std::string::npos)

@@ -311,7 +311,8 @@ TEST_F(XLSXFidelityTest, FontsWithoutNameOrSizeStayWithout) {
 // (openpyxl and LibreOffice read the cell locked and bottom-aligned).
 TEST_F(XLSXFidelityTest, TheCorpusHyperlinkCellIsLockedAndBottomAligned) {
   Workbook book;
-  book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/corpus/lxw_basic.xlsx");
+  book.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) +
+                    "/corpus/lxw_basic.xlsx");
   auto check = [](Workbook& b) {
     const CellStyleHandle* h =
         b.FindSheet(u"Vendite")->GetCellStyle(13, 0);  // A14

@@ -524,8 +524,8 @@ class CorpusInteropTest : public ::testing::Test {
     dir_ = pattern;
     script_ = dir_ + "/attributes.py";
     std::ofstream(script_) << kAttributesScript;
-    for (const auto& entry :
-         fs::directory_iterator(std::string(NUMIRA_SHARED_DIR) + "/corpus")) {
+    for (const auto& entry : fs::directory_iterator(
+             std::string(NUMIRA_PEER_DATA_DIR) + "/corpus")) {
       std::string name = entry.path().filename().string();
       // Encrypted workbooks are not read yet.
       if (entry.path().extension() == ".xlsx" && name.rfind("enc_", 0) != 0)
@@ -539,7 +539,7 @@ class CorpusInteropTest : public ::testing::Test {
   }
 
   static std::string Corpus(const std::string& name) {
-    return std::string(NUMIRA_SHARED_DIR) + "/corpus/" + name;
+    return std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" + name;
   }
   // Our round trip of a corpus workbook, through the command line.
   std::string Converted(const std::string& name) {

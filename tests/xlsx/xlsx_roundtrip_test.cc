@@ -88,7 +88,7 @@ class XLSXRoundTripTest : public ::testing::Test {
 
 TEST_F(XLSXRoundTripTest, EveryCorpusWorkbook) {
   for (const auto& entry : std::filesystem::directory_iterator(
-           std::string(NUMIRA_SHARED_DIR) + "/corpus")) {
+           std::string(NUMIRA_PEER_DATA_DIR) + "/corpus")) {
     std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".xlsx" || name.rfind("enc_", 0) == 0)
       continue;
@@ -103,7 +103,7 @@ TEST_F(XLSXRoundTripTest, EveryCorpusWorkbook) {
 
 TEST_F(XLSXRoundTripTest, TheFunctionCasesWorkbook) {
   Workbook book;
-  book.LoadFromFile(std::string(NUMIRA_SHARED_DIR) + "/fcases/cases_A.xlsx");
+  book.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/fcases/cases_A.xlsx");
   RoundTrip(book);
 }
 

@@ -97,7 +97,7 @@ TEST(ZIPInteropTest, ReadsArchivesOfOtherTools) {
 
 // Every entry of every peer workbook reads back with its CRC checked.
 TEST(ZIPInteropTest, ReadsPeerWorkbooks) {
-  const std::string corpus = NUMIRA_SHARED_DIR "/corpus";
+  const std::string corpus = NUMIRA_PEER_DATA_DIR "/corpus";
   if (!std::filesystem::is_directory(corpus)) {
     GTEST_SKIP() << "no corpus at " << corpus;
   }
