@@ -22,10 +22,6 @@ class XLSXFormatSettings : public FormatSettings {
 
 }  // namespace
 
-std::u16string XLSXFileFormat::Description() const {
-  return template_ ? u"Excel Template" : u"Excel Workbook";
-}
-
 bool XLSXFileFormat::CanReadContent(std::span<const uint8_t> data) const {
   return InspectXLSXContent(data) != XLSXContent::kOther ||
          IsEncryptedXLSXPackage(data);

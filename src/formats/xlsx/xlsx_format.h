@@ -22,8 +22,6 @@ class XLSXFileFormat : public FileFormat {
   std::u16string Extension() const override {
     return template_ ? u".xltx" : u".xlsx";
   }
-  // "Excel Workbook" or "Excel Template".
-  std::u16string Description() const;
   bool ChecksContent() const override { return true; }
   // A package with a workbook or template, a package too damaged to tell
   // or an encrypted package: the reader then says what is wrong.
@@ -34,7 +32,6 @@ class XLSXFileFormat : public FileFormat {
   void Write(Workbook& workbook, OutputStream& out) const override;
   std::unique_ptr<FormatSettings> CreateFormatSettings() const override;
 
-  bool is_template() const { return template_; }
   // What a package may make the reader allocate.
   void set_limits(const XLSXReaderLimits& limits) { limits_ = limits; }
 

@@ -216,7 +216,7 @@ Reader::~Reader() {
 }
 
 void Reader::Warning(std::u16string_view message) {
-  // Warnings are not shown; a few are kept for the tests to see.
+  // Warnings are not shown; the first few are kept.
   if (warnings_.size() < 64) warnings_.emplace_back(message);
 }
 
@@ -660,10 +660,6 @@ XLSXContent InspectXLSXContent(std::span<const uint8_t> data) {
   } catch (...) {
     return XLSXContent::kDamaged;
   }
-}
-
-bool IsXLSXDocument(std::span<const uint8_t> data) {
-  return InspectXLSXContent(data) == XLSXContent::kWorkbook;
 }
 
 void ReadXLSX(Workbook& workbook, std::span<const uint8_t> data,

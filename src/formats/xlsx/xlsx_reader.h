@@ -55,9 +55,6 @@ struct XLSXReaderLimits {
   uint64_t max_merge_work = uint64_t{1} << 28;
 };
 
-// Whether data is a package whose main part is a workbook or a template.
-bool IsXLSXDocument(std::span<const uint8_t> data);
-
 // What the first look at some bytes tells: a package with a workbook, a
 // package without one (or no package at all), or a package too damaged to
 // tell (the reader then says what is wrong).

@@ -146,6 +146,111 @@ Marker ReadMarker(pugi::xml_node node) {
   return m;
 }
 
+// Where a comment's box lies (x:Anchor: column, offset, row and offset of
+// two corners), and whether it moves and sizes with the cells.
+void ReadCommentAnchor(Sheet* sheet, DrawingObject* box, pugi::xml_node data) {
+  // Absent means yes, an empty element no.
+  auto with_cells = [&](std::string_view name) {
+    pugi::xml_node n = Child(data, name);
+    if (!n) return true;
+    std::string t = Text(n);
+    return !TrimSpaces(t).empty() && ParseBoolean(t);
+  };
+  bool move = with_cells("MoveWithCells");
+  bool size = with_cells("SizeWithCells");
+  AnchorType type = move && size ? AnchorType::kTwoCell
+                    : move       ? AnchorType::kOneCell
+                                 : AnchorType::kAbsolute;
+  std::string anchor = Text(Child(data, "Anchor"));
+  int64_t n[8];
+  int count = 0;
+  std::string_view rest = anchor;
+  while (count < 8 && !rest.empty()) {
+    size_t comma = rest.find(',');
+    std::optional<int64_t> value = ParseInteger(rest.substr(0, comma));
+    if (!value) break;
+    n[count++] = *value;
+    rest = comma == std::string_view::npos ? std::string_view()
+                                           : rest.substr(comma + 1);
+  }
+  if (count == 8) {
+    auto clamp_row = [](int64_t r) {
+      return static_cast<int32_t>(std::clamp<int64_t>(r, 0, kMaxRow));
+    };
+    auto clamp_column = [](int64_t c) {
+      return static_cast<int32_t>(std::clamp<int64_t>(c, 0, kMaxColumn));
+    };
+    auto clamp_offset = [](int64_t o) {
+      return static_cast<int32_t>(std::clamp<int64_t>(o, 0, 1 << 20));
+    };
+    PlaceBetween(sheet, box, type, clamp_row(n[2]), clamp_column(n[0]),
+                 clamp_offset(n[1]), clamp_offset(n[3]), clamp_row(n[6]),
+                 clamp_column(n[4]), clamp_offset(n[5]), clamp_offset(n[7]));
+  }
+}
+
+// The look of the comment whose cell a VML shape names.
+void ReadCommentBox(Sheet* sheet, pugi::xml_node shape) {
+  pugi::xml_node data = Child(shape, "ClientData");
+  pugi::xml_node row_node = Child(data, "Row");
+  pugi::xml_node column_node = Child(data, "Column");
+  if (!row_node || !column_node) return;
+  std::optional<int64_t> row = ParseInteger(Text(row_node));
+  std::optional<int64_t> column = ParseInteger(Text(column_node));
+  if (!row || !column || *row < 0 || *row > kMaxRow || *column < 0 ||
+      *column > kMaxColumn) {
+    return;
+  }
+  DrawingObject* box = sheet->drawing_objects().CommentOf(
+      static_cast<int32_t>(*row), static_cast<int32_t>(*column));
+  if (box == nullptr) return;
+  box->BeginChanging();
+  if (const char* fill = Attribute(shape, "fillcolor")) {
+    if (std::optional<uint32_t> c = VmlColor(fill)) box->shape.fill_color = *c;
+  }
+  if (const char* stroke = Attribute(shape, "strokecolor")) {
+    if (std::optional<uint32_t> c = VmlColor(stroke))
+      box->shape.line_color = *c;
+  }
+  if (const char* weight = Attribute(shape, "strokeweight"))
+    box->shape.line_width = std::max(1, VmlLengthToPixels(weight));
+  if (pugi::xml_node stroke = Child(shape, "stroke")) {
+    std::string_view dash = StringAttribute(stroke, "dashstyle");
+    box->shape.line_style = EqualsIgnoreCase(dash, "dash")         ? 1
+                            : EqualsIgnoreCase(dash, "dot")        ? 2
+                            : EqualsIgnoreCase(dash, "dashdot")    ? 3
+                            : EqualsIgnoreCase(dash, "dashdotdot") ? 4
+                                                                   : 0;
+  }
+  if (pugi::xml_node textbox = Child(shape, "textbox")) {
+    std::string_view style = StringAttribute(textbox, "style");
+    box->text_box.auto_size =
+        style.find("mso-fit-shape-to-text:t") != std::string_view::npos;
+    if (EqualsIgnoreCase(StringAttribute(shape, "insetmode"), "auto")) {
+      // A fixed inset; "custom" boxes bring their own.
+    } else if (const char* inset = Attribute(textbox, "inset")) {
+      std::string_view rest = inset;
+      for (int i = 0; i < 4 && !rest.empty(); ++i) {
+        size_t comma = rest.find(',');
+        box->text_box.padding[i] = VmlLengthToPixels(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view()
+                                               : rest.substr(comma + 1);
+      }
+    }
+  }
+  std::string_view h = TrimSpaces(Text(Child(data, "TextHAlign")));
+  box->text_box.align_horz = EqualsIgnoreCase(h, "Center")  ? 1
+                             : EqualsIgnoreCase(h, "Right") ? 2
+                                                            : 0;
+  std::string_view v = TrimSpaces(Text(Child(data, "TextVAlign")));
+  box->text_box.align_vert = EqualsIgnoreCase(v, "Center")   ? 1
+                             : EqualsIgnoreCase(v, "Bottom") ? 2
+                                                             : 0;
+  box->visible = static_cast<bool>(Child(data, "Visible"));
+  ReadCommentAnchor(sheet, box, data);
+  box->EndChanging();
+}
+
 }  // namespace
 
 // --- Rich text ---------------------------------------------------------------
@@ -214,104 +319,7 @@ void Reader::ReadComments(Sheet* sheet, std::string_view part_name,
   for (pugi::xml_node n = vml.root().first_child(); n; n = n.next_sibling()) {
     if (HasName(n, "shape")) shapes.push_back(n);
   }
-  for (pugi::xml_node shape : shapes) {
-    pugi::xml_node data = Child(shape, "ClientData");
-    pugi::xml_node row_node = Child(data, "Row");
-    pugi::xml_node column_node = Child(data, "Column");
-    if (!row_node || !column_node) continue;
-    std::optional<int64_t> row = ParseInteger(Text(row_node));
-    std::optional<int64_t> column = ParseInteger(Text(column_node));
-    if (!row || !column || *row < 0 || *row > kMaxRow || *column < 0 ||
-        *column > kMaxColumn) {
-      continue;
-    }
-    DrawingObject* box = containers.CommentOf(static_cast<int32_t>(*row),
-                                              static_cast<int32_t>(*column));
-    if (box == nullptr) continue;
-    box->BeginChanging();
-    if (const char* fill = Attribute(shape, "fillcolor")) {
-      if (std::optional<uint32_t> c = VmlColor(fill))
-        box->shape.fill_color = *c;
-    }
-    if (const char* stroke = Attribute(shape, "strokecolor")) {
-      if (std::optional<uint32_t> c = VmlColor(stroke))
-        box->shape.line_color = *c;
-    }
-    if (const char* weight = Attribute(shape, "strokeweight"))
-      box->shape.line_width = std::max(1, VmlLengthToPixels(weight));
-    if (pugi::xml_node stroke = Child(shape, "stroke")) {
-      std::string_view dash = StringAttribute(stroke, "dashstyle");
-      box->shape.line_style = EqualsIgnoreCase(dash, "dash")         ? 1
-                              : EqualsIgnoreCase(dash, "dot")        ? 2
-                              : EqualsIgnoreCase(dash, "dashdot")    ? 3
-                              : EqualsIgnoreCase(dash, "dashdotdot") ? 4
-                                                                     : 0;
-    }
-    if (pugi::xml_node textbox = Child(shape, "textbox")) {
-      std::string_view style = StringAttribute(textbox, "style");
-      box->text_box.auto_size =
-          style.find("mso-fit-shape-to-text:t") != std::string_view::npos;
-      if (EqualsIgnoreCase(StringAttribute(shape, "insetmode"), "auto")) {
-        // A fixed inset; "custom" boxes bring their own.
-      } else if (const char* inset = Attribute(textbox, "inset")) {
-        std::string_view rest = inset;
-        for (int i = 0; i < 4 && !rest.empty(); ++i) {
-          size_t comma = rest.find(',');
-          box->text_box.padding[i] = VmlLengthToPixels(rest.substr(0, comma));
-          rest = comma == std::string_view::npos ? std::string_view()
-                                                 : rest.substr(comma + 1);
-        }
-      }
-    }
-    std::string_view h = TrimSpaces(Text(Child(data, "TextHAlign")));
-    box->text_box.align_horz = EqualsIgnoreCase(h, "Center")  ? 1
-                               : EqualsIgnoreCase(h, "Right") ? 2
-                                                              : 0;
-    std::string_view v = TrimSpaces(Text(Child(data, "TextVAlign")));
-    box->text_box.align_vert = EqualsIgnoreCase(v, "Center")   ? 1
-                               : EqualsIgnoreCase(v, "Bottom") ? 2
-                                                               : 0;
-    box->visible = static_cast<bool>(Child(data, "Visible"));
-    // Absent means yes, an empty element no.
-    auto with_cells = [&](std::string_view name) {
-      pugi::xml_node n = Child(data, name);
-      if (!n) return true;
-      std::string t = Text(n);
-      return !TrimSpaces(t).empty() && ParseBoolean(t);
-    };
-    bool move = with_cells("MoveWithCells");
-    bool size = with_cells("SizeWithCells");
-    AnchorType type = move && size ? AnchorType::kTwoCell
-                      : move       ? AnchorType::kOneCell
-                                   : AnchorType::kAbsolute;
-    std::string anchor = Text(Child(data, "Anchor"));
-    int64_t n[8];
-    int count = 0;
-    std::string_view rest = anchor;
-    while (count < 8 && !rest.empty()) {
-      size_t comma = rest.find(',');
-      std::optional<int64_t> value = ParseInteger(rest.substr(0, comma));
-      if (!value) break;
-      n[count++] = *value;
-      rest = comma == std::string_view::npos ? std::string_view()
-                                             : rest.substr(comma + 1);
-    }
-    if (count == 8) {
-      auto clamp_row = [](int64_t r) {
-        return static_cast<int32_t>(std::clamp<int64_t>(r, 0, kMaxRow));
-      };
-      auto clamp_column = [](int64_t c) {
-        return static_cast<int32_t>(std::clamp<int64_t>(c, 0, kMaxColumn));
-      };
-      auto clamp_offset = [](int64_t o) {
-        return static_cast<int32_t>(std::clamp<int64_t>(o, 0, 1 << 20));
-      };
-      PlaceBetween(sheet, box, type, clamp_row(n[2]), clamp_column(n[0]),
-                   clamp_offset(n[1]), clamp_offset(n[3]), clamp_row(n[6]),
-                   clamp_column(n[4]), clamp_offset(n[5]), clamp_offset(n[7]));
-    }
-    box->EndChanging();
-  }
+  for (pugi::xml_node shape : shapes) ReadCommentBox(sheet, shape);
 }
 
 // --- Drawings ----------------------------------------------------------------
@@ -367,6 +375,289 @@ struct DrawingColors {
   }
 };
 
+// The anchors of one drawing part, each with the picture, shape or text box
+// it holds (charts and connectors are not held yet).
+class DrawingReader {
+ public:
+  DrawingReader(Reader& reader, Sheet* sheet, const Relationships& rels)
+      : reader_(reader), sheet_(sheet), rels_(rels), colors_{reader} {}
+
+  void ReadAnchor(pugi::xml_node anchor);
+
+ private:
+  // The picture's image, added to the workbook; nullptr, with a warning,
+  // when the part it names cannot be found.
+  SharedImage* ReadImage(pugi::xml_node blip_fill);
+  ContainerAnchorPoint AnchorPoint(pugi::xml_node marker);
+  // from and to, or from and ext, or pos and ext.
+  void ReadPlacement(DrawingObject* c, pugi::xml_node anchor);
+  // cNvPr: names and link.
+  void ReadNonVisualProperties(DrawingObject* c, pugi::xml_node props);
+  // picLocks and srcRect.
+  static void ReadPictureLocks(DrawingObject* c, pugi::xml_node nv,
+                               pugi::xml_node blip_fill);
+  static void ReadTransform(DrawingObject* c, pugi::xml_node sp_pr);
+  // prstGeom and the fill, or the style's fill reference.
+  void ReadShapeFill(DrawingObject* c, pugi::xml_node sp, pugi::xml_node sp_pr);
+  // ln, or the style's line reference.
+  void ReadShapeLine(DrawingObject* c, pugi::xml_node sp, pugi::xml_node sp_pr);
+  // txBody: insets, alignment, the text and the font of its first run.
+  void ReadTextBody(DrawingObject* c, pugi::xml_node body);
+  void ReadTextFont(DrawingObject* c, pugi::xml_node rpr);
+
+  Reader& reader_;
+  Sheet* sheet_;
+  const Relationships& rels_;
+  DrawingColors colors_;
+};
+
+void DrawingReader::ReadAnchor(pugi::xml_node anchor) {
+  std::string_view kind = LocalName(anchor.name());
+  if (!EqualsIgnoreCase(kind, "twoCellAnchor") &&
+      !EqualsIgnoreCase(kind, "oneCellAnchor") &&
+      !EqualsIgnoreCase(kind, "absoluteAnchor")) {
+    return;
+  }
+  pugi::xml_node pic = Child(anchor, "pic");
+  pugi::xml_node sp = Child(anchor, "sp");
+  if (!sp) {
+    if (pugi::xml_node group = Child(anchor, "grpSp")) sp = Child(group, "sp");
+  }
+  if (!pic && !sp) return;
+  ContainerKind container_kind = pic                   ? ContainerKind::kPicture
+                                 : Child(sp, "txBody") ? ContainerKind::kTextBox
+                                                       : ContainerKind::kShape;
+  SharedImage* image = nullptr;
+  pugi::xml_node blip_fill = Child(pic, "blipFill");
+  if (pic) {
+    image = ReadImage(blip_fill);
+    if (image == nullptr) return;
+  }
+  reader_.CountDrawingObject();
+  DrawingObject* c = sheet_->drawing_objects().Add(container_kind);
+  c->BeginChanging();
+  if (image) c->SetImage(image);
+  ReadPlacement(c, anchor);
+  pugi::xml_node object = pic ? pic : sp;
+  pugi::xml_node nv = Child(object, pic ? "nvPicPr" : "nvSpPr");
+  ReadNonVisualProperties(c, Child(nv, "cNvPr"));
+  if (pic) ReadPictureLocks(c, nv, blip_fill);
+  pugi::xml_node sp_pr = Child(object, "spPr");
+  ReadTransform(c, sp_pr);
+  if (!pic) {
+    ReadShapeFill(c, sp, sp_pr);
+    ReadShapeLine(c, sp, sp_pr);
+  }
+  if (container_kind == ContainerKind::kTextBox)
+    ReadTextBody(c, Child(sp, "txBody"));
+  c->EndChanging();
+}
+
+SharedImage* DrawingReader::ReadImage(pugi::xml_node blip_fill) {
+  const char* embed = PrefixedAttribute(Child(blip_fill, "blip"), "embed");
+  const Relationship* r = embed ? rels_.ById(embed) : nullptr;
+  if (r == nullptr || r->external || !reader_.PartExists(r->target)) {
+    reader_.Warning(
+        FormatText(u"Picture \"%s\" cannot be found",
+                   FromUtf8(r ? r->target : std::string(embed ? embed : ""))));
+    return nullptr;
+  }
+  return reader_.workbook().Images().Add(
+      reader_.ReadPart(r->target, reader_.limits().zip.max_entry_size),
+      ImageType(r->target));
+}
+
+ContainerAnchorPoint DrawingReader::AnchorPoint(pugi::xml_node marker) {
+  Marker m = ReadMarker(marker);
+  ContainerAnchorPoint p;
+  p.cell = sheet_->CreateCell(m.row, m.column);
+  p.offset_x = m.dx;
+  p.offset_y = m.dy;
+  return p;
+}
+
+void DrawingReader::ReadPlacement(DrawingObject* c, pugi::xml_node anchor) {
+  std::string_view kind = LocalName(anchor.name());
+  if (EqualsIgnoreCase(kind, "absoluteAnchor")) {
+    pugi::xml_node pos = Child(anchor, "pos");
+    pugi::xml_node ext = Child(anchor, "ext");
+    ContainerAnchorPoint p1, p2;
+    p1.offset_x = EmuToPixels(IntAttribute(pos, "x", 0));
+    p1.offset_y = EmuToPixels(IntAttribute(pos, "y", 0));
+    p2.offset_x = EmuToPixels(IntAttribute(ext, "cx", 0));
+    p2.offset_y = EmuToPixels(IntAttribute(ext, "cy", 0));
+    c->SetAnchorType(AnchorType::kAbsolute);
+    c->SetAnchor1(p1);
+    c->SetAnchor2(p2);
+  } else if (EqualsIgnoreCase(kind, "oneCellAnchor")) {
+    pugi::xml_node ext = Child(anchor, "ext");
+    ContainerAnchorPoint p2;
+    p2.offset_x = EmuToPixels(IntAttribute(ext, "cx", 0));
+    p2.offset_y = EmuToPixels(IntAttribute(ext, "cy", 0));
+    c->SetAnchorType(AnchorType::kOneCell);
+    c->SetAnchor1(AnchorPoint(Child(anchor, "from")));
+    c->SetAnchor2(p2);
+  } else {
+    std::string_view edit_as = StringAttribute(anchor, "editAs");
+    AnchorType type =
+        EqualsIgnoreCase(edit_as, "oneCell")    ? AnchorType::kOneCell
+        : EqualsIgnoreCase(edit_as, "absolute") ? AnchorType::kAbsolute
+                                                : AnchorType::kTwoCell;
+    Marker from = ReadMarker(Child(anchor, "from"));
+    Marker to = ReadMarker(Child(anchor, "to"));
+    PlaceBetween(sheet_, c, type, from.row, from.column, from.dx, from.dy,
+                 to.row, to.column, to.dx, to.dy);
+  }
+}
+
+void DrawingReader::ReadNonVisualProperties(DrawingObject* c,
+                                            pugi::xml_node props) {
+  c->name = reader_.CutText(FromUtf8(StringAttribute(props, "name")));
+  c->description = reader_.CutText(FromUtf8(StringAttribute(props, "descr")));
+  c->title = reader_.CutText(FromUtf8(StringAttribute(props, "title")));
+  if (pugi::xml_node click = Child(props, "hlinkClick")) {
+    const char* id = PrefixedAttribute(click, "id");
+    if (const Relationship* r = id ? rels_.ById(id) : nullptr) {
+      c->hyperlink = std::make_unique<HyperlinkData>();
+      c->hyperlink->value = reader_.CutText(FromUtf8(r->target));
+      c->hyperlink->flags = HyperlinkData::kValueSet;
+    }
+  }
+}
+
+void DrawingReader::ReadPictureLocks(DrawingObject* c, pugi::xml_node nv,
+                                     pugi::xml_node blip_fill) {
+  pugi::xml_node locks = Child(Child(nv, "cNvPicPr"), "picLocks");
+  c->restrictions = 0;
+  if (BoolAttribute(locks, "noChangeAspect", false))
+    c->restrictions |= kNoChangeAspectRatio;
+  if (BoolAttribute(locks, "noMove", false)) c->restrictions |= kNoMove;
+  if (BoolAttribute(locks, "noResize", false)) c->restrictions |= kNoResize;
+  if (BoolAttribute(locks, "noRot", false)) c->restrictions |= kNoRotation;
+  if (BoolAttribute(locks, "noCrop", false)) c->restrictions |= kNoCrop;
+  if (pugi::xml_node crop = Child(blip_fill, "srcRect")) {
+    c->crop[0] = static_cast<int32_t>(IntAttribute(crop, "l", 0));
+    c->crop[1] = static_cast<int32_t>(IntAttribute(crop, "t", 0));
+    c->crop[2] = static_cast<int32_t>(IntAttribute(crop, "r", 0));
+    c->crop[3] = static_cast<int32_t>(IntAttribute(crop, "b", 0));
+  }
+}
+
+void DrawingReader::ReadTransform(DrawingObject* c, pugi::xml_node sp_pr) {
+  pugi::xml_node xfrm = Child(sp_pr, "xfrm");
+  if (!xfrm) return;
+  ContainerTransform t;
+  t.rotation_angle = std::fmod(
+      static_cast<double>(IntAttribute(xfrm, "rot", 0)) / 60000, 360.0);
+  t.flip_horizontally = BoolAttribute(xfrm, "flipH", false);
+  t.flip_vertically = BoolAttribute(xfrm, "flipV", false);
+  c->SetTransform(t);
+}
+
+void DrawingReader::ReadShapeFill(DrawingObject* c, pugi::xml_node sp,
+                                  pugi::xml_node sp_pr) {
+  std::string_view prst = StringAttribute(Child(sp_pr, "prstGeom"), "prst");
+  c->shape.type = EqualsIgnoreCase(prst, "roundRect") ? ShapeType::kRoundRect
+                  : EqualsIgnoreCase(prst, "ellipse") ? ShapeType::kEllipse
+                                                      : ShapeType::kRectangle;
+  std::optional<uint32_t> color;
+  if (pugi::xml_node fill = Child(sp_pr, "solidFill")) {
+    color = colors_.Of(fill);
+  } else if (pugi::xml_node grad = Child(sp_pr, "gradFill")) {
+    color = colors_.Of(Child(Child(grad, "gsLst"), "gs"));
+  } else if (pugi::xml_node pattern = Child(sp_pr, "pattFill")) {
+    color = colors_.Of(Child(pattern, "fgClr"));
+  } else if (!Child(sp_pr, "noFill")) {
+    color = colors_.Of(Child(Child(sp, "style"), "fillRef"));
+  }
+  if (color) c->shape.fill_color = *color;
+}
+
+void DrawingReader::ReadShapeLine(DrawingObject* c, pugi::xml_node sp,
+                                  pugi::xml_node sp_pr) {
+  pugi::xml_node line = Child(sp_pr, "ln");
+  if (!line) {
+    pugi::xml_node ref = Child(Child(sp, "style"), "lnRef");
+    if (std::optional<uint32_t> color = colors_.Of(ref))
+      c->shape.line_color = *color;
+    return;
+  }
+  if (Child(line, "noFill")) return;
+  c->shape.line_width = std::max(1, EmuToPixels(IntAttribute(line, "w", 9525)));
+  if (std::optional<uint32_t> color = colors_.Of(Child(line, "solidFill")))
+    c->shape.line_color = *color;
+  std::string_view dash = StringAttribute(Child(line, "prstDash"), "val");
+  auto has = [&](std::string_view part) {
+    std::string lower(dash);
+    for (char& ch : lower) ch = AsciiLower(ch);
+    return lower.find(part) != std::string::npos;
+  };
+  c->shape.line_style = has("dashdotdot") ? 4
+                        : has("dashdot")  ? 3
+                        : has("dot")      ? 2
+                        : has("dash")     ? 1
+                                          : 0;
+}
+
+void DrawingReader::ReadTextBody(DrawingObject* c, pugi::xml_node body) {
+  pugi::xml_node body_pr = Child(body, "bodyPr");
+  c->text_box.padding[0] = EmuToPixels(IntAttribute(body_pr, "lIns", 91440));
+  c->text_box.padding[1] = EmuToPixels(IntAttribute(body_pr, "tIns", 45720));
+  c->text_box.padding[2] = EmuToPixels(IntAttribute(body_pr, "rIns", 91440));
+  c->text_box.padding[3] = EmuToPixels(IntAttribute(body_pr, "bIns", 45720));
+  for (int32_t& p : c->text_box.padding) p = std::max(0, p);
+  c->text_box.word_wrap =
+      !EqualsIgnoreCase(StringAttribute(body_pr, "wrap"), "none");
+  std::string_view anchor_at = StringAttribute(body_pr, "anchor");
+  c->text_box.align_vert = EqualsIgnoreCase(anchor_at, "ctr") ? 1
+                           : EqualsIgnoreCase(anchor_at, "b") ? 2
+                                                              : 0;
+  c->text_box.auto_size = static_cast<bool>(Child(body_pr, "spAutoFit"));
+  std::u16string text;
+  bool first_paragraph = true;
+  pugi::xml_node first_run;
+  ForEachChild(body, "p", [&](pugi::xml_node p) {
+    if (!first_paragraph) text += u'\n';
+    if (first_paragraph) {
+      std::string_view algn = StringAttribute(Child(p, "pPr"), "algn");
+      c->text_box.align_horz = EqualsIgnoreCase(algn, "ctr")    ? 1
+                               : EqualsIgnoreCase(algn, "r")    ? 2
+                               : EqualsIgnoreCase(algn, "just") ? 3
+                                                                : 0;
+    }
+    first_paragraph = false;
+    ForEachChild(p, "", [&](pugi::xml_node run) {
+      if (HasName(run, "r") || HasName(run, "fld")) {
+        if (!first_run) first_run = run;
+        text += FromUtf8(Text(Child(run, "t")));
+      } else if (HasName(run, "br")) {
+        text += u'\n';
+      }
+    });
+  });
+  c->SetText(reader_.CutText(std::move(text)));
+  ReadTextFont(c, Child(first_run, "rPr"));
+}
+
+void DrawingReader::ReadTextFont(DrawingObject* c, pugi::xml_node rpr) {
+  if (!rpr || !(Attribute(rpr, "sz") || Attribute(rpr, "b") ||
+                Attribute(rpr, "i") || rpr.first_child())) {
+    return;
+  }
+  auto font = std::make_unique<FontHandle>();
+  if (const char* typeface = Attribute(Child(rpr, "latin"), "typeface")) {
+    font->name = FromUtf8(typeface);
+  }
+  if (Attribute(rpr, "sz"))
+    font->size = static_cast<int32_t>(
+        std::clamp<int64_t>(IntAttribute(rpr, "sz", 1100) / 100, 1, 409));
+  if (BoolAttribute(rpr, "b", false)) font->style |= kFontBold;
+  if (BoolAttribute(rpr, "i", false)) font->style |= kFontItalic;
+  if (std::optional<uint32_t> color = colors_.Of(Child(rpr, "solidFill")))
+    font->color = *color;
+  c->SetFont(reader_.InternFont(std::move(font)));
+}
+
 }  // namespace
 
 void Reader::ReadDrawing(Sheet* sheet, std::string_view part_name) {
@@ -374,237 +665,9 @@ void Reader::ReadDrawing(Sheet* sheet, std::string_view part_name) {
   XMLDocument doc;
   LoadTree(part_name, doc);
   Relationships rels = ReadRelationships(part_name);
-  DrawingColors colors{*this};
-  DrawingObjects& containers = sheet->drawing_objects();
-
-  auto anchor_point = [&](pugi::xml_node node) {
-    Marker m = ReadMarker(node);
-    ContainerAnchorPoint p;
-    p.cell = sheet->CreateCell(m.row, m.column);
-    p.offset_x = m.dx;
-    p.offset_y = m.dy;
-    return p;
-  };
-
-  ForEachChild(doc.root(), "", [&](pugi::xml_node anchor) {
-    std::string_view kind = LocalName(anchor.name());
-    bool two = EqualsIgnoreCase(kind, "twoCellAnchor");
-    bool one = EqualsIgnoreCase(kind, "oneCellAnchor");
-    bool absolute = EqualsIgnoreCase(kind, "absoluteAnchor");
-    if (!two && !one && !absolute) return;
-
-    pugi::xml_node pic = Child(anchor, "pic");
-    pugi::xml_node sp = Child(anchor, "sp");
-    if (!sp) {
-      if (pugi::xml_node group = Child(anchor, "grpSp"))
-        sp = Child(group, "sp");
-    }
-    if (!pic && !sp) return;  // charts, connectors: not held yet
-    ContainerKind container_kind = pic ? ContainerKind::kPicture
-                                   : Child(sp, "txBody")
-                                       ? ContainerKind::kTextBox
-                                       : ContainerKind::kShape;
-    SharedImage* image = nullptr;
-    pugi::xml_node blip_fill = Child(pic, "blipFill");
-    if (pic) {
-      const char* embed = PrefixedAttribute(Child(blip_fill, "blip"), "embed");
-      const Relationship* r = embed ? rels.ById(embed) : nullptr;
-      if (r == nullptr || r->external || !PartExists(r->target)) {
-        Warning(FormatText(
-            u"Picture \"%s\" cannot be found",
-            FromUtf8(r ? r->target : std::string(embed ? embed : ""))));
-        return;
-      }
-      image =
-          book_.Images().Add(ReadPart(r->target, limits_.zip.max_entry_size),
-                             ImageType(r->target));
-    }
-    CountDrawingObject();
-    DrawingObject* c = containers.Add(container_kind);
-    c->BeginChanging();
-    if (image) c->SetImage(image);
-
-    // Placement.
-    if (absolute) {
-      pugi::xml_node pos = Child(anchor, "pos");
-      pugi::xml_node ext = Child(anchor, "ext");
-      ContainerAnchorPoint p1, p2;
-      p1.offset_x = EmuToPixels(IntAttribute(pos, "x", 0));
-      p1.offset_y = EmuToPixels(IntAttribute(pos, "y", 0));
-      p2.offset_x = EmuToPixels(IntAttribute(ext, "cx", 0));
-      p2.offset_y = EmuToPixels(IntAttribute(ext, "cy", 0));
-      c->SetAnchorType(AnchorType::kAbsolute);
-      c->SetAnchor1(p1);
-      c->SetAnchor2(p2);
-    } else if (one) {
-      pugi::xml_node ext = Child(anchor, "ext");
-      ContainerAnchorPoint p2;
-      p2.offset_x = EmuToPixels(IntAttribute(ext, "cx", 0));
-      p2.offset_y = EmuToPixels(IntAttribute(ext, "cy", 0));
-      c->SetAnchorType(AnchorType::kOneCell);
-      c->SetAnchor1(anchor_point(Child(anchor, "from")));
-      c->SetAnchor2(p2);
-    } else {
-      std::string_view edit_as = StringAttribute(anchor, "editAs");
-      AnchorType type =
-          EqualsIgnoreCase(edit_as, "oneCell")    ? AnchorType::kOneCell
-          : EqualsIgnoreCase(edit_as, "absolute") ? AnchorType::kAbsolute
-                                                  : AnchorType::kTwoCell;
-      Marker from = ReadMarker(Child(anchor, "from"));
-      Marker to = ReadMarker(Child(anchor, "to"));
-      PlaceBetween(sheet, c, type, from.row, from.column, from.dx, from.dy,
-                   to.row, to.column, to.dx, to.dy);
-    }
-
-    // Names, link, transform.
-    pugi::xml_node object = pic ? pic : sp;
-    pugi::xml_node nv = Child(object, pic ? "nvPicPr" : "nvSpPr");
-    pugi::xml_node props = Child(nv, "cNvPr");
-    c->name = CutText(FromUtf8(StringAttribute(props, "name")));
-    c->description = CutText(FromUtf8(StringAttribute(props, "descr")));
-    c->title = CutText(FromUtf8(StringAttribute(props, "title")));
-    if (pugi::xml_node click = Child(props, "hlinkClick")) {
-      const char* id = PrefixedAttribute(click, "id");
-      if (const Relationship* r = id ? rels.ById(id) : nullptr) {
-        c->hyperlink = std::make_unique<HyperlinkData>();
-        c->hyperlink->value = CutText(FromUtf8(r->target));
-        c->hyperlink->flags = HyperlinkData::kValueSet;
-      }
-    }
-    if (pic) {
-      pugi::xml_node locks = Child(Child(nv, "cNvPicPr"), "picLocks");
-      c->restrictions = 0;
-      if (BoolAttribute(locks, "noChangeAspect", false))
-        c->restrictions |= kNoChangeAspectRatio;
-      if (BoolAttribute(locks, "noMove", false)) c->restrictions |= kNoMove;
-      if (BoolAttribute(locks, "noResize", false)) c->restrictions |= kNoResize;
-      if (BoolAttribute(locks, "noRot", false)) c->restrictions |= kNoRotation;
-      if (BoolAttribute(locks, "noCrop", false)) c->restrictions |= kNoCrop;
-      if (pugi::xml_node crop = Child(blip_fill, "srcRect")) {
-        c->crop[0] = static_cast<int32_t>(IntAttribute(crop, "l", 0));
-        c->crop[1] = static_cast<int32_t>(IntAttribute(crop, "t", 0));
-        c->crop[2] = static_cast<int32_t>(IntAttribute(crop, "r", 0));
-        c->crop[3] = static_cast<int32_t>(IntAttribute(crop, "b", 0));
-      }
-    }
-    pugi::xml_node sp_pr = Child(object, "spPr");
-    if (pugi::xml_node xfrm = Child(sp_pr, "xfrm")) {
-      ContainerTransform t;
-      t.rotation_angle = std::fmod(
-          static_cast<double>(IntAttribute(xfrm, "rot", 0)) / 60000, 360.0);
-      t.flip_horizontally = BoolAttribute(xfrm, "flipH", false);
-      t.flip_vertically = BoolAttribute(xfrm, "flipV", false);
-      c->SetTransform(t);
-    }
-
-    // Shape: geometry, fill, outline.
-    if (!pic) {
-      std::string_view prst = StringAttribute(Child(sp_pr, "prstGeom"), "prst");
-      c->shape.type =
-          EqualsIgnoreCase(prst, "roundRect") ? ShapeType::kRoundRect
-          : EqualsIgnoreCase(prst, "ellipse") ? ShapeType::kEllipse
-                                              : ShapeType::kRectangle;
-      if (pugi::xml_node fill = Child(sp_pr, "solidFill")) {
-        if (std::optional<uint32_t> color = colors.Of(fill))
-          c->shape.fill_color = *color;
-      } else if (pugi::xml_node grad = Child(sp_pr, "gradFill")) {
-        pugi::xml_node stop = Child(Child(grad, "gsLst"), "gs");
-        if (std::optional<uint32_t> color = colors.Of(stop))
-          c->shape.fill_color = *color;
-      } else if (pugi::xml_node pattern = Child(sp_pr, "pattFill")) {
-        if (std::optional<uint32_t> color = colors.Of(Child(pattern, "fgClr")))
-          c->shape.fill_color = *color;
-      } else if (!Child(sp_pr, "noFill")) {
-        pugi::xml_node ref = Child(Child(sp, "style"), "fillRef");
-        if (std::optional<uint32_t> color = colors.Of(ref))
-          c->shape.fill_color = *color;
-      }
-      pugi::xml_node line = Child(sp_pr, "ln");
-      if (line && !Child(line, "noFill")) {
-        c->shape.line_width =
-            std::max(1, EmuToPixels(IntAttribute(line, "w", 9525)));
-        if (std::optional<uint32_t> color = colors.Of(Child(line, "solidFill")))
-          c->shape.line_color = *color;
-        std::string_view dash = StringAttribute(Child(line, "prstDash"), "val");
-        auto has = [&](std::string_view part) {
-          std::string lower(dash);
-          for (char& ch : lower) ch = AsciiLower(ch);
-          return lower.find(part) != std::string::npos;
-        };
-        c->shape.line_style = has("dashdotdot") ? 4
-                              : has("dashdot")  ? 3
-                              : has("dot")      ? 2
-                              : has("dash")     ? 1
-                                                : 0;
-      } else if (!line) {
-        pugi::xml_node ref = Child(Child(sp, "style"), "lnRef");
-        if (std::optional<uint32_t> color = colors.Of(ref))
-          c->shape.line_color = *color;
-      }
-    }
-
-    // Text box: text, alignment, insets, font of the first run.
-    if (container_kind == ContainerKind::kTextBox) {
-      pugi::xml_node body = Child(sp, "txBody");
-      pugi::xml_node body_pr = Child(body, "bodyPr");
-      c->text_box.padding[0] =
-          EmuToPixels(IntAttribute(body_pr, "lIns", 91440));
-      c->text_box.padding[1] =
-          EmuToPixels(IntAttribute(body_pr, "tIns", 45720));
-      c->text_box.padding[2] =
-          EmuToPixels(IntAttribute(body_pr, "rIns", 91440));
-      c->text_box.padding[3] =
-          EmuToPixels(IntAttribute(body_pr, "bIns", 45720));
-      for (int32_t& p : c->text_box.padding) p = std::max(0, p);
-      c->text_box.word_wrap =
-          !EqualsIgnoreCase(StringAttribute(body_pr, "wrap"), "none");
-      std::string_view anchor_at = StringAttribute(body_pr, "anchor");
-      c->text_box.align_vert = EqualsIgnoreCase(anchor_at, "ctr") ? 1
-                               : EqualsIgnoreCase(anchor_at, "b") ? 2
-                                                                  : 0;
-      c->text_box.auto_size = static_cast<bool>(Child(body_pr, "spAutoFit"));
-      std::u16string text;
-      bool first_paragraph = true;
-      pugi::xml_node first_run;
-      ForEachChild(body, "p", [&](pugi::xml_node p) {
-        if (!first_paragraph) text += u'\n';
-        if (first_paragraph) {
-          std::string_view algn = StringAttribute(Child(p, "pPr"), "algn");
-          c->text_box.align_horz = EqualsIgnoreCase(algn, "ctr")    ? 1
-                                   : EqualsIgnoreCase(algn, "r")    ? 2
-                                   : EqualsIgnoreCase(algn, "just") ? 3
-                                                                    : 0;
-        }
-        first_paragraph = false;
-        ForEachChild(p, "", [&](pugi::xml_node run) {
-          if (HasName(run, "r") || HasName(run, "fld")) {
-            if (!first_run) first_run = run;
-            text += FromUtf8(Text(Child(run, "t")));
-          } else if (HasName(run, "br")) {
-            text += u'\n';
-          }
-        });
-      });
-      c->SetText(CutText(std::move(text)));
-      pugi::xml_node rpr = Child(first_run, "rPr");
-      if (rpr && (Attribute(rpr, "sz") || Attribute(rpr, "b") ||
-                  Attribute(rpr, "i") || rpr.first_child())) {
-        auto font = std::make_unique<FontHandle>();
-        if (const char* typeface = Attribute(Child(rpr, "latin"), "typeface")) {
-          font->name = FromUtf8(typeface);
-        }
-        if (Attribute(rpr, "sz"))
-          font->size = static_cast<int32_t>(
-              std::clamp<int64_t>(IntAttribute(rpr, "sz", 1100) / 100, 1, 409));
-        if (BoolAttribute(rpr, "b", false)) font->style |= kFontBold;
-        if (BoolAttribute(rpr, "i", false)) font->style |= kFontItalic;
-        if (std::optional<uint32_t> color = colors.Of(Child(rpr, "solidFill")))
-          font->color = *color;
-        c->SetFont(InternFont(std::move(font)));
-      }
-    }
-    c->EndChanging();
-  });
+  DrawingReader drawing(*this, sheet, rels);
+  ForEachChild(doc.root(), "",
+               [&](pugi::xml_node anchor) { drawing.ReadAnchor(anchor); });
 }
 
 }  // namespace numira::xlsx

@@ -76,7 +76,6 @@ class HeldList {
     }
     items_.clear();
   }
-  size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   // nullptr outside the list.
   T* At(int64_t index) const {
@@ -137,7 +136,6 @@ class Package {
  public:
   Package(std::span<const uint8_t> data, const XLSXReaderLimits& limits);
 
-  const XLSXReaderLimits& limits() const { return limits_; }
   bool PartExists(std::string_view name) const;
   // The part's bytes; a missing part raises "File "%s" cannot be found in
   // the package".
@@ -148,7 +146,6 @@ class Package {
   // The relationships of a part (an empty list when it has none); "" is
   // the package itself.
   Relationships ReadRelationships(std::string_view part_name) const;
-  const ZIPStreamReader& zip() const { return zip_; }
   // The main part, or "" when the package holds no workbook or template.
   std::string MainPart() const;
 
@@ -185,7 +182,6 @@ class Reader {
   // --- Package (xlsx_reader.cc) ---
   Workbook& workbook() { return book_; }
   const XLSXReaderLimits& limits() const { return limits_; }
-  const Package& package() const { return package_; }
   bool PartExists(std::string_view name) const {
     return package_.PartExists(name);
   }
@@ -202,7 +198,6 @@ class Reader {
     ThrowReaderError(std::move(message));
   }
   void Warning(std::u16string_view message);
-  const std::vector<std::u16string>& warnings() const { return warnings_; }
   const ExcelColumnWidthHelper& widths() const { return widths_; }
 
   // Counted resources; each raises an error naming the limit when exceeded.
@@ -239,7 +234,6 @@ class Reader {
   // A theme colour by DrawingML name (accent1, tx1...), kDefaultColor when
   // unknown.
   uint32_t SchemeColor(std::string_view name) const;
-  const std::vector<uint32_t>& palette() const { return palette_; }
 
   // --- Strings and sheets (xlsx_reader_sheet.cc) ---
   void ReadSharedStrings(std::string_view part_name);

@@ -179,6 +179,709 @@ struct ArrayArea {
   Formula* formula;
 };
 
+// The array formulas of a sheet, and by row the columns of the cells they
+// fill besides their own, which may not exist.
+struct ArrayCells {
+  std::vector<ArrayArea> areas;
+  std::map<int32_t, std::vector<int32_t>> columns_by_row;
+};
+
+ArrayCells CollectArrayCells(Sheet* sheet) {
+  ArrayCells arrays;
+  for (Formula* f : sheet->array_formulas()) {
+    CellArea area;
+    if (!FormulaArrayArea(f, &area) || !f->cell()) continue;
+    area = area.Clamped();
+    arrays.areas.push_back({area, f});
+    uint64_t size = static_cast<uint64_t>(area.Width()) * area.Height();
+    if (size > (uint64_t{1} << 22)) continue;  // values of huge areas stay out
+    for (int32_t r = area.top; r <= area.bottom; ++r) {
+      for (int32_t c = area.left; c <= area.right; ++c) {
+        if (r != area.top || c != area.left)
+          arrays.columns_by_row[r].push_back(c);
+      }
+    }
+  }
+  return arrays;
+}
+
+// The relationship ids of the parts a worksheet refers to.
+struct WorksheetLinks {
+  std::string drawing, legacy_drawing;
+  // By hyperlink index; empty for links that have no relationship.
+  std::vector<std::string> hyperlinks;
+};
+
+// One worksheet part, element by element in the order the part holds them;
+// rows are flushed into the archive entry as they come.
+class WorksheetWriter {
+ public:
+  WorksheetWriter(Writer& writer, Sheet* sheet, const WorksheetLinks& links,
+                  const ArrayCells& arrays, OutputSink& sink)
+      : writer_(writer),
+        book_(writer.workbook()),
+        sheet_(sheet),
+        links_(links),
+        arrays_(arrays),
+        sink_(sink),
+        options_(sheet->options()),
+        print_(sheet->print_options()),
+        settings_(book_.format_settings()) {
+    buf_.reserve(kFlushSize + 4096);
+  }
+
+  void Write();
+
+ private:
+  void WriteSheetPr();
+  void WriteDimension();
+  void WriteSheetViews();
+  // The frozen pane, if any; returns the name of the pane the selection is
+  // in ("" without one).
+  std::string WritePane();
+  void WriteSelection(const std::string& pane);
+  void WriteSheetFormatPr();
+  void WriteCols();
+  void WriteSheetData();
+  void WriteRow(int32_t row_index, Row* row,
+                const std::vector<int32_t>& array_columns);
+  // The row's attributes; false when it has none to give.
+  bool WriteRowAttributes(Row* row);
+  void WriteArrayElement(int32_t row, int32_t column, int32_t xf);
+  void WriteCell(Cell* cell, int32_t row, int32_t column, int32_t xf);
+  // From the t attribute to the end of the c element.
+  void WriteFormulaCell(Formula* f, int32_t row, int32_t column);
+  void WriteSheetProtection();
+  void WriteMergeCells();
+  void WriteHyperlinks();
+  void WritePrintOptions();
+  void WritePageMargins();
+  void WritePageSetup();
+  void WriteHeaderFooter();
+  void WriteBreaks(std::string_view name, std::vector<uint32_t> ids);
+  void WriteDrawing();
+  void WriteLegacyDrawing();
+
+  Writer& writer_;
+  Workbook& book_;
+  Sheet* sheet_;
+  const WorksheetLinks& links_;
+  const ArrayCells& arrays_;
+  OutputSink& sink_;
+  SheetOptions& options_;
+  PrintOptions& print_;
+  const FormatSettings& settings_;
+  std::string buf_;
+  XMLBuilder x_{buf_};
+  // The areas of the shared formulas kept as written, by index, as their
+  // masters are written.
+  std::unordered_map<int64_t, CellArea> kept_groups_;
+};
+
+void WorksheetWriter::Write() {
+  x_.Declaration();
+  x_.Open("worksheet")
+      .Attr("xmlns", kMainNamespace)
+      .Attr("xmlns:r", kRelationshipsNamespace)
+      .CloseStart();
+  WriteSheetPr();
+  WriteDimension();
+  WriteSheetViews();
+  WriteSheetFormatPr();
+  WriteCols();
+  WriteSheetData();
+  WriteSheetProtection();
+  WriteMergeCells();
+  WriteHyperlinks();
+  WritePrintOptions();
+  WritePageMargins();
+  WritePageSetup();
+  WriteHeaderFooter();
+  WriteBreaks("rowBreaks", print_.pagination.row_breaks);
+  WriteBreaks("colBreaks", print_.pagination.column_breaks);
+  WriteDrawing();
+  WriteLegacyDrawing();
+  x_.End("worksheet");
+  sink_.Write(buf_);
+}
+
+void WorksheetWriter::WriteSheetPr() {
+  if (print_.page.scale_mode() == PrintScaleMode::kDefault) return;
+  x_.Raw("<sheetPr>");
+  x_.Open("pageSetUpPr")
+      .Bool("fitToPage", print_.page.scale_mode() == PrintScaleMode::kFitToPage)
+      .CloseEmpty();
+  x_.Raw("</sheetPr>");
+}
+
+void WorksheetWriter::WriteDimension() {
+  CellArea used = sheet_->UsedArea();
+  for (const ArrayArea& a : arrays_.areas) used = used.United(a.area);
+  used = used.Clamped();
+  x_.Open("dimension").Attr("ref", AreaReferenceText(used)).CloseEmpty();
+}
+
+void WorksheetWriter::WriteSheetViews() {
+  x_.Raw("<sheetViews>");
+  x_.Open("sheetView");
+  if (book_.current_sheet() == sheet_) x_.Attr("tabSelected", "1");
+  auto view_flag = [&](std::string_view name, TriState state) {
+    if (state != TriState::kDefault) x_.Bool(name, state == TriState::kTrue);
+  };
+  view_flag("showFormulas", options_.show_formulas);
+  view_flag("showGridLines", options_.grid_lines);
+  view_flag("showRowColHeaders", options_.headers);
+  view_flag("showZeros", options_.zero_values);
+  int32_t zoom = std::clamp(options_.zoom_factor, 10, 400);
+  if (zoom != 100) x_.Attr("zoomScale", zoom).Attr("zoomScaleNormal", zoom);
+  x_.Attr("workbookViewId", "0").CloseStart();
+  WriteSelection(WritePane());
+  x_.Raw("</sheetView></sheetViews>");
+}
+
+std::string WorksheetWriter::WritePane() {
+  int32_t frozen_row = sheet_->FrozenRow(),
+          frozen_column = sheet_->FrozenColumn();
+  if (frozen_row < 0 && frozen_column < 0) return {};
+  std::string pane = frozen_row >= 0 && frozen_column >= 0 ? "bottomRight"
+                     : frozen_column >= 0                  ? "topRight"
+                                                           : "bottomLeft";
+  x_.Open("pane");
+  if (frozen_column >= 0) x_.Attr("xSplit", frozen_column + 1);
+  if (frozen_row >= 0) x_.Attr("ySplit", frozen_row + 1);
+  x_.Attr("topLeftCell",
+          CellReferenceText(std::min(frozen_row + 1, kMaxRow),
+                            std::min(frozen_column + 1, kMaxColumn)));
+  x_.Attr("activePane", pane).Attr("state", "frozen").CloseEmpty();
+  return pane;
+}
+
+void WorksheetWriter::WriteSelection(const std::string& pane) {
+  const Selection& selection = sheet_->selection();
+  std::vector<std::string> areas;
+  for (const CellArea& a : selection.areas) {
+    if (!a.Normalized().IsValid()) continue;
+    areas.push_back(AreaReferenceText(a.Normalized().Clamped()));
+  }
+  std::sort(areas.begin(), areas.end());
+  areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
+  x_.Open("selection");
+  if (!pane.empty()) x_.Attr("pane", pane);
+  if (selection.focused_row >= 0 && selection.focused_row <= kMaxRow &&
+      selection.focused_column >= 0 && selection.focused_column <= kMaxColumn) {
+    x_.Attr("activeCell",
+            CellReferenceText(selection.focused_row, selection.focused_column));
+  }
+  std::string sqref;
+  for (const std::string& a : areas) {
+    if (!sqref.empty()) sqref += ' ';
+    sqref += a;
+  }
+  if (!sqref.empty()) x_.Attr("sqref", sqref);
+  x_.CloseEmpty();
+}
+
+void WorksheetWriter::WriteSheetFormatPr() {
+  x_.Open("sheetFormatPr")
+      .Number("defaultColWidth",
+              std::max(0.0, (options_.default_column_width - 5.0) /
+                                writer_.widths().metrics().max_digit_width))
+      .Attr("customHeight", "1")
+      .Number("defaultRowHeight",
+              RowPixelsToPoints(options_.default_row_height))
+      .CloseEmpty();
+}
+
+// Runs of equal neighbours among the columns with anything of their own.
+void WorksheetWriter::WriteCols() {
+  std::string cols;
+  XMLBuilder c(cols);
+  const auto& items = sheet_->columns().list().items();
+  auto own = [&](SheetItem* item) {
+    return !item->UsesDefaultSize() || !item->Visible() ||
+           !item->HasDefaultStyle();
+  };
+  auto same = [&](SheetItem* a, SheetItem* b) {
+    return a->index() + 1 == b->index() &&
+           a->StyleHandle() == b->StyleHandle() &&
+           a->UsesDefaultSize() == b->UsesDefaultSize() &&
+           a->IsCustomSize() == b->IsCustomSize() &&
+           a->stored_size() == b->stored_size() && a->Visible() == b->Visible();
+  };
+  for (size_t i = 0; i < items.size(); ++i) {
+    SheetItem* first = items[i];
+    if (!own(first)) continue;
+    size_t j = i;
+    while (j + 1 < items.size() && same(items[j], items[j + 1])) ++j;
+    int32_t width = first->UsesDefaultSize() ? options_.default_column_width
+                                             : first->stored_size();
+    c.Open("col")
+        .Attr("min", first->index() + 1)
+        .Attr("max", items[j]->index() + 1)
+        .Number("width", writer_.widths().PixelsToWidth(width));
+    if (!first->HasDefaultStyle())
+      c.Attr("style", writer_.FormatIndex(first->StyleHandle()));
+    if (!first->UsesDefaultSize()) {
+      c.Attr("customWidth", "1");
+      if (!first->IsCustomSize()) c.Attr("bestFit", "1");
+    }
+    if (!first->Visible()) c.Attr("hidden", "1");
+    c.CloseEmpty();
+    i = j;
+  }
+  if (!cols.empty()) {
+    x_.Raw("<cols>");
+    x_.Raw(cols);
+    x_.Raw("</cols>");
+  }
+}
+
+// The rows that exist and those that only array formulas fill, in order.
+void WorksheetWriter::WriteSheetData() {
+  x_.Raw("<sheetData>");
+  const auto& rows = sheet_->rows().list().items();
+  size_t next_row = 0;
+  auto next_array = arrays_.columns_by_row.begin();
+  const std::vector<int32_t> no_columns;
+  for (;;) {
+    int32_t row_index = -1;
+    Row* row = nullptr;
+    if (next_row < rows.size()) row_index = rows[next_row]->index();
+    if (next_array != arrays_.columns_by_row.end() &&
+        (row_index < 0 || next_array->first < row_index)) {
+      row_index = next_array->first;
+    } else if (row_index >= 0) {
+      row = static_cast<Row*>(rows[next_row++]);
+    }
+    if (row_index < 0) break;
+    const std::vector<int32_t>* array_columns = &no_columns;
+    if (next_array != arrays_.columns_by_row.end() &&
+        next_array->first == row_index) {
+      array_columns = &next_array->second;
+      ++next_array;
+    }
+    WriteRow(row_index, row, *array_columns);
+    if (buf_.size() >= kFlushSize) {
+      sink_.Write(buf_);
+      buf_.clear();
+    }
+  }
+  x_.Raw("</sheetData>");
+}
+
+// The row's cells and the array elements among them, by column.
+void WorksheetWriter::WriteRow(int32_t row_index, Row* row,
+                               const std::vector<int32_t>& array_columns) {
+  size_t row_start = buf_.size();
+  x_.Open("row").Attr("r", row_index + 1);
+  bool row_has_attributes = row && WriteRowAttributes(row);
+  x_.CloseStart();
+  size_t cells_start = buf_.size();
+  const SparseList<Cell>* cells = row ? &row->cells() : nullptr;
+  size_t ci = 0, ai = 0;
+  size_t cell_count = cells ? cells->size() : 0;
+  for (;;) {
+    Cell* cell = nullptr;
+    int32_t column;
+    bool from_array = false;
+    if (ci < cell_count &&
+        (ai >= array_columns.size() ||
+         cells->at(ci)->ColumnIndex() <= array_columns[ai])) {
+      cell = cells->at(ci++);
+      column = cell->ColumnIndex();
+      if (ai < array_columns.size() && array_columns[ai] == column) {
+        ++ai;
+        from_array = true;
+      }
+    } else if (ai < array_columns.size()) {
+      column = array_columns[ai++];
+      from_array = true;
+    } else {
+      break;
+    }
+    int32_t xf = cell ? writer_.FormatIndex(cell->style_id()) : 0;
+    if (from_array && (!cell || cell->IsBlank())) {
+      WriteArrayElement(row_index, column, xf);
+    } else {
+      WriteCell(cell, row_index, column, xf);
+    }
+  }
+  if (buf_.size() == cells_start && !row_has_attributes) {
+    buf_.resize(row_start);  // nothing to say about this row
+  } else {
+    buf_ += "</row>";
+  }
+}
+
+bool WorksheetWriter::WriteRowAttributes(Row* row) {
+  bool row_has_attributes = false;
+  if (!row->Visible()) {
+    x_.Attr("hidden", "1");
+    row_has_attributes = true;
+  }
+  if (!row->UsesDefaultSize()) {
+    int32_t size = row->stored_size();
+    // A height the file gave stays, also when it is the default one.
+    float points = row->FilePoints();
+    if (size != options_.default_row_height || row->IsCustomSize() ||
+        points > 0) {
+      if (row->IsCustomSize()) x_.Attr("customHeight", "1");
+      if (points > 0) {
+        x_.Attr("ht", PointsText(points));
+      } else {
+        x_.Number("ht", RowPixelsToPoints(size));
+      }
+      row_has_attributes = true;
+    }
+  }
+  if (!row->HasDefaultStyle()) {
+    x_.Attr("customFormat", "1")
+        .Attr("s", writer_.FormatIndex(row->StyleHandle()));
+    row_has_attributes = true;
+  }
+  return row_has_attributes;
+}
+
+// A cell an array formula fills: its computed element.
+void WorksheetWriter::WriteArrayElement(int32_t row, int32_t column,
+                                        int32_t xf) {
+  for (const ArrayArea& a : arrays_.areas) {
+    if (!a.area.Contains(row, column)) continue;
+    Variant value;
+    ErrorCode error = ErrorCode::kNone;
+    book_.recalculator()->ReadArrayElement(a.formula, row, column, &value,
+                                           &error);
+    CellValueText v = ResultValue(value, error);
+    buf_ += "<c r=\"";
+    AppendCellReference(buf_, row, column);
+    buf_ += '"';
+    if (xf != 0) x_.Attr("s", xf);
+    if (v.type) x_.Attr("t", v.type);
+    buf_ += '>';
+    AppendValue(buf_, v);
+    buf_ += "</c>";
+    return;
+  }
+}
+
+void WorksheetWriter::WriteCell(Cell* cell, int32_t row, int32_t column,
+                                int32_t xf) {
+  CellValueKind kind = cell->ValueKind();
+  // A blank cell in the default style says something only where its row
+  // or column shows another.
+  if (kind == CellValueKind::kBlank && xf == 0 &&
+      sheet_->StyleWithoutCell(row, column)->is_default()) {
+    return;
+  }
+  buf_ += "<c r=\"";
+  AppendCellReference(buf_, row, column);
+  buf_ += '"';
+  if (xf != 0) x_.Attr("s", xf);
+  switch (kind) {
+    case CellValueKind::kBlank:
+      buf_ += "/>";
+      return;
+    case CellValueKind::kBoolean:
+      buf_ += " t=\"b\"><v>";
+      buf_ += cell->GetBoolean() ? '1' : '0';
+      buf_ += "</v></c>";
+      return;
+    case CellValueKind::kError:
+      buf_ += " t=\"e\"><v>";
+      AppendXmlText(buf_, ErrorName(cell->GetErrorCode()));
+      buf_ += "</v></c>";
+      return;
+    case CellValueKind::kCurrency:
+    case CellValueKind::kFloat:
+    case CellValueKind::kDateTime:
+    case CellValueKind::kInteger:
+      buf_ += "><v>";
+      if (kind == CellValueKind::kInteger) {
+        AppendInteger(buf_, cell->GetInteger());
+      } else if (kind == CellValueKind::kCurrency) {
+        AppendNumber(buf_, static_cast<double>(cell->GetCurrency()) / 10000);
+      } else {
+        AppendNumber(buf_, cell->GetFloat());
+      }
+      buf_ += "</v></c>";
+      return;
+    case CellValueKind::kString:
+      buf_ += " t=\"s\"><v>";
+      AppendInteger(buf_, writer_.StringIndex(cell->GetSharedString()));
+      buf_ += "</v></c>";
+      return;
+    case CellValueKind::kFormula:
+      WriteFormulaCell(cell->GetFormula(), row, column);
+      return;
+  }
+}
+
+void WorksheetWriter::WriteFormulaCell(Formula* f, int32_t row,
+                                       int32_t column) {
+  if (const FormulaAsWritten* kept = f->as_written()) {
+    WriteKeptFormula(buf_, x_, *kept, f->Text(settings_), row, column,
+                     kept_groups_);
+    return;
+  }
+  if (f->HasSyntaxError()) {
+    // What the user typed travels as the text it is: an invalid formula
+    // would make other programs refuse or repair the file.
+    buf_ += " t=\"inlineStr\"><is>";
+    x_.Element("t", f->AsText(settings_), true);
+    buf_ += "</is></c>";
+    return;
+  }
+  ErrorCode error = ErrorCode::kNone;
+  Variant value = FormulaResultValue(f, &error);
+  CellValueText v = ResultValue(value, error);
+  if (v.type) x_.Attr("t", v.type);
+  buf_ += "><f";
+  CellArea area;
+  if (FormulaArrayArea(f, &area)) {
+    x_.Attr("t", "array").Attr("ref", AreaReferenceText(area.Clamped()));
+  }
+  buf_ += '>';
+  std::u16string text = f->Text(settings_);
+  if (!text.empty() && text.front() == u'=') text.erase(0, 1);
+  AppendXmlText(buf_, text);
+  buf_ += "</f>";
+  AppendValue(buf_, v);
+  buf_ += "</c>";
+}
+
+void WorksheetWriter::WriteSheetProtection() {
+  if (sheet_->Protected())
+    x_.Open("sheetProtection").Attr("sheet", "1").CloseEmpty();
+}
+
+void WorksheetWriter::WriteMergeCells() {
+  MergedAreas& merged = sheet_->merged_areas();
+  if (merged.Count() == 0) return;
+  x_.Open("mergeCells").Attr("count", merged.Count()).CloseStart();
+  for (const auto& m : merged.items())
+    x_.Open("mergeCell").Attr("ref", AreaReferenceText(m->area())).CloseEmpty();
+  x_.End("mergeCells");
+}
+
+void WorksheetWriter::WriteHyperlinks() {
+  Hyperlinks& links = sheet_->hyperlinks();
+  std::string out;
+  XMLBuilder h(out);
+  for (int i = 0; i < links.Count(); ++i) {
+    Hyperlink* link = links.item(i);
+    if (!link->IsAreaValid()) continue;
+    const HyperlinkData& data = link->data();
+    bool document = link->Kind() == HyperlinkKind::kDocument;
+    const std::string& id = links_.hyperlinks[static_cast<size_t>(i)];
+    if (!document && id.empty()) continue;
+    h.Open("hyperlink").Attr("ref", AreaReferenceText(link->Area().Clamped()));
+    if (document) {
+      std::u16string location = data.value;
+      if (!location.empty() && location.front() == u'=') location.erase(0, 1);
+      h.Attr("location", location);
+    } else {
+      h.Attr("r:id", id);
+      if (link->Kind() == HyperlinkKind::kAddress && !data.location.empty())
+        h.Attr("location", data.location);
+    }
+    if (data.flags & HyperlinkData::kDisplayTextSet)
+      h.Attr("display", data.display_text);
+    if (data.flags & HyperlinkData::kScreenTipSet)
+      h.Attr("tooltip", data.screen_tip);
+    h.CloseEmpty();
+  }
+  if (!out.empty()) {
+    x_.Raw("<hyperlinks>");
+    x_.Raw(out);
+    x_.Raw("</hyperlinks>");
+  }
+}
+
+void WorksheetWriter::WritePrintOptions() {
+  size_t start = buf_.size();
+  x_.Open("printOptions");
+  size_t attributes = buf_.size();
+  auto three = [&](std::string_view name, TriState v) {
+    if (v != TriState::kDefault) x_.Bool(name, v == TriState::kTrue);
+  };
+  three("horizontalCentered", print_.printing.horizontal_centered);
+  three("verticalCentered", print_.printing.vertical_centered);
+  three("headings", print_.source.headers);
+  if (print_.source.grid_lines != TriState::kDefault) {
+    x_.Bool("gridLines", print_.source.grid_lines == TriState::kTrue);
+    x_.Attr("gridLinesSet", "1");
+  }
+  if (buf_.size() == attributes) {
+    buf_.resize(start);
+  } else {
+    x_.CloseEmpty();
+  }
+}
+
+void WorksheetWriter::WritePageMargins() {
+  const PrintMargins& margins = print_.page.margins;
+  if (!margins.assigned()) return;
+  x_.Open("pageMargins")
+      .Number("left", margins.Get(PrintMargins::kLeft))
+      .Number("right", margins.Get(PrintMargins::kRight))
+      .Number("top", margins.Get(PrintMargins::kTop))
+      .Number("bottom", margins.Get(PrintMargins::kBottom))
+      .Number("header", margins.Get(PrintMargins::kHeader))
+      .Number("footer", margins.Get(PrintMargins::kFooter))
+      .CloseEmpty();
+}
+
+void WorksheetWriter::WritePageSetup() {
+  const PrintPage& page = print_.page;
+  const PrintPrinting& printing = print_.printing;
+  size_t start = buf_.size();
+  x_.Open("pageSetup");
+  size_t attributes = buf_.size();
+  if (page.paper.assigned()) {
+    if (page.paper.size_id() >= 1) {
+      x_.Attr("paperSize", page.paper.size_id());
+    } else if (page.paper.custom_width() > 0 &&
+               page.paper.custom_height() > 0) {
+      x_.Attr("paperWidth", NumberText(page.paper.custom_width()) + "in");
+      x_.Attr("paperHeight", NumberText(page.paper.custom_height()) + "in");
+    }
+  }
+  if (page.scale() != 100) x_.Attr("scale", page.scale());
+  if (page.first_page_number != 0) {
+    x_.Attr("firstPageNumber", page.first_page_number);
+    x_.Attr("useFirstPageNumber", "1");
+  }
+  if (page.scale_mode() == PrintScaleMode::kFitToPage ||
+      page.fit_to_width() != 0)
+    x_.Attr("fitToWidth", page.fit_to_width());
+  if (page.scale_mode() == PrintScaleMode::kFitToPage ||
+      page.fit_to_height() != 0)
+    x_.Attr("fitToHeight", page.fit_to_height());
+  if (printing.page_order != PageOrder::kDefault) {
+    x_.Attr("pageOrder", printing.page_order == PageOrder::kDownThenOver
+                             ? "downThenOver"
+                             : "overThenDown");
+  }
+  if (page.orientation != PageOrientation::kDefault) {
+    x_.Attr("orientation", page.orientation == PageOrientation::kLandscape
+                               ? "landscape"
+                               : "portrait");
+  }
+  if (printing.black_and_white != TriState::kDefault)
+    x_.Bool("blackAndWhite", printing.black_and_white == TriState::kTrue);
+  if (printing.draft != TriState::kDefault)
+    x_.Bool("draft", printing.draft == TriState::kTrue);
+  if (print_.source.error_indication != PrintErrorIndication::kDefault) {
+    static const char* kErrors[] = {"displayed", "blank", "dash", "displayed",
+                                    "NA"};
+    x_.Attr("errors",
+            kErrors[static_cast<int>(print_.source.error_indication)]);
+  }
+  if (printing.copies != 0)
+    x_.Attr("copies", std::min<uint32_t>(printing.copies, 32767));
+  if (buf_.size() == attributes) {
+    buf_.resize(start);
+  } else {
+    x_.CloseEmpty();
+  }
+}
+
+void WorksheetWriter::WriteHeaderFooter() {
+  const PrintHeaderFooter& hf = print_.header_footer;
+  auto any = [](const PrintHeaderFooterText& t) {
+    return !t.sections[0].empty() || !t.sections[1].empty() ||
+           !t.sections[2].empty();
+  };
+  bool even = any(hf.even_pages_header) || any(hf.even_pages_footer);
+  bool first = any(hf.first_page_header) || any(hf.first_page_footer);
+  if (!any(hf.common_header) && !any(hf.common_footer) && !even && !first)
+    return;
+  x_.Open("headerFooter");
+  if (even) x_.Attr("differentOddEven", "1");
+  if (first) x_.Attr("differentFirst", "1");
+  if (hf.scale_with_document != TriState::kDefault)
+    x_.Bool("scaleWithDoc", hf.scale_with_document == TriState::kTrue);
+  if (hf.align_with_margins != TriState::kDefault)
+    x_.Bool("alignWithMargins", hf.align_with_margins == TriState::kTrue);
+  x_.CloseStart();
+  auto element = [&](std::string_view name, const PrintHeaderFooterText& t) {
+    if (!any(t)) return;
+    std::u16string text;
+    static const char16_t* kMarks[] = {u"&L", u"&C", u"&R"};
+    for (int i = 0; i < 3; ++i) {
+      if (!t.sections[i].empty()) text += kMarks[i] + t.sections[i];
+    }
+    x_.Element(name, text, true);
+  };
+  element("oddHeader", hf.common_header);
+  element("oddFooter", hf.common_footer);
+  if (even) {
+    element("evenHeader", hf.even_pages_header);
+    element("evenFooter", hf.even_pages_footer);
+  }
+  if (first) {
+    element("firstHeader", hf.first_page_header);
+    element("firstFooter", hf.first_page_footer);
+  }
+  x_.End("headerFooter");
+}
+
+// rowBreaks, colBreaks.
+void WorksheetWriter::WriteBreaks(std::string_view name,
+                                  std::vector<uint32_t> ids) {
+  if (ids.empty()) return;
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  x_.Open(name)
+      .Attr("count", static_cast<int64_t>(ids.size()))
+      .Attr("manualBreakCount", static_cast<int64_t>(ids.size()))
+      .CloseStart();
+  for (uint32_t id : ids)
+    x_.Open("brk").Attr("id", id).Attr("man", "1").CloseEmpty();
+  x_.End(name);
+}
+
+void WorksheetWriter::WriteDrawing() {
+  if (!links_.drawing.empty())
+    x_.Open("drawing").Attr("r:id", links_.drawing).CloseEmpty();
+}
+
+void WorksheetWriter::WriteLegacyDrawing() {
+  if (!links_.legacy_drawing.empty())
+    x_.Open("legacyDrawing").Attr("r:id", links_.legacy_drawing).CloseEmpty();
+}
+
+// The parts a worksheet refers to, which enter the archive before it (its
+// drawing, its comments with their boxes), and its relationships.
+WorksheetLinks WriteReferredParts(Writer& writer, Sheet* sheet, int index,
+                                  const std::string& part) {
+  WriterRelationships rels;
+  WorksheetLinks links;
+  std::string drawing = writer.WriteDrawing(sheet, index);
+  if (!drawing.empty()) links.drawing = rels.Add("drawing", drawing);
+  auto [vml, comments] = writer.WriteComments(sheet, index);
+  if (!vml.empty()) {
+    links.legacy_drawing = rels.Add("vmlDrawing", vml);
+    rels.Add("comments", comments);
+  }
+  Hyperlinks& hyperlinks = sheet->hyperlinks();
+  links.hyperlinks.resize(static_cast<size_t>(hyperlinks.Count()));
+  for (int i = 0; i < hyperlinks.Count(); ++i) {
+    Hyperlink* link = hyperlinks.item(i);
+    if (!link->IsAreaValid() || link->Kind() == HyperlinkKind::kDocument)
+      continue;
+    // The location of an address goes beside its relationship.
+    std::u16string target = link->Kind() == HyperlinkKind::kAddress
+                                ? link->data().value
+                                : link->Value();
+    if (target.empty()) continue;
+    links.hyperlinks[static_cast<size_t>(i)] =
+        rels.Add("hyperlink", ToUtf8(target), true);
+  }
+  writer.AddRelationships(part, rels);
+  return links;
+}
+
 }  // namespace
 
 // --- Relationships
@@ -287,572 +990,12 @@ void Writer::Write() {
 
 void Writer::WriteWorksheet(Sheet* sheet, int index, WriterRelationships&) {
   std::string part = "xl/worksheets/sheet" + std::to_string(index) + ".xml";
-  WriterRelationships rels;
-
-  // Parts the sheet refers to come first.
-  std::string drawing_id, legacy_id;
-  std::string drawing = WriteDrawing(sheet, index);
-  if (!drawing.empty()) drawing_id = rels.Add("drawing", drawing);
-  auto [vml, comments] = WriteComments(sheet, index);
-  if (!vml.empty()) {
-    legacy_id = rels.Add("vmlDrawing", vml);
-    rels.Add("comments", comments);
-  }
-  Hyperlinks& links = sheet->hyperlinks();
-  std::vector<std::string> link_ids(static_cast<size_t>(links.Count()));
-  for (int i = 0; i < links.Count(); ++i) {
-    Hyperlink* link = links.item(i);
-    if (!link->IsAreaValid() || link->Kind() == HyperlinkKind::kDocument)
-      continue;
-    // The location of an address goes beside its relationship.
-    std::u16string target = link->Kind() == HyperlinkKind::kAddress
-                                ? link->data().value
-                                : link->Value();
-    if (target.empty()) continue;
-    link_ids[static_cast<size_t>(i)] =
-        rels.Add("hyperlink", ToUtf8(target), true);
-  }
-  AddRelationships(part, rels);
-
+  WorksheetLinks links = WriteReferredParts(*this, sheet, index, part);
   // Array formulas fill cells that may not exist.
-  std::vector<ArrayArea> arrays;
-  std::map<int32_t, std::vector<int32_t>> array_cells;
-  for (Formula* f : sheet->array_formulas()) {
-    CellArea area;
-    if (!FormulaArrayArea(f, &area) || !f->cell()) continue;
-    area = area.Clamped();
-    arrays.push_back({area, f});
-    uint64_t size = static_cast<uint64_t>(area.Width()) * area.Height();
-    if (size > (uint64_t{1} << 22)) continue;  // values of huge areas stay out
-    for (int32_t r = area.top; r <= area.bottom; ++r) {
-      for (int32_t c = area.left; c <= area.right; ++c) {
-        if (r != area.top || c != area.left) array_cells[r].push_back(c);
-      }
-    }
-  }
-
+  ArrayCells arrays = CollectArrayCells(sheet);
   OutputSink& sink = zip_.BeginEntry(part);
   overrides_.emplace_back("/" + part, kWorksheetContentType);
-  std::string buf;
-  buf.reserve(kFlushSize + 4096);
-  XMLBuilder x(buf);
-  x.Declaration();
-  x.Open("worksheet")
-      .Attr("xmlns", kMainNamespace)
-      .Attr("xmlns:r", kRelationshipsNamespace)
-      .CloseStart();
-
-  PrintOptions& print = sheet->print_options();
-  if (print.page.scale_mode() != PrintScaleMode::kDefault) {
-    x.Raw("<sheetPr>");
-    x.Open("pageSetUpPr")
-        .Bool("fitToPage",
-              print.page.scale_mode() == PrintScaleMode::kFitToPage)
-        .CloseEmpty();
-    x.Raw("</sheetPr>");
-  }
-
-  CellArea used = sheet->UsedArea();
-  for (const ArrayArea& a : arrays) used = used.United(a.area);
-  used = used.Clamped();
-  x.Open("dimension").Attr("ref", AreaReferenceText(used)).CloseEmpty();
-
-  // View.
-  SheetOptions& options = sheet->options();
-  x.Raw("<sheetViews>");
-  x.Open("sheetView");
-  if (book_.current_sheet() == sheet) x.Attr("tabSelected", "1");
-  auto view_flag = [&](std::string_view name, TriState state) {
-    if (state != TriState::kDefault) x.Bool(name, state == TriState::kTrue);
-  };
-  view_flag("showFormulas", options.show_formulas);
-  view_flag("showGridLines", options.grid_lines);
-  view_flag("showRowColHeaders", options.headers);
-  view_flag("showZeros", options.zero_values);
-  int32_t zoom = std::clamp(options.zoom_factor, 10, 400);
-  if (zoom != 100) x.Attr("zoomScale", zoom).Attr("zoomScaleNormal", zoom);
-  x.Attr("workbookViewId", "0").CloseStart();
-  int32_t frozen_row = sheet->FrozenRow(),
-          frozen_column = sheet->FrozenColumn();
-  std::string pane;
-  if (frozen_row >= 0 || frozen_column >= 0) {
-    pane = frozen_row >= 0 && frozen_column >= 0 ? "bottomRight"
-           : frozen_column >= 0                  ? "topRight"
-                                                 : "bottomLeft";
-    x.Open("pane");
-    if (frozen_column >= 0) x.Attr("xSplit", frozen_column + 1);
-    if (frozen_row >= 0) x.Attr("ySplit", frozen_row + 1);
-    x.Attr("topLeftCell",
-           CellReferenceText(std::min(frozen_row + 1, kMaxRow),
-                             std::min(frozen_column + 1, kMaxColumn)));
-    x.Attr("activePane", pane).Attr("state", "frozen").CloseEmpty();
-  }
-  {
-    const Selection& selection = sheet->selection();
-    std::vector<std::string> areas;
-    for (const CellArea& a : selection.areas) {
-      if (!a.Normalized().IsValid()) continue;
-      areas.push_back(AreaReferenceText(a.Normalized().Clamped()));
-    }
-    std::sort(areas.begin(), areas.end());
-    areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
-    x.Open("selection");
-    if (!pane.empty()) x.Attr("pane", pane);
-    if (selection.focused_row >= 0 && selection.focused_row <= kMaxRow &&
-        selection.focused_column >= 0 &&
-        selection.focused_column <= kMaxColumn) {
-      x.Attr("activeCell", CellReferenceText(selection.focused_row,
-                                             selection.focused_column));
-    }
-    std::string sqref;
-    for (const std::string& a : areas) {
-      if (!sqref.empty()) sqref += ' ';
-      sqref += a;
-    }
-    if (!sqref.empty()) x.Attr("sqref", sqref);
-    x.CloseEmpty();
-  }
-  x.Raw("</sheetView></sheetViews>");
-
-  x.Open("sheetFormatPr")
-      .Number("defaultColWidth",
-              std::max(0.0, (options.default_column_width - 5.0) /
-                                widths_.metrics().max_digit_width))
-      .Attr("customHeight", "1")
-      .Number("defaultRowHeight", RowPixelsToPoints(options.default_row_height))
-      .CloseEmpty();
-
-  // Columns: runs of equal neighbours among those with anything of their
-  // own.
-  {
-    std::string cols;
-    XMLBuilder c(cols);
-    const auto& items = sheet->columns().list().items();
-    auto own = [&](SheetItem* item) {
-      return !item->UsesDefaultSize() || !item->Visible() ||
-             !item->HasDefaultStyle();
-    };
-    auto same = [&](SheetItem* a, SheetItem* b) {
-      return a->index() + 1 == b->index() &&
-             a->StyleHandle() == b->StyleHandle() &&
-             a->UsesDefaultSize() == b->UsesDefaultSize() &&
-             a->IsCustomSize() == b->IsCustomSize() &&
-             a->stored_size() == b->stored_size() &&
-             a->Visible() == b->Visible();
-    };
-    for (size_t i = 0; i < items.size(); ++i) {
-      SheetItem* first = items[i];
-      if (!own(first)) continue;
-      size_t j = i;
-      while (j + 1 < items.size() && same(items[j], items[j + 1])) ++j;
-      int32_t width = first->UsesDefaultSize() ? options.default_column_width
-                                               : first->stored_size();
-      c.Open("col")
-          .Attr("min", first->index() + 1)
-          .Attr("max", items[j]->index() + 1)
-          .Number("width", widths_.PixelsToWidth(width));
-      if (!first->HasDefaultStyle())
-        c.Attr("style", FormatIndex(first->StyleHandle()));
-      if (!first->UsesDefaultSize()) {
-        c.Attr("customWidth", "1");
-        if (!first->IsCustomSize()) c.Attr("bestFit", "1");
-      }
-      if (!first->Visible()) c.Attr("hidden", "1");
-      c.CloseEmpty();
-      i = j;
-    }
-    if (!cols.empty()) {
-      x.Raw("<cols>");
-      x.Raw(cols);
-      x.Raw("</cols>");
-    }
-  }
-
-  // Rows and cells, flushed into deflate as they come.
-  x.Raw("<sheetData>");
-  // The areas of the shared formulas kept as written, by index, as their
-  // masters are written.
-  std::unordered_map<int64_t, CellArea> kept_groups;
-  const FormatSettings& settings = book_.format_settings();
-  const auto& rows = sheet->rows().list().items();
-  size_t next_row = 0;
-  auto next_array = array_cells.begin();
-  std::vector<int32_t> no_columns;
-  for (;;) {
-    int32_t row_index = -1;
-    Row* row = nullptr;
-    if (next_row < rows.size()) row_index = rows[next_row]->index();
-    if (next_array != array_cells.end() &&
-        (row_index < 0 || next_array->first < row_index)) {
-      row_index = next_array->first;
-    } else if (row_index >= 0) {
-      row = static_cast<Row*>(rows[next_row++]);
-    }
-    if (row_index < 0) break;
-    const std::vector<int32_t>* extra = &no_columns;
-    if (next_array != array_cells.end() && next_array->first == row_index) {
-      extra = &next_array->second;
-      ++next_array;
-    }
-    size_t row_start = buf.size();
-    x.Open("row").Attr("r", row_index + 1);
-    bool row_has_attributes = false;
-    if (row) {
-      if (!row->Visible()) {
-        x.Attr("hidden", "1");
-        row_has_attributes = true;
-      }
-      if (!row->UsesDefaultSize()) {
-        int32_t size = row->stored_size();
-        // A height the file gave stays, also when it is the default one.
-        float points = row->FilePoints();
-        if (size != options.default_row_height || row->IsCustomSize() ||
-            points > 0) {
-          if (row->IsCustomSize()) x.Attr("customHeight", "1");
-          if (points > 0) {
-            x.Attr("ht", PointsText(points));
-          } else {
-            x.Number("ht", RowPixelsToPoints(size));
-          }
-          row_has_attributes = true;
-        }
-      }
-      if (!row->HasDefaultStyle()) {
-        x.Attr("customFormat", "1").Attr("s", FormatIndex(row->StyleHandle()));
-        row_has_attributes = true;
-      }
-    }
-    x.CloseStart();
-    size_t cells_start = buf.size();
-    const SparseList<Cell>* cells = row ? &row->cells() : nullptr;
-    size_t ci = 0, ai = 0;
-    size_t cell_count = cells ? cells->size() : 0;
-    for (;;) {
-      Cell* cell = nullptr;
-      int32_t column;
-      bool from_array = false;
-      if (ci < cell_count && (ai >= extra->size() ||
-                              cells->at(ci)->ColumnIndex() <= (*extra)[ai])) {
-        cell = cells->at(ci++);
-        column = cell->ColumnIndex();
-        if (ai < extra->size() && (*extra)[ai] == column) {
-          ++ai;
-          from_array = true;
-        }
-      } else if (ai < extra->size()) {
-        column = (*extra)[ai++];
-        from_array = true;
-      } else {
-        break;
-      }
-      int32_t xf = cell ? FormatIndex(cell->style_id()) : 0;
-      if (from_array && (!cell || cell->IsBlank())) {
-        // A cell an array formula fills: its computed element.
-        for (const ArrayArea& a : arrays) {
-          if (!a.area.Contains(row_index, column)) continue;
-          Variant value;
-          ErrorCode error = ErrorCode::kNone;
-          book_.recalculator()->ReadArrayElement(a.formula, row_index, column,
-                                                 &value, &error);
-          CellValueText v = ResultValue(value, error);
-          buf += "<c r=\"";
-          AppendCellReference(buf, row_index, column);
-          buf += '"';
-          if (xf != 0) x.Attr("s", xf);
-          if (v.type) x.Attr("t", v.type);
-          buf += '>';
-          AppendValue(buf, v);
-          buf += "</c>";
-          break;
-        }
-        continue;
-      }
-      CellValueKind kind = cell->ValueKind();
-      // A blank cell in the default style says something only where its row
-      // or column shows another.
-      if (kind == CellValueKind::kBlank && xf == 0 &&
-          sheet->StyleWithoutCell(row_index, column)->is_default()) {
-        continue;
-      }
-      buf += "<c r=\"";
-      AppendCellReference(buf, row_index, column);
-      buf += '"';
-      if (xf != 0) x.Attr("s", xf);
-      switch (kind) {
-        case CellValueKind::kBlank:
-          buf += "/>";
-          continue;
-        case CellValueKind::kBoolean:
-          buf += " t=\"b\"><v>";
-          buf += cell->GetBoolean() ? '1' : '0';
-          buf += "</v></c>";
-          continue;
-        case CellValueKind::kError:
-          buf += " t=\"e\"><v>";
-          AppendXmlText(buf, ErrorName(cell->GetErrorCode()));
-          buf += "</v></c>";
-          continue;
-        case CellValueKind::kCurrency:
-        case CellValueKind::kFloat:
-        case CellValueKind::kDateTime:
-        case CellValueKind::kInteger: {
-          buf += "><v>";
-          if (kind == CellValueKind::kInteger) {
-            AppendInteger(buf, cell->GetInteger());
-          } else if (kind == CellValueKind::kCurrency) {
-            AppendNumber(buf, static_cast<double>(cell->GetCurrency()) / 10000);
-          } else {
-            AppendNumber(buf, cell->GetFloat());
-          }
-          buf += "</v></c>";
-          continue;
-        }
-        case CellValueKind::kString:
-          buf += " t=\"s\"><v>";
-          AppendInteger(buf, StringIndex(cell->GetSharedString()));
-          buf += "</v></c>";
-          continue;
-        case CellValueKind::kFormula: {
-          Formula* f = cell->GetFormula();
-          if (const FormulaAsWritten* kept = f->as_written()) {
-            WriteKeptFormula(buf, x, *kept, f->Text(settings), row_index,
-                             column, kept_groups);
-            continue;
-          }
-          if (f->HasSyntaxError()) {
-            // What the user typed travels as the text it is: an invalid
-            // formula would make other programs refuse or repair the file.
-            buf += " t=\"inlineStr\"><is>";
-            x.Element("t", f->AsText(settings), true);
-            buf += "</is></c>";
-            continue;
-          }
-          ErrorCode error = ErrorCode::kNone;
-          Variant value = FormulaResultValue(f, &error);
-          CellValueText v = ResultValue(value, error);
-          if (v.type) x.Attr("t", v.type);
-          buf += "><f";
-          CellArea area;
-          if (FormulaArrayArea(f, &area)) {
-            x.Attr("t", "array").Attr("ref", AreaReferenceText(area.Clamped()));
-          }
-          buf += '>';
-          std::u16string text = f->Text(settings);
-          if (!text.empty() && text.front() == u'=') text.erase(0, 1);
-          AppendXmlText(buf, text);
-          buf += "</f>";
-          AppendValue(buf, v);
-          buf += "</c>";
-          continue;
-        }
-      }
-    }
-    if (buf.size() == cells_start && !row_has_attributes) {
-      buf.resize(row_start);  // nothing to say about this row
-    } else {
-      buf += "</row>";
-    }
-    if (buf.size() >= kFlushSize) {
-      sink.Write(buf);
-      buf.clear();
-    }
-  }
-  x.Raw("</sheetData>");
-
-  if (sheet->Protected())
-    x.Open("sheetProtection").Attr("sheet", "1").CloseEmpty();
-
-  MergedAreas& merged = sheet->merged_areas();
-  if (merged.Count() > 0) {
-    x.Open("mergeCells").Attr("count", merged.Count()).CloseStart();
-    for (const auto& m : merged.items())
-      x.Open("mergeCell")
-          .Attr("ref", AreaReferenceText(m->area()))
-          .CloseEmpty();
-    x.End("mergeCells");
-  }
-
-  {
-    std::string out;
-    XMLBuilder h(out);
-    for (int i = 0; i < links.Count(); ++i) {
-      Hyperlink* link = links.item(i);
-      if (!link->IsAreaValid()) continue;
-      const HyperlinkData& data = link->data();
-      bool document = link->Kind() == HyperlinkKind::kDocument;
-      const std::string& id = link_ids[static_cast<size_t>(i)];
-      if (!document && id.empty()) continue;
-      h.Open("hyperlink")
-          .Attr("ref", AreaReferenceText(link->Area().Clamped()));
-      if (document) {
-        std::u16string location = data.value;
-        if (!location.empty() && location.front() == u'=') location.erase(0, 1);
-        h.Attr("location", location);
-      } else {
-        h.Attr("r:id", id);
-        if (link->Kind() == HyperlinkKind::kAddress && !data.location.empty())
-          h.Attr("location", data.location);
-      }
-      if (data.flags & HyperlinkData::kDisplayTextSet)
-        h.Attr("display", data.display_text);
-      if (data.flags & HyperlinkData::kScreenTipSet)
-        h.Attr("tooltip", data.screen_tip);
-      h.CloseEmpty();
-    }
-    if (!out.empty()) {
-      x.Raw("<hyperlinks>");
-      x.Raw(out);
-      x.Raw("</hyperlinks>");
-    }
-  }
-
-  {
-    size_t start = buf.size();
-    x.Open("printOptions");
-    size_t attributes = buf.size();
-    auto three = [&](std::string_view name, TriState v) {
-      if (v != TriState::kDefault) x.Bool(name, v == TriState::kTrue);
-    };
-    three("horizontalCentered", print.printing.horizontal_centered);
-    three("verticalCentered", print.printing.vertical_centered);
-    three("headings", print.source.headers);
-    if (print.source.grid_lines != TriState::kDefault) {
-      x.Bool("gridLines", print.source.grid_lines == TriState::kTrue);
-      x.Attr("gridLinesSet", "1");
-    }
-    if (buf.size() == attributes) {
-      buf.resize(start);
-    } else {
-      x.CloseEmpty();
-    }
-  }
-  const PrintMargins& margins = print.page.margins;
-  if (margins.assigned()) {
-    x.Open("pageMargins")
-        .Number("left", margins.Get(PrintMargins::kLeft))
-        .Number("right", margins.Get(PrintMargins::kRight))
-        .Number("top", margins.Get(PrintMargins::kTop))
-        .Number("bottom", margins.Get(PrintMargins::kBottom))
-        .Number("header", margins.Get(PrintMargins::kHeader))
-        .Number("footer", margins.Get(PrintMargins::kFooter))
-        .CloseEmpty();
-  }
-  {
-    const PrintPage& page = print.page;
-    const PrintPrinting& printing = print.printing;
-    size_t start = buf.size();
-    x.Open("pageSetup");
-    size_t attributes = buf.size();
-    if (page.paper.assigned()) {
-      if (page.paper.size_id() >= 1) {
-        x.Attr("paperSize", page.paper.size_id());
-      } else if (page.paper.custom_width() > 0 &&
-                 page.paper.custom_height() > 0) {
-        x.Attr("paperWidth", NumberText(page.paper.custom_width()) + "in");
-        x.Attr("paperHeight", NumberText(page.paper.custom_height()) + "in");
-      }
-    }
-    if (page.scale() != 100) x.Attr("scale", page.scale());
-    if (page.first_page_number != 0) {
-      x.Attr("firstPageNumber", page.first_page_number);
-      x.Attr("useFirstPageNumber", "1");
-    }
-    if (page.scale_mode() == PrintScaleMode::kFitToPage ||
-        page.fit_to_width() != 0)
-      x.Attr("fitToWidth", page.fit_to_width());
-    if (page.scale_mode() == PrintScaleMode::kFitToPage ||
-        page.fit_to_height() != 0)
-      x.Attr("fitToHeight", page.fit_to_height());
-    if (printing.page_order != PageOrder::kDefault) {
-      x.Attr("pageOrder", printing.page_order == PageOrder::kDownThenOver
-                              ? "downThenOver"
-                              : "overThenDown");
-    }
-    if (page.orientation != PageOrientation::kDefault) {
-      x.Attr("orientation", page.orientation == PageOrientation::kLandscape
-                                ? "landscape"
-                                : "portrait");
-    }
-    if (printing.black_and_white != TriState::kDefault)
-      x.Bool("blackAndWhite", printing.black_and_white == TriState::kTrue);
-    if (printing.draft != TriState::kDefault)
-      x.Bool("draft", printing.draft == TriState::kTrue);
-    if (print.source.error_indication != PrintErrorIndication::kDefault) {
-      static const char* kErrors[] = {"displayed", "blank", "dash", "displayed",
-                                      "NA"};
-      x.Attr("errors",
-             kErrors[static_cast<int>(print.source.error_indication)]);
-    }
-    if (printing.copies != 0)
-      x.Attr("copies", std::min<uint32_t>(printing.copies, 32767));
-    if (buf.size() == attributes) {
-      buf.resize(start);
-    } else {
-      x.CloseEmpty();
-    }
-  }
-  {
-    const PrintHeaderFooter& hf = print.header_footer;
-    auto text = [](const PrintHeaderFooterText& t) {
-      std::u16string out;
-      static const char16_t* kMarks[] = {u"&L", u"&C", u"&R"};
-      for (int i = 0; i < 3; ++i) {
-        if (!t.sections[i].empty()) out += kMarks[i] + t.sections[i];
-      }
-      return out;
-    };
-    auto any = [](const PrintHeaderFooterText& t) {
-      return !t.sections[0].empty() || !t.sections[1].empty() ||
-             !t.sections[2].empty();
-    };
-    bool even = any(hf.even_pages_header) || any(hf.even_pages_footer);
-    bool first = any(hf.first_page_header) || any(hf.first_page_footer);
-    if (any(hf.common_header) || any(hf.common_footer) || even || first) {
-      x.Open("headerFooter");
-      if (even) x.Attr("differentOddEven", "1");
-      if (first) x.Attr("differentFirst", "1");
-      if (hf.scale_with_document != TriState::kDefault)
-        x.Bool("scaleWithDoc", hf.scale_with_document == TriState::kTrue);
-      if (hf.align_with_margins != TriState::kDefault)
-        x.Bool("alignWithMargins", hf.align_with_margins == TriState::kTrue);
-      x.CloseStart();
-      auto element = [&](std::string_view name,
-                         const PrintHeaderFooterText& t) {
-        if (any(t)) x.Element(name, text(t), true);
-      };
-      element("oddHeader", hf.common_header);
-      element("oddFooter", hf.common_footer);
-      if (even) {
-        element("evenHeader", hf.even_pages_header);
-        element("evenFooter", hf.even_pages_footer);
-      }
-      if (first) {
-        element("firstHeader", hf.first_page_header);
-        element("firstFooter", hf.first_page_footer);
-      }
-      x.End("headerFooter");
-    }
-  }
-  auto breaks = [&](std::string_view name, std::vector<uint32_t> ids) {
-    if (ids.empty()) return;
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    x.Open(name)
-        .Attr("count", static_cast<int64_t>(ids.size()))
-        .Attr("manualBreakCount", static_cast<int64_t>(ids.size()))
-        .CloseStart();
-    for (uint32_t id : ids)
-      x.Open("brk").Attr("id", id).Attr("man", "1").CloseEmpty();
-    x.End(name);
-  };
-  breaks("rowBreaks", print.pagination.row_breaks);
-  breaks("colBreaks", print.pagination.column_breaks);
-  if (!drawing_id.empty())
-    x.Open("drawing").Attr("r:id", drawing_id).CloseEmpty();
-  if (!legacy_id.empty())
-    x.Open("legacyDrawing").Attr("r:id", legacy_id).CloseEmpty();
-  x.End("worksheet");
-  sink.Write(buf);
+  WorksheetWriter(*this, sheet, links, arrays, sink).Write();
   zip_.EndEntry();
 }
 
@@ -870,32 +1013,36 @@ std::string Writer::SharedStringsXml() {
       .CloseStart();
   for (const SharedString* s : strings_) {
     x.Raw("<si>");
-    const std::u16string& text = s->text();
     if (!s->is_formatted() || s->runs().empty()) {
-      x.Element("t", text, true);
+      x.Element("t", s->text(), true);
     } else {
-      const auto& runs = s->runs();
-      auto piece = [&](size_t from, size_t to, const FontHandle* font) {
-        if (from >= to) return;
-        x.Raw("<r>");
-        if (font) AppendRunFont(x, *font);
-        x.Element("t", std::u16string_view(text).substr(from, to - from), true);
-        x.Raw("</r>");
-      };
-      size_t first = std::min<size_t>(runs.front().start, text.size());
-      piece(0, first, nullptr);
-      for (size_t i = 0; i < runs.size(); ++i) {
-        size_t from = std::min<size_t>(runs[i].start, text.size());
-        size_t to = i + 1 < runs.size()
-                        ? std::min<size_t>(runs[i + 1].start, text.size())
-                        : text.size();
-        piece(from, to, runs[i].font);
-      }
+      AppendRuns(x, *s);
     }
     x.Raw("</si>");
   }
   x.End("sst");
   return out;
+}
+
+void Writer::AppendRuns(XMLBuilder& x, const SharedString& s) {
+  const std::u16string& text = s.text();
+  const auto& runs = s.runs();
+  auto piece = [&](size_t from, size_t to, const FontHandle* font) {
+    if (from >= to) return;
+    x.Raw("<r>");
+    if (font) AppendRunFont(x, *font);
+    x.Element("t", std::u16string_view(text).substr(from, to - from), true);
+    x.Raw("</r>");
+  };
+  size_t first = std::min<size_t>(runs.front().start, text.size());
+  piece(0, first, nullptr);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    size_t from = std::min<size_t>(runs[i].start, text.size());
+    size_t to = i + 1 < runs.size()
+                    ? std::min<size_t>(runs[i + 1].start, text.size())
+                    : text.size();
+    piece(from, to, runs[i].font);
+  }
 }
 
 // --- Workbook

@@ -62,6 +62,11 @@ class Writer {
   void AddRelationships(std::string_view owner, const WriterRelationships& r);
   Workbook& workbook() { return book_; }
   const ExcelColumnWidthHelper& widths() const { return widths_; }
+  // The shared strings index of a text, adding it on first use.
+  uint32_t StringIndex(const SharedString* s);
+  // A formatted text's runs (r elements; it has at least one), the text
+  // before the first one in a run of its own.
+  static void AppendRuns(XMLBuilder& x, const SharedString& s);
 
   // --- Styles (xlsx_writer_styles.cc) ---
   // The cellXfs index of a cell format, adding it on first use.
@@ -90,12 +95,13 @@ class Writer {
   std::pair<std::string, std::string> WriteComments(Sheet* sheet, int index);
 
  private:
+  // The media part of an image, written on its first use.
+  std::string MediaPart(const SharedImage* image);
   void WriteWorksheet(Sheet* sheet, int index,
                       WriterRelationships& workbook_rels);
   std::string SharedStringsXml();
   std::string WorkbookXml(const std::vector<std::string>& sheet_ids);
   std::string ContentTypesXml() const;
-  uint32_t StringIndex(const SharedString* s);
 
   Workbook& book_;
   StreamOutput output_;

@@ -175,18 +175,21 @@ constexpr std::pair<StyleGroup, const char*> kApplyFlags[] = {
     {kStyleGroupProtection, "applyProtection"},
 };
 
-}  // namespace
+// A cell format's indexes into the lists of the styles part.
+struct XfIds {
+  int32_t font, fill, border, format;
+};
 
-std::string Writer::StylesXml() {
+// The fonts, fills, borders and custom number formats cell formats use,
+// each listed once in order of first use.
+struct StyleListings {
   Listing<FontHandle> fonts;
   Listing<BrushHandle> fills;
   Listing<BordersHandle> borders;
   Listing<FormatHandle> custom;
-  struct Xf {
-    int32_t font, fill, border, format;
-  };
-  auto xf_of = [&](const CellStyleHandle* h) {
-    Xf xf;
+
+  XfIds Of(const CellStyleHandle* h) {
+    XfIds xf;
     xf.font = fonts.Index(h->font());
     const BrushHandle* brush = h->brush();
     xf.fill = brush->IsEmpty() ? 0 : fills.Index(brush) + 2;
@@ -198,43 +201,37 @@ std::string Writer::StylesXml() {
       xf.format = 164 + custom.Index(format);
     }
     return xf;
-  };
-  // The cell formats first: the first one's font is the default font.
-  std::vector<Xf> xfs;
-  xfs.reserve(formats_.size());
-  for (const CellStyleHandle* h : formats_) xfs.push_back(xf_of(h));
-  const NamedCellStyles& named = book_.cell_styles().named_styles();
-  std::vector<Xf> style_xfs;
-  for (const StyleFormat& f : named.formats())
-    style_xfs.push_back(xf_of(f.handle));
-
-  std::string out;
-  XMLBuilder x(out);
-  x.Declaration();
-  x.Open("styleSheet").Attr("xmlns", kMainNamespace).CloseStart();
-  if (!custom.items().empty()) {
-    x.Open("numFmts")
-        .Attr("count", static_cast<int64_t>(custom.items().size()))
-        .CloseStart();
-    for (size_t i = 0; i < custom.items().size(); ++i) {
-      x.Open("numFmt")
-          .Attr("numFmtId", static_cast<int64_t>(164 + i))
-          .Attr("formatCode", custom.items()[i]->code)
-          .CloseEmpty();
-    }
-    x.End("numFmts");
   }
+};
 
+void WriteNumFmts(XMLBuilder& x, const Listing<FormatHandle>& custom) {
+  if (custom.items().empty()) return;
+  x.Open("numFmts")
+      .Attr("count", static_cast<int64_t>(custom.items().size()))
+      .CloseStart();
+  for (size_t i = 0; i < custom.items().size(); ++i) {
+    x.Open("numFmt")
+        .Attr("numFmtId", static_cast<int64_t>(164 + i))
+        .Attr("formatCode", custom.items()[i]->code)
+        .CloseEmpty();
+  }
+  x.End("numFmts");
+}
+
+void WriteFonts(XMLBuilder& x, const Listing<FontHandle>& fonts) {
   x.Open("fonts")
       .Attr("count", static_cast<int64_t>(fonts.items().size()))
       .CloseStart();
   for (const FontHandle* font : fonts.items()) {
     x.Raw("<font>");
-    AppendFont(x, *font, "name");
+    Writer::AppendFont(x, *font, "name");
     x.Raw("</font>");
   }
   x.End("fonts");
+}
 
+// The two fills every styles part starts with, then the cells' fills.
+void WriteFills(XMLBuilder& x, const Listing<BrushHandle>& fills) {
   x.Open("fills")
       .Attr("count", static_cast<int64_t>(fills.items().size() + 2))
       .CloseStart();
@@ -247,18 +244,21 @@ std::string Writer::StylesXml() {
     x.CloseStart();
     // A solid fill paints its pattern colour.
     if (solid) {
-      AppendColor(x, "fgColor", brush->background_color,
-                  brush->background_theme);
+      Writer::AppendColor(x, "fgColor", brush->background_color,
+                          brush->background_theme);
     } else {
-      AppendColor(x, "fgColor", brush->foreground_color,
-                  brush->foreground_theme);
+      Writer::AppendColor(x, "fgColor", brush->foreground_color,
+                          brush->foreground_theme);
     }
-    AppendColor(x, "bgColor", brush->background_color, brush->background_theme);
+    Writer::AppendColor(x, "bgColor", brush->background_color,
+                        brush->background_theme);
     x.End("patternFill");
     x.Raw("</fill>");
   }
   x.End("fills");
+}
 
+void WriteBorders(XMLBuilder& x, const Listing<BordersHandle>& borders) {
   x.Open("borders")
       .Attr("count", static_cast<int64_t>(borders.items().size()))
       .CloseStart();
@@ -277,88 +277,99 @@ std::string Writer::StylesXml() {
         x.CloseEmpty();
       } else {
         x.CloseStart();
-        AppendColor(x, "color", line.color, line.theme);
+        Writer::AppendColor(x, "color", line.color, line.theme);
         x.End(name);
       }
     }
     x.Raw("<diagonal/></border>");
   }
   x.End("borders");
+}
 
-  // The alignment and protection children of an xf.
-  auto xf_children = [&](const CellStyleHandle* h) {
-    std::string inner;
-    XMLBuilder c(inner);
-    bool aligned = h->align_horz != HorzAlign::kGeneral ||
-                   h->align_vert != VertAlign::kBottom || h->indent != 0 ||
-                   h->rotation != 0 ||
-                   (h->flags & (kStyleShrinkToFit | kStyleWordWrap));
-    if (aligned) {
-      c.Open("alignment");
-      if (h->align_horz != HorzAlign::kGeneral)
-        c.Attr("horizontal", HorzName(h->align_horz));
-      if (h->align_vert != VertAlign::kBottom)
-        c.Attr("vertical", VertName(h->align_vert));
-      if (h->indent != 0) {
-        int32_t levels = widths_.IndentPixelsToLevels(h->indent);
-        if (levels > 0) c.Attr("indent", levels);
-      }
-      if (h->rotation != 0) c.Attr("textRotation", h->rotation);
-      if (h->flags & kStyleShrinkToFit) c.Attr("shrinkToFit", "1");
-      if (h->flags & kStyleWordWrap) c.Attr("wrapText", "1");
-      c.CloseEmpty();
-    }
-    if (!(h->flags & kStyleLocked) || (h->flags & kStyleHidden)) {
-      c.Open("protection");
-      if (!(h->flags & kStyleLocked)) c.Attr("locked", "0");
-      if (h->flags & kStyleHidden) c.Attr("hidden", "1");
-      c.CloseEmpty();
-    }
-    if (inner.empty()) {
-      x.CloseEmpty();
-    } else {
-      x.CloseStart();
-      x.Raw(inner);
-      x.End("xf");
-    }
-  };
-  auto xf_ids = [&](const Xf& xf) {
-    x.Open("xf")
-        .Attr("numFmtId", xf.format)
-        .Attr("fontId", xf.font)
-        .Attr("fillId", xf.fill)
-        .Attr("borderId", xf.border);
-  };
+// An xf's start with its indexes; its attributes follow.
+void OpenXf(XMLBuilder& x, const XfIds& xf) {
+  x.Open("xf")
+      .Attr("numFmtId", xf.format)
+      .Attr("fontId", xf.font)
+      .Attr("fillId", xf.fill)
+      .Attr("borderId", xf.border);
+}
 
-  // The named styles' formats, applying what they said they apply.
+// The rest of an xf: its alignment and protection children, if any.
+void CloseXf(XMLBuilder& x, const CellStyleHandle* h,
+             const ExcelColumnWidthHelper& widths) {
+  std::string inner;
+  XMLBuilder c(inner);
+  bool aligned = h->align_horz != HorzAlign::kGeneral ||
+                 h->align_vert != VertAlign::kBottom || h->indent != 0 ||
+                 h->rotation != 0 ||
+                 (h->flags & (kStyleShrinkToFit | kStyleWordWrap));
+  if (aligned) {
+    c.Open("alignment");
+    if (h->align_horz != HorzAlign::kGeneral)
+      c.Attr("horizontal", HorzName(h->align_horz));
+    if (h->align_vert != VertAlign::kBottom)
+      c.Attr("vertical", VertName(h->align_vert));
+    if (h->indent != 0) {
+      int32_t levels = widths.IndentPixelsToLevels(h->indent);
+      if (levels > 0) c.Attr("indent", levels);
+    }
+    if (h->rotation != 0) c.Attr("textRotation", h->rotation);
+    if (h->flags & kStyleShrinkToFit) c.Attr("shrinkToFit", "1");
+    if (h->flags & kStyleWordWrap) c.Attr("wrapText", "1");
+    c.CloseEmpty();
+  }
+  if (!(h->flags & kStyleLocked) || (h->flags & kStyleHidden)) {
+    c.Open("protection");
+    if (!(h->flags & kStyleLocked)) c.Attr("locked", "0");
+    if (h->flags & kStyleHidden) c.Attr("hidden", "1");
+    c.CloseEmpty();
+  }
+  if (inner.empty()) {
+    x.CloseEmpty();
+  } else {
+    x.CloseStart();
+    x.Raw(inner);
+    x.End("xf");
+  }
+}
+
+// The named styles' formats, applying what they said they apply.
+void WriteCellStyleXfs(XMLBuilder& x, const NamedCellStyles& named,
+                       const std::vector<XfIds>& style_xfs,
+                       const ExcelColumnWidthHelper& widths) {
   if (style_xfs.empty()) {
     x.Raw(
         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
         "fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
-  } else {
-    x.Open("cellStyleXfs")
-        .Attr("count", static_cast<int64_t>(style_xfs.size()))
-        .CloseStart();
-    for (size_t i = 0; i < style_xfs.size(); ++i) {
-      const StyleFormat& f = named.formats()[i];
-      xf_ids(style_xfs[i]);
-      for (const auto& [group, name] : kApplyFlags) {
-        if (f.said & group) x.Bool(name, f.applies & group);
-      }
-      xf_children(f.handle);
-    }
-    x.End("cellStyleXfs");
+    return;
   }
-
-  // The cell formats apply each part in which they differ from their
-  // named style, or which the style does not give.
-  x.Open("cellXfs")
-      .Attr("count", static_cast<int64_t>(formats_.size()))
+  x.Open("cellStyleXfs")
+      .Attr("count", static_cast<int64_t>(style_xfs.size()))
       .CloseStart();
-  for (size_t i = 0; i < formats_.size(); ++i) {
-    const CellStyleHandle* h = formats_[i];
+  for (size_t i = 0; i < style_xfs.size(); ++i) {
+    const StyleFormat& f = named.formats()[i];
+    OpenXf(x, style_xfs[i]);
+    for (const auto& [group, name] : kApplyFlags) {
+      if (f.said & group) x.Bool(name, f.applies & group);
+    }
+    CloseXf(x, f.handle, widths);
+  }
+  x.End("cellStyleXfs");
+}
+
+// The cell formats apply each part in which they differ from their named
+// style, or which the style does not give.
+void WriteCellXfs(XMLBuilder& x, const std::vector<CellStyleHandle*>& formats,
+                  const std::vector<XfIds>& xfs, const NamedCellStyles& named,
+                  const ExcelColumnWidthHelper& widths) {
+  x.Open("cellXfs")
+      .Attr("count", static_cast<int64_t>(formats.size()))
+      .CloseStart();
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const CellStyleHandle* h = formats[i];
     const StyleFormat* style = named.FormatOf(*h);
-    xf_ids(xfs[i]);
+    OpenXf(x, xfs[i]);
     uint32_t style_index =
         style ? static_cast<uint32_t>(style - named.formats().data()) : 0;
     x.Attr("xfId", static_cast<int64_t>(style_index));
@@ -368,29 +379,60 @@ std::string Writer::StylesXml() {
         x.Attr(name, "1");
       }
     }
-    xf_children(h);
+    CloseXf(x, h, widths);
   }
   x.End("cellXfs");
+}
 
-  if (style_xfs.empty()) {
+// The named styles; "Normal" alone when the workbook has no style formats.
+void WriteCellStyles(XMLBuilder& x, const NamedCellStyles& named,
+                     bool has_style_xfs) {
+  if (!has_style_xfs) {
     x.Raw(
         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
         "builtinId=\"0\"/></cellStyles>");
-  } else if (!named.styles().empty()) {
-    x.Open("cellStyles")
-        .Attr("count", static_cast<int64_t>(named.styles().size()))
-        .CloseStart();
-    for (const NamedCellStyle& style : named.styles()) {
-      x.Open("cellStyle").Attr("name", style.name);
-      x.Attr("xfId", static_cast<int64_t>(style.format));
-      if (style.builtin_id >= 0) x.Attr("builtinId", style.builtin_id);
-      if (style.outline_level >= 0) x.Attr("iLevel", style.outline_level);
-      if (style.hidden) x.Attr("hidden", "1");
-      if (style.custom_builtin) x.Attr("customBuiltin", "1");
-      x.CloseEmpty();
-    }
-    x.End("cellStyles");
+    return;
   }
+  if (named.styles().empty()) return;
+  x.Open("cellStyles")
+      .Attr("count", static_cast<int64_t>(named.styles().size()))
+      .CloseStart();
+  for (const NamedCellStyle& style : named.styles()) {
+    x.Open("cellStyle").Attr("name", style.name);
+    x.Attr("xfId", static_cast<int64_t>(style.format));
+    if (style.builtin_id >= 0) x.Attr("builtinId", style.builtin_id);
+    if (style.outline_level >= 0) x.Attr("iLevel", style.outline_level);
+    if (style.hidden) x.Attr("hidden", "1");
+    if (style.custom_builtin) x.Attr("customBuiltin", "1");
+    x.CloseEmpty();
+  }
+  x.End("cellStyles");
+}
+
+}  // namespace
+
+std::string Writer::StylesXml() {
+  // The cell formats first: the first one's font is the default font.
+  StyleListings listings;
+  std::vector<XfIds> xfs;
+  xfs.reserve(formats_.size());
+  for (const CellStyleHandle* h : formats_) xfs.push_back(listings.Of(h));
+  const NamedCellStyles& named = book_.cell_styles().named_styles();
+  std::vector<XfIds> style_xfs;
+  for (const StyleFormat& f : named.formats())
+    style_xfs.push_back(listings.Of(f.handle));
+
+  std::string out;
+  XMLBuilder x(out);
+  x.Declaration();
+  x.Open("styleSheet").Attr("xmlns", kMainNamespace).CloseStart();
+  WriteNumFmts(x, listings.custom);
+  WriteFonts(x, listings.fonts);
+  WriteFills(x, listings.fills);
+  WriteBorders(x, listings.borders);
+  WriteCellStyleXfs(x, named, style_xfs, widths_);
+  WriteCellXfs(x, formats_, xfs, named, widths_);
+  WriteCellStyles(x, named, !style_xfs.empty());
   x.Raw("<dxfs count=\"0\"/>");
   x.End("styleSheet");
   return out;

@@ -157,10 +157,6 @@ void AppendXmlText(std::string& out, std::u16string_view text,
   AppendText(out, text, false, string_escapes);
 }
 
-void AppendXmlText(std::string& out, std::string_view utf8) {
-  AppendUtf8(out, utf8, false);
-}
-
 void AppendXmlAttribute(std::string& out, std::u16string_view text) {
   AppendText(out, text, true, false);
 }

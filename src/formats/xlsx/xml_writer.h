@@ -17,7 +17,6 @@ namespace numira::xlsx {
 // that line-end normalisation keeps it. Unpaired surrogates become U+FFFD.
 void AppendXmlText(std::string& out, std::u16string_view text,
                    bool string_escapes = false);
-void AppendXmlText(std::string& out, std::string_view utf8);
 // Attribute values: as element text, with quotes, tabs and line ends as
 // character references.
 void AppendXmlAttribute(std::string& out, std::u16string_view text);
@@ -59,8 +58,6 @@ class XMLBuilder {
     AppendXmlText(out_, text, string_escapes);
   }
   void Raw(std::string_view text) { out_ += text; }
-
-  std::string& out() { return out_; }
 
  private:
   std::string& out_;

@@ -33,10 +33,6 @@ class OutputSink : public OutputStream {
     }
   }
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
-  void Put(char c) {
-    if (next_ == end_) FlushBuffer();
-    *next_++ = c;
-  }
 
   // Hands the buffered bytes on. Sinks over a stream flush that too.
   virtual void Flush() { FlushBuffer(); }

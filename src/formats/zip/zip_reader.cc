@@ -160,6 +160,217 @@ void ApplyZip64Extra(const uint8_t* extra, size_t size, ZIPFileEntry& entry) {
   }
 }
 
+// Where the central directory lies, as the end record (or its ZIP64
+// version) gives it.
+struct DirectoryLocation {
+  uint64_t count;
+  uint64_t size;
+  uint64_t offset;
+  uint64_t limit;  // where the records after the directory start
+};
+
+// The position of the end of central directory record, searched backwards
+// over the whole data. A record whose comment ends exactly at the end of the
+// data wins, so that a signature inside a comment is not taken for it;
+// failing that (bytes were appended to the archive), the last one whose
+// comment fits.
+uint64_t FindEndRecord(const uint8_t* data, uint64_t size) {
+  std::optional<uint64_t> end_pos;
+  if (size >= kEndRecordSize) {
+    for (uint64_t pos = size - kEndRecordSize + 1; pos-- > 0;) {
+      if (data[pos] != 0x50 || Get32(data + pos) != kEndRecordSignature) {
+        continue;
+      }
+      uint64_t after_record = size - kEndRecordSize - pos;
+      uint64_t comment_length = Get16(data + pos + 20);
+      if (comment_length == after_record) {
+        end_pos = pos;
+        break;
+      }
+      if (comment_length < after_record && !end_pos) end_pos = pos;
+    }
+  }
+  if (!end_pos) {
+    Fail(
+        "The ZIP archive is damaged or truncated: its end of central "
+        "directory record cannot be found");
+  }
+  return *end_pos;
+}
+
+DirectoryLocation ReadDirectoryLocation(const uint8_t* data, uint64_t end_pos) {
+  const uint8_t* end = data + end_pos;
+  DirectoryLocation directory{Get16(end + 10), Get32(end + 12), Get32(end + 16),
+                              end_pos};
+  // The ZIP64 records count only when a field of the end record says so:
+  // the bytes before the end record are the central directory's, and the
+  // last name may well look like a ZIP64 locator.
+  bool needs_zip64 = directory.count == kZip64Marker16 ||
+                     directory.size == kZip64Marker32 ||
+                     directory.offset == kZip64Marker32;
+  if (needs_zip64 && end_pos >= kZip64LocatorSize &&
+      Get32(end - kZip64LocatorSize) == kZip64LocatorSignature) {
+    uint64_t locator_pos = end_pos - kZip64LocatorSize;
+    uint64_t record_pos = Get64(end - kZip64LocatorSize + 8);
+    if (record_pos > locator_pos ||
+        locator_pos - record_pos < kZip64EndRecordSize ||
+        Get32(data + record_pos) != kZip64EndRecordSignature) {
+      Fail(
+          "The ZIP archive is damaged: its ZIP64 end of central directory "
+          "record is missing");
+    }
+    const uint8_t* record = data + record_pos;
+    directory = {Get64(record + 32), Get64(record + 40), Get64(record + 48),
+                 record_pos};
+  }
+  return directory;
+}
+
+void CheckDirectoryLocation(const DirectoryLocation& directory,
+                            const ZIPReaderLimits& limits) {
+  if (directory.count > limits.max_entries) {
+    Fail("The ZIP archive declares " + std::to_string(directory.count) +
+         " entries, more than the " + std::to_string(limits.max_entries) +
+         " accepted");
+  }
+  if (directory.offset > directory.limit ||
+      directory.size > directory.limit - directory.offset) {
+    Fail(
+        "The ZIP archive is damaged: its central directory lies outside the "
+        "file");
+  }
+  if (directory.count > directory.size / kCentralHeaderSize) {
+    Fail("The ZIP archive is damaged: it declares " +
+         std::to_string(directory.count) +
+         " entries but its central directory cannot hold them");
+  }
+}
+
+// The entry's local header, which gives where its data starts. The local
+// header, its name and the data lie before the directory, and they must
+// tell what the central directory entry tells: tools that trust one header
+// or the other must see the same entry.
+void ReadLocalHeader(const uint8_t* data, ZIPFileEntry& entry,
+                     std::string_view raw_name, uint64_t directory_offset) {
+  const std::string quoted = Quoted(entry.name);
+  if (entry.header_offset > directory_offset ||
+      directory_offset - entry.header_offset < kLocalHeaderSize ||
+      Get32(data + entry.header_offset) != kLocalHeaderSignature) {
+    Fail("The ZIP archive is damaged: the local header of the entry " + quoted +
+         " is missing");
+  }
+  const uint8_t* local = data + entry.header_offset;
+  uint64_t local_name_length = Get16(local + 26);
+  uint64_t local_extra_length = Get16(local + 28);
+  entry.data_offset = entry.header_offset + kLocalHeaderSize +
+                      local_name_length + local_extra_length;
+  if (entry.data_offset > directory_offset ||
+      entry.compressed_size > directory_offset - entry.data_offset) {
+    Fail("The ZIP archive is damaged: the data of the entry " + quoted +
+         " runs past the end of the file");
+  }
+  // Zero (sizes in a data descriptor) and the ZIP64 marker leave a local
+  // field to the central one.
+  auto differs = [](uint64_t local_value, uint64_t central_value) {
+    return local_value != 0 && local_value != kZip64Marker32 &&
+           local_value != central_value;
+  };
+  uint32_t local_crc = Get32(local + 14);
+  if (local_name_length != raw_name.size() ||
+      std::memcmp(local + kLocalHeaderSize, raw_name.data(), raw_name.size()) !=
+          0 ||
+      Get16(local + 8) != entry.method ||
+      (local_crc != 0 && local_crc != entry.crc32) ||
+      differs(Get32(local + 18), entry.compressed_size) ||
+      differs(Get32(local + 22), entry.uncompressed_size)) {
+    Fail("The ZIP archive is damaged: the local header of the entry " + quoted +
+         " does not match its central directory entry");
+  }
+}
+
+// The number-th entry of the central directory, whose record starts at pos;
+// sets record_size to the record's size.
+ZIPFileEntry ReadCentralEntry(const uint8_t* data, uint64_t pos,
+                              uint64_t number,
+                              const DirectoryLocation& directory,
+                              uint64_t* record_size) {
+  const uint64_t directory_end = directory.offset + directory.size;
+  if (directory_end - pos < kCentralHeaderSize ||
+      Get32(data + pos) != kCentralHeaderSignature) {
+    Fail("The ZIP archive is damaged: entry " + std::to_string(number) +
+         " of its central directory is missing");
+  }
+  const uint8_t* header = data + pos;
+  size_t name_length = Get16(header + 28);
+  size_t extra_length = Get16(header + 30);
+  size_t comment_length = Get16(header + 32);
+  *record_size =
+      kCentralHeaderSize + name_length + extra_length + comment_length;
+  if (*record_size > directory_end - pos) {
+    Fail("The ZIP archive is damaged: entry " + std::to_string(number) +
+         " of its central directory is truncated");
+  }
+  std::string_view raw_name(reinterpret_cast<const char*>(header) + 46,
+                            name_length);
+
+  ZIPFileEntry entry;
+  entry.flags = Get16(header + 8);
+  entry.method = Get16(header + 10);
+  entry.date_time = Get32(header + 12);
+  entry.crc32 = Get32(header + 16);
+  entry.compressed_size = Get32(header + 20);
+  entry.uncompressed_size = Get32(header + 24);
+  entry.header_offset = Get32(header + 42);
+  ApplyZip64Extra(header + 46 + name_length, extra_length, entry);
+  entry.name = NormalizeZIPName(DecodeName(raw_name, entry.flags));
+  entry.is_directory = (Get32(header + 38) & 0x10) != 0 ||
+                       (!entry.name.empty() && entry.name.back() == '/');
+  ReadLocalHeader(data, entry, raw_name, directory.offset);
+  return entry;
+}
+
+// Indexes the entries by the form lookups use, so that every entry is found
+// by its own name and names that only differ by "/../" collapse to one.
+// Refused outright: two entries of one name (readers would disagree on
+// which one counts) and more than max_total_size bytes in all.
+void IndexEntries(const std::vector<ZIPFileEntry>& entries,
+                  uint64_t max_total_size,
+                  std::unordered_map<std::string, size_t>& index) {
+  index.reserve(entries.size());
+  uint64_t total_size = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ZIPFileEntry& entry = entries[i];
+    if (!index.emplace(AsciiLowerCopy(ZIPLookupName(entry.name)), i).second) {
+      Fail("The ZIP archive holds the entry " + Quoted(entry.name) +
+           " more than once");
+    }
+    if (entry.uncompressed_size > max_total_size - total_size) {
+      Fail("The ZIP archive expands to more than " +
+           std::to_string(max_total_size) + " bytes, more than is accepted");
+    }
+    total_size += entry.uncompressed_size;
+  }
+}
+
+// Refuses entries that share bytes (a small archive that expands many
+// times over by reusing its data).
+void CheckOverlaps(const std::vector<ZIPFileEntry>& entries) {
+  std::vector<const ZIPFileEntry*> by_offset;
+  by_offset.reserve(entries.size());
+  for (const ZIPFileEntry& entry : entries) by_offset.push_back(&entry);
+  std::sort(by_offset.begin(), by_offset.end(),
+            [](const ZIPFileEntry* a, const ZIPFileEntry* b) {
+              return a->header_offset < b->header_offset;
+            });
+  for (size_t i = 1; i < by_offset.size(); ++i) {
+    const ZIPFileEntry& before = *by_offset[i - 1];
+    if (before.data_offset + before.compressed_size >
+        by_offset[i]->header_offset) {
+      Fail("The ZIP archive is damaged: the entries " + Quoted(before.name) +
+           " and " + Quoted(by_offset[i]->name) + " overlap");
+    }
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -342,188 +553,19 @@ void ZIPStreamReader::ReadDirectory() {
   if (!HasZIPSignature(archive_)) return;
   is_archive_ = true;
   const uint8_t* data = archive_.data();
-  const uint64_t size = archive_.size();
-
-  // The end record is searched backwards over the whole data. A record whose
-  // comment ends exactly at the end of the data wins, so that a signature
-  // inside a comment is not taken for it; failing that (bytes were appended
-  // to the archive), the last one whose comment fits.
-  std::optional<uint64_t> end_pos;
-  if (size >= kEndRecordSize) {
-    for (uint64_t pos = size - kEndRecordSize + 1; pos-- > 0;) {
-      if (data[pos] != 0x50 || Get32(data + pos) != kEndRecordSignature) {
-        continue;
-      }
-      uint64_t after_record = size - kEndRecordSize - pos;
-      uint64_t comment_length = Get16(data + pos + 20);
-      if (comment_length == after_record) {
-        end_pos = pos;
-        break;
-      }
-      if (comment_length < after_record && !end_pos) end_pos = pos;
-    }
-  }
-  if (!end_pos) {
-    Fail(
-        "The ZIP archive is damaged or truncated: its end of central "
-        "directory record cannot be found");
-  }
-  const uint8_t* end = data + *end_pos;
-  uint64_t count = Get16(end + 10);
-  uint64_t directory_size = Get32(end + 12);
-  uint64_t directory_offset = Get32(end + 16);
-  uint64_t directory_limit = *end_pos;
-
-  // The ZIP64 records count only when a field of the end record says so:
-  // the bytes before the end record are the central directory's, and the
-  // last name may well look like a ZIP64 locator.
-  bool needs_zip64 = count == kZip64Marker16 ||
-                     directory_size == kZip64Marker32 ||
-                     directory_offset == kZip64Marker32;
-  if (needs_zip64 && *end_pos >= kZip64LocatorSize &&
-      Get32(end - kZip64LocatorSize) == kZip64LocatorSignature) {
-    uint64_t locator_pos = *end_pos - kZip64LocatorSize;
-    uint64_t record_pos = Get64(end - kZip64LocatorSize + 8);
-    if (record_pos > locator_pos ||
-        locator_pos - record_pos < kZip64EndRecordSize ||
-        Get32(data + record_pos) != kZip64EndRecordSignature) {
-      Fail(
-          "The ZIP archive is damaged: its ZIP64 end of central directory "
-          "record is missing");
-    }
-    const uint8_t* record = data + record_pos;
-    count = Get64(record + 32);
-    directory_size = Get64(record + 40);
-    directory_offset = Get64(record + 48);
-    directory_limit = record_pos;
-  }
-
-  if (count > limits_.max_entries) {
-    Fail("The ZIP archive declares " + std::to_string(count) +
-         " entries, more than the " + std::to_string(limits_.max_entries) +
-         " accepted");
-  }
-  if (directory_offset > directory_limit ||
-      directory_size > directory_limit - directory_offset) {
-    Fail(
-        "The ZIP archive is damaged: its central directory lies outside the "
-        "file");
-  }
-  if (count > directory_size / kCentralHeaderSize) {
-    Fail("The ZIP archive is damaged: it declares " + std::to_string(count) +
-         " entries but its central directory cannot hold them");
-  }
-
-  entries_.reserve(count);
-  const uint64_t directory_end = directory_offset + directory_size;
-  uint64_t pos = directory_offset;
-  for (uint64_t i = 0; i < count; ++i) {
-    if (directory_end - pos < kCentralHeaderSize ||
-        Get32(data + pos) != kCentralHeaderSignature) {
-      Fail("The ZIP archive is damaged: entry " + std::to_string(i + 1) +
-           " of its central directory is missing");
-    }
-    const uint8_t* header = data + pos;
-    size_t name_length = Get16(header + 28);
-    size_t extra_length = Get16(header + 30);
-    size_t comment_length = Get16(header + 32);
-    uint64_t record_size =
-        kCentralHeaderSize + name_length + extra_length + comment_length;
-    if (record_size > directory_end - pos) {
-      Fail("The ZIP archive is damaged: entry " + std::to_string(i + 1) +
-           " of its central directory is truncated");
-    }
-    std::string_view raw_name(reinterpret_cast<const char*>(header) + 46,
-                              name_length);
-
-    ZIPFileEntry entry;
-    entry.flags = Get16(header + 8);
-    entry.method = Get16(header + 10);
-    entry.date_time = Get32(header + 12);
-    entry.crc32 = Get32(header + 16);
-    entry.compressed_size = Get32(header + 20);
-    entry.uncompressed_size = Get32(header + 24);
-    entry.header_offset = Get32(header + 42);
-    ApplyZip64Extra(header + 46 + name_length, extra_length, entry);
-    entry.name = NormalizeZIPName(DecodeName(raw_name, entry.flags));
-    entry.is_directory = (Get32(header + 38) & 0x10) != 0 ||
-                         (!entry.name.empty() && entry.name.back() == '/');
-    const std::string quoted = Quoted(entry.name);
-
-    // The local header, its name and the data lie before the directory.
-    if (entry.header_offset > directory_offset ||
-        directory_offset - entry.header_offset < kLocalHeaderSize ||
-        Get32(data + entry.header_offset) != kLocalHeaderSignature) {
-      Fail("The ZIP archive is damaged: the local header of the entry " +
-           quoted + " is missing");
-    }
-    const uint8_t* local = data + entry.header_offset;
-    uint64_t local_name_length = Get16(local + 26);
-    uint64_t local_extra_length = Get16(local + 28);
-    entry.data_offset = entry.header_offset + kLocalHeaderSize +
-                        local_name_length + local_extra_length;
-    if (entry.data_offset > directory_offset ||
-        entry.compressed_size > directory_offset - entry.data_offset) {
-      Fail("The ZIP archive is damaged: the data of the entry " + quoted +
-           " runs past the end of the file");
-    }
-    // Tools that trust one header or the other must see the same entry.
-    // Zero (sizes in a data descriptor) and the ZIP64 marker leave a local
-    // field to the central one.
-    auto differs = [](uint64_t local_value, uint64_t central_value) {
-      return local_value != 0 && local_value != kZip64Marker32 &&
-             local_value != central_value;
-    };
-    uint32_t local_crc = Get32(local + 14);
-    if (local_name_length != name_length ||
-        std::memcmp(local + kLocalHeaderSize, raw_name.data(), name_length) !=
-            0 ||
-        Get16(local + 8) != entry.method ||
-        (local_crc != 0 && local_crc != entry.crc32) ||
-        differs(Get32(local + 18), entry.compressed_size) ||
-        differs(Get32(local + 22), entry.uncompressed_size)) {
-      Fail("The ZIP archive is damaged: the local header of the entry " +
-           quoted + " does not match its central directory entry");
-    }
-    entries_.push_back(std::move(entry));
+  DirectoryLocation directory =
+      ReadDirectoryLocation(data, FindEndRecord(data, archive_.size()));
+  CheckDirectoryLocation(directory, limits_);
+  entries_.reserve(directory.count);
+  uint64_t pos = directory.offset;
+  for (uint64_t i = 0; i < directory.count; ++i) {
+    uint64_t record_size;
+    entries_.push_back(
+        ReadCentralEntry(data, pos, i + 1, directory, &record_size));
     pos += record_size;
   }
-
-  // Refused outright: two entries of one name (readers would disagree on
-  // which one counts) and entries that share bytes (a small archive that
-  // expands many times over by reusing its data).
-  index_.reserve(entries_.size());
-  uint64_t total_size = 0;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const ZIPFileEntry& entry = entries_[i];
-    // Indexed by the form lookups use, so that every entry is found by its
-    // own name and names that only differ by "/../" collapse to one.
-    if (!index_.emplace(AsciiLowerCopy(ZIPLookupName(entry.name)), i).second) {
-      Fail("The ZIP archive holds the entry " + Quoted(entry.name) +
-           " more than once");
-    }
-    if (entry.uncompressed_size > limits_.max_total_size - total_size) {
-      Fail("The ZIP archive expands to more than " +
-           std::to_string(limits_.max_total_size) +
-           " bytes, more than is accepted");
-    }
-    total_size += entry.uncompressed_size;
-  }
-  std::vector<const ZIPFileEntry*> by_offset;
-  by_offset.reserve(entries_.size());
-  for (const ZIPFileEntry& entry : entries_) by_offset.push_back(&entry);
-  std::sort(by_offset.begin(), by_offset.end(),
-            [](const ZIPFileEntry* a, const ZIPFileEntry* b) {
-              return a->header_offset < b->header_offset;
-            });
-  for (size_t i = 1; i < by_offset.size(); ++i) {
-    const ZIPFileEntry& before = *by_offset[i - 1];
-    if (before.data_offset + before.compressed_size >
-        by_offset[i]->header_offset) {
-      Fail("The ZIP archive is damaged: the entries " + Quoted(before.name) +
-           " and " + Quoted(by_offset[i]->name) + " overlap");
-    }
-  }
+  IndexEntries(entries_, limits_.max_total_size, index_);
+  CheckOverlaps(entries_);
 }
 
 const ZIPFileEntry* ZIPStreamReader::Find(std::string_view name) const {
