@@ -48,9 +48,9 @@ std::u16string PrepareText(std::u16string_view body,
 
 // One parse of one formula text. Each Parse* member reads one rule of the
 // grammar written at the top of parser.cc, from `pos` up to `end`. The
-// operand rules return false, with nothing appended and `pos` unchanged,
-// when the text there is not theirs; a text that can be nothing else is a
-// syntax error (Fail).
+// operand rules return false, with no token appended and `pos` unchanged,
+// when the text there is not theirs, so that the next rule may try it; a
+// text that can be nothing else is a syntax error (Fail).
 class FormulaParser {
  public:
   FormulaParser(Formula* formula, const FormatSettings& settings);
