@@ -27,10 +27,6 @@ bool IsAscii(std::u16string_view s) {
   return true;
 }
 
-char16_t AsciiUpper(char16_t c) {
-  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-}
-
 // One collator per thread and locale name; the locale rarely changes.
 icu::Collator* Collator(bool ignore_case) {
   thread_local std::string locale_name;
@@ -86,6 +82,10 @@ std::u16string MapCase(std::u16string_view text, bool upper) {
 }
 
 }  // namespace
+
+char16_t AsciiUpper(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
 
 std::string ToUtf8(std::u16string_view text) {
   std::string out;

@@ -41,6 +41,7 @@ std::u16string FormatText(std::u16string_view pattern,
 
 // ASCII-only helpers for fixed texts.
 std::u16string AsciiToUtf16(std::string_view text);
+char16_t AsciiUpper(char16_t c);
 
 }  // namespace numira
 

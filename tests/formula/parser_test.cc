@@ -54,6 +54,8 @@ TEST_F(ParserTest, ItalianTextPrintsBackInBothSyntaxes) {
       {u"=A1:INDICE(B1:B3;2)", u"=A1:INDICE(B1:B3;2)", u"=A1:INDEX(B1:B3,2)"},
       {u"=SOMMA( A1 : A3 )", u"=SOMMA(A1:A3)", u"=SUM(A1:A3)"},
       {u"=A1;B1", u"=A1;B1", u"=A1,B1"},
+      // Letters match as wide upper-casing gives them, beyond ASCII too.
+      {u"=ſ1+ıv2", u"=S1+IV2", u"=S1+IV2"},
   };
   FormatSettings file;
   for (const PrintCase& c : cases) {
