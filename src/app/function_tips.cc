@@ -10,8 +10,8 @@
 #include "app/grid_view.h"
 #include "app/qt_text.h"
 #include "formula/formula_editing.h"
+#include "formula/function_repository.h"
 #include "functions/argument_names.h"
-#include "functions/repository.h"
 #include "model/workbook.h"
 #include "platform/text.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "formula/controller.h"
-#include "functions/repository.h"
+#include "formula/function_repository.h"
 #include "model/cell.h"
 #include "model/defined_names.h"
 #include "model/sheet.h"

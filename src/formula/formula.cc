@@ -6,8 +6,8 @@
 
 #include "formula/controller.h"
 #include "formula/evaluator.h"
+#include "formula/function_repository.h"
 #include "formula/parser.h"
-#include "functions/repository.h"
 #include "model/cell.h"
 #include "model/defined_names.h"
 #include "model/formula_link.h"

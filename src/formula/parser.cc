@@ -103,7 +103,7 @@
 
 #include "formula/formula.h"
 #include "formula/formula_parser.h"
-#include "functions/repository.h"
+#include "formula/function_repository.h"
 #include "platform/text.h"
 
 namespace numira {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "formula/evaluator.h"
-#include "functions/repository.h"
+#include "functions/registration.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 

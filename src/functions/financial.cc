@@ -10,7 +10,7 @@
 
 #include "formula/evaluator.h"
 #include "functions/common.h"
-#include "functions/repository.h"
+#include "functions/registration.h"
 
 namespace numira {
 namespace {

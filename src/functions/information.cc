@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "formula/evaluator.h"
-#include "functions/repository.h"
+#include "functions/registration.h"
 
 namespace numira {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "formula/evaluator.h"
-#include "functions/repository.h"
+#include "functions/registration.h"
 #include "platform/convert.h"
 #include "platform/locale.h"
 #include "platform/resources.h"

@@ -13,7 +13,7 @@
 
 #include "formula/evaluator.h"
 #include "formula/parser.h"
-#include "functions/repository.h"
+#include "functions/registration.h"
 #include "model/cell.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"

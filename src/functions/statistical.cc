@@ -14,7 +14,7 @@
 
 #include "formula/evaluator.h"
 #include "functions/common.h"
-#include "functions/repository.h"
+#include "functions/registration.h"
 #include "functions/stat_math.h"
 #include "model/sheet.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "formula/evaluator.h"
-#include "functions/repository.h"
+#include "functions/registration.h"
 #include "numfmt/number_format.h"
 #include "numfmt/predefined_formats.h"
 #include "platform/locale.h"

@@ -1,8 +1,7 @@
-#include "functions/repository.h"
+#include "formula/function_repository.h"
 
 #include <algorithm>
 
-#include "functions/function_table.h"
 #include "platform/text.h"
 
 namespace numira {
@@ -46,32 +45,12 @@ FunctionsRepository& FunctionsRepository::Instance() {
 }
 
 FunctionsRepository::FunctionsRepository() {
-  std::span<const FunctionTableEntry> table = FunctionTable();
-  records_.reserve(table.size());
-  for (size_t i = 0; i < table.size(); ++i) {
-    const FunctionTableEntry& e = table[i];
-    auto info = std::make_unique<FunctionInfo>();
-    info->name_resource =
-        static_cast<ResourceId>(kFirstFunctionNameResource + i);
-    DefineResourceText(info->name_resource, e.english);
-    // The translation of the function names into Italian.
-    SetResourceString(info->name_resource, e.italian);
-    info->english = e.english;
-    info->flags = e.flags;
-    info->number = e.biff_number;
-    info->category = e.category;
-    info->table_index = static_cast<int>(i);
-    records_.push_back(std::move(info));
-  }
-  RegisterMathFunctions(*this);
-  RegisterStatisticalFunctions(*this);
-  RegisterTextFunctions(*this);
-  RegisterLogicalFunctions(*this);
-  RegisterInformationFunctions(*this);
-  RegisterFinancialFunctions(*this);
-  RegisterDateTimeFunctions(*this);
-  RegisterLookupFunctions(*this);
+  FillFunctionRepository(*this);
   RefreshNames();
+}
+
+void FunctionsRepository::Add(std::unique_ptr<FunctionInfo> info) {
+  records_.push_back(std::move(info));
 }
 
 void FunctionsRepository::SetImplementation(std::u16string_view english,

@@ -1,8 +1,9 @@
 // The process-wide repository of worksheet functions: names in both
 // languages, implementation, parameter kinds, evaluation flags, BIFF number
-// and category. Created on first use with every function of the table.
-#ifndef NUMIRA_FUNCTIONS_REPOSITORY_H_
-#define NUMIRA_FUNCTIONS_REPOSITORY_H_
+// and category. The formula language owns it; the functions layer fills it
+// (FillFunctionRepository) on first use.
+#ifndef NUMIRA_FORMULA_FUNCTION_REPOSITORY_H_
+#define NUMIRA_FORMULA_FUNCTION_REPOSITORY_H_
 
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,8 @@ class FunctionsRepository {
   static FunctionsRepository& Instance();
 
   // Binds an implementation to a registered function by its English name.
+  // Adds a function of the table; its implementation may follow.
+  void Add(std::unique_ptr<FunctionInfo> info);
   void SetImplementation(std::u16string_view english, FunctionProc proc,
                          const char* params);
   // A name found in a file that no record has: a record without
@@ -91,16 +94,10 @@ class FunctionsRepository {
   std::vector<Key> by_english_;  // English names, folded
 };
 
-// Registration of each function family's implementations.
-void RegisterMathFunctions(FunctionsRepository& repository);
-void RegisterStatisticalFunctions(FunctionsRepository& repository);
-void RegisterTextFunctions(FunctionsRepository& repository);
-void RegisterLogicalFunctions(FunctionsRepository& repository);
-void RegisterInformationFunctions(FunctionsRepository& repository);
-void RegisterFinancialFunctions(FunctionsRepository& repository);
-void RegisterDateTimeFunctions(FunctionsRepository& repository);
-void RegisterLookupFunctions(FunctionsRepository& repository);
+// Adds every worksheet function with its implementation; defined by the
+// functions layer, called once when the repository is first used.
+void FillFunctionRepository(FunctionsRepository& repository);
 
 }  // namespace numira
 
-#endif  // NUMIRA_FUNCTIONS_REPOSITORY_H_
+#endif  // NUMIRA_FORMULA_FUNCTION_REPOSITORY_H_
