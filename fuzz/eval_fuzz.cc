@@ -17,7 +17,7 @@
 
 #include "formula/evaluator.h"
 #include "formula/formula.h"
-#include "functions/repository.h"
+#include "formula/function_repository.h"
 #include "model/cell.h"
 #include "model/sheet.h"
 #include "model/workbook.h"

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "app/qt_text.h"
 #include "model/cell.h"
@@ -253,7 +254,7 @@ int32_t QtCellMeasurer::MeasureHeight(Cell* cell, int32_t width) {
   QString text = ToQString(cell->GetDisplayValue().text);
   if (style->rotation != 0) {
     double length = font.metrics.horizontalAdvance(text);
-    double radians = style->rotation * M_PI / 180.0;
+    double radians = style->rotation * std::numbers::pi / 180.0;
     return static_cast<int32_t>(std::ceil(std::abs(length * std::sin(radians)) +
                                           std::abs(line * std::cos(radians)))) +
            2 * kTextPadding;

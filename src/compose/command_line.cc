@@ -5,6 +5,7 @@
 #include <array>
 
 #include "compose/composition.h"
+#include "platform/text.h"
 
 namespace numira {
 namespace {
@@ -20,10 +21,6 @@ constexpr std::array<SwitchPrefix, 3> kSwitches = {{
     {"/VARIABILIANDCOMPONI:", CommandLineSwitch::kVariablesAndCompose},
     {"/OUTPUT:", CommandLineSwitch::kOutput},
 }};
-
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool StartsWithUpperCased(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;

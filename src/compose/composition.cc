@@ -52,15 +52,6 @@ std::u16string CellName(const Sheet& sheet, int32_t row, int32_t column) {
          u" del foglio " + Quoted(sheet.Caption());
 }
 
-// Letters a to z upper-cased, nothing else: how sheet elements are matched.
-std::u16string AsciiUpperCase(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return out;
-}
-
 // A whole decimal number: optional blanks, an optional sign and digits.
 int32_t ToInteger(std::u16string_view text) {
   std::u16string_view t = Trim(text);
@@ -98,10 +89,10 @@ double ToNumber(std::u16string_view text) {
 // each match makes its sheet the active one in turn.
 Sheet* FindSheetByElement(const Workbook& workbook,
                           std::u16string_view element) {
-  std::u16string wanted = AsciiUpperCase(element);
+  std::u16string wanted = AsciiUpper(element);
   Sheet* found = nullptr;
   for (int i = 0; i < workbook.sheet_count(); ++i) {
-    if (AsciiUpperCase(workbook.sheet(i)->Caption()) == wanted) {
+    if (AsciiUpper(workbook.sheet(i)->Caption()) == wanted) {
       found = workbook.sheet(i);
     }
   }

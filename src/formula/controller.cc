@@ -1,6 +1,7 @@
 #include "formula/controller.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "formula/evaluator.h"
 #include "model/cell.h"
@@ -147,13 +148,10 @@ FormulaValue Recalculator::Evaluate(Formula* formula) {
       result.Top().kind != StackEntry::Kind::kList &&
       result.Top().kind != StackEntry::Kind::kArray) {
     // Reading the value once settles implicit intersection errors.
-    Variant v;
-    ErrorCode e;
-    result.EntryValue(result.Top(), &v, &e);
-    if (e != ErrorCode::kNone &&
-        !(formula->is_array() &&
-          result.Top().kind == StackEntry::Kind::kReference)) {
-      result.SetError(e);
+    Variant v = result.EntryValue(result.Top());
+    if (v.IsError() && !(formula->is_array() &&
+                         result.Top().kind == StackEntry::Kind::kReference)) {
+      result.SetError(v.AsError());
     }
   }
   return result.TakeValue();
@@ -195,15 +193,24 @@ const FormulaValue& Recalculator::ObtainResult(Formula* formula) {
   }
   if (evaluate) {
     ++nesting_;
-    try {
+    // Whatever leaves the evaluation (DeferEvaluation above all) leaves the
+    // formula to be retried.
+    struct Retry {
+      Recalculator* controller;
+      Formula* formula;
+      int32_t depth;
+      int exceptions = std::uncaught_exceptions();
+      ~Retry() {
+        --controller->nesting_;
+        if (std::uncaught_exceptions() == exceptions) return;
+        formula->depth = depth;
+        formula->KeepCallCaches();
+      }
+    };
+    {
+      Retry retry{this, formula, d};
       result = Evaluate(formula);
-    } catch (...) {
-      --nesting_;
-      formula->depth = d;
-      formula->KeepCallCaches();  // it is retried
-      throw;
     }
-    --nesting_;
   }
   if (circular_found_) {
     result = FormulaValue();
@@ -216,18 +223,13 @@ const FormulaValue& Recalculator::ObtainResult(Formula* formula) {
   return formula->cached_;
 }
 
-void Recalculator::ReadFormulaCell(Formula* formula, Variant* value,
-                                   ErrorCode* error) {
+Variant Recalculator::ReadFormulaCell(Formula* formula) {
   const FormulaValue& r =
       formula->has_cached_ ? formula->cached_ : ObtainResult(formula);
   if (r.circular) circular_found_ = true;
-  *error = r.error;
-  if (r.array && r.error == ErrorCode::kNone) {
-    *value = r.array->At(0, 0);
-    if (value->IsError()) *error = value->AsError();
-    return;
-  }
-  *value = r.value;
+  if (r.error != ErrorCode::kNone) return Variant(r.error);
+  if (r.array) return r.array->At(0, 0);
+  return r.value;
 }
 
 Formula* Recalculator::ArrayFormulaAt(Sheet* sheet, int32_t row,

@@ -51,7 +51,8 @@ class Recalculator {
   // The result of a formula, computed when needed.
   const FormulaValue& ObtainResult(Formula* formula);
   // What a formula cell gives to a formula that reads it.
-  void ReadFormulaCell(Formula* formula, Variant* value, ErrorCode* error);
+  // An error as Variant(ErrorCode).
+  [[nodiscard]] Variant ReadFormulaCell(Formula* formula);
   // The array formula whose area holds the position, or nullptr.
   Formula* ArrayFormulaAt(Sheet* sheet, int32_t row, int32_t column);
   void ReadArrayElement(Formula* formula, int32_t row, int32_t column,

@@ -14,10 +14,6 @@ bool IsAsciiLetter(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-char16_t AsciiUpper(char16_t c) {
-  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-}
-
 bool IsFormula(std::u16string_view text, const FormatSettings& s) {
   const std::u16string& eq = s.operators[FormulaOperator::kEqual];
   return !eq.empty() && text.substr(0, eq.size()) == eq;

@@ -111,9 +111,7 @@ const FunctionInfo* FunctionsRepository::FindByName(std::u16string_view name,
   for (char16_t c : name) ascii = ascii && c < 0x80;
   if (ascii) {
     folded.assign(name);
-    for (char16_t& c : folded) {
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    }
+    for (char16_t& c : folded) c = AsciiUpper(c);
   } else {
     folded = FoldCase(name);
   }

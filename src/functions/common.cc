@@ -1,5 +1,7 @@
 #include "functions/common.h"
 
+#include "formula/coercion.h"
+
 namespace numira {
 
 double SerialValue(const Variant& v) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "formula/coercion.h"
 #include "formula/evaluator.h"
 #include "functions/registration.h"
 #include "platform/clock.h"
@@ -76,15 +77,16 @@ Ymd Decode(double serial) {
   return d;
 }
 
+// The serial of a date, 0 when the calendar has no such day.
+double DateSerial(int year, int month, int day) {
+  double serial = 0;
+  return TryEncodeDate(year, month, day, &serial) ? serial : 0;
+}
+
 // The serial of 1 January of a year, also for the year after the calendar.
 double JanuaryFirst(int year) {
-  double serial = 0;
-  if (year > 9999) {
-    TryEncodeDate(9999, 12, 31, &serial);
-    return serial + 1 + 365.0 * (year - 10000);
-  }
-  TryEncodeDate(std::max(year, 1), 1, 1, &serial);
-  return serial;
+  if (year > 9999) return DateSerial(9999, 12, 31) + 1 + 365.0 * (year - 10000);
+  return DateSerial(std::max(year, 1), 1, 1);
 }
 
 // A month moved by a number of months; false when the year leaves 1..9999
@@ -116,9 +118,7 @@ void Date(FormulaResult& r) {
     r.SetError(ErrorCode::kValue);
     return;
   }
-  double serial = 0;
-  TryEncodeDate(y, m, 1, &serial);
-  serial += day - 1;
+  double serial = DateSerial(y, m, 1) + day - 1;
   if (serial < 1) {
     r.SetError(ErrorCode::kNum);
     return;
@@ -262,9 +262,8 @@ void MoveMonths(FormulaResult& r, bool end_of_month) {
     return;
   }
   int last = DaysInMonth(year, month);
-  double serial = 0;
-  TryEncodeDate(year, month, end_of_month ? last : std::min(s.day, last),
-                &serial);
+  double serial =
+      DateSerial(year, month, end_of_month ? last : std::min(s.day, last));
   r.PushValue(Variant::DateTime(serial));
 }
 void EDate(FormulaResult& r) { MoveMonths(r, false); }
@@ -360,9 +359,7 @@ double ActualYearLength(double early, double late) {
     if (early_leap && late_leap) return 366;
     if (!early_leap && !late_leap) return 365;
     int y = early_leap ? e.year : l.year;
-    double march1 = 0, february28 = 0;
-    TryEncodeDate(y, 3, 1, &march1);
-    TryEncodeDate(y, 2, 28, &february28);
+    double march1 = DateSerial(y, 3, 1), february28 = DateSerial(y, 2, 28);
     return march1 > early && february28 < late ? 366 : 365;
   }
   double days = 0;

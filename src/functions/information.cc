@@ -18,8 +18,9 @@ void ErrorTest(FormulaResult& r) {
     return;
   }
   r.ClearError();
+  // Only the error of the argument matters: the value it gives is unused.
   Variant v;
-  r.GetArgument(0, &v);
+  static_cast<void>(r.GetArgument(0, &v));
   ErrorCode e = r.error();
   r.ClearError();
   r.PushValue(Variant(kVerdict(e)));

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "formula/coercion.h"
 #include "formula/evaluator.h"
 #include "formula/parser.h"
+#include "formula/wildcard.h"
 #include "functions/registration.h"
 #include "model/cell.h"
 #include "model/shared_strings.h"
@@ -26,9 +28,6 @@ namespace numira {
 namespace {
 
 constexpr int kIncomparable = 2;
-
-// Arrays built from a range are refused beyond this many elements.
-constexpr int64_t kMaxArrayElements = 16 * 1048576;
 
 // A table argument: a reference or an array, with its dimension.
 struct Table {
@@ -177,12 +176,9 @@ struct Element {
   std::u16string_view text;  // into the cell, the array or `held`
   Variant held;              // a computed value (formula cells)
 
-  void Set(const Variant& v, ErrorCode error) {
+  // An error value is kOther.
+  void Set(const Variant& v) {
     text = {};
-    if (error != ErrorCode::kNone) {
-      kind = kOther;
-      return;
-    }
     switch (v.type()) {
       case Variant::Type::kEmpty:
       case Variant::Type::kNull:
@@ -204,9 +200,9 @@ struct Element {
         number = v.ToDouble();
     }
   }
-  void Hold(Variant v, ErrorCode error) {
+  void Hold(Variant v) {
     held = std::move(v);
-    Set(held, error);
+    Set(held);
   }
 };
 
@@ -217,10 +213,6 @@ bool PrintableAscii(std::u16string_view t) {
   return true;
 }
 
-char16_t AsciiUpper(char16_t c) {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-}
-
 int Sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 
 // The value searched for: it decides which elements compare with it.
@@ -228,7 +220,7 @@ class LookupValue {
  public:
   LookupValue(const Variant& v, bool exact) {
     Element e;
-    e.Set(v, ErrorCode::kNone);
+    e.Set(v);
     kind_ = e.kind;
     number_ = e.number;
     if (kind_ == Element::kText) {
@@ -236,7 +228,7 @@ class LookupValue {
       ascii_ = PrintableAscii(upper_);
       if (exact && HasWildcards(e.text)) {
         wildcard_ = true;
-        pattern_ = std::u16string(e.text);
+        pattern_ = WildcardPattern(e.text);
       }
     }
   }
@@ -263,7 +255,8 @@ class LookupValue {
   bool Matches(const Element& e) const {
     if (kind_ == Element::kText) {
       if (e.kind != Element::kText) return false;
-      if (wildcard_) return WildcardMatch(pattern_, e.text, 0) == 0;
+      if (wildcard_)
+        return pattern_.MatchesAt(UpperCaseKeepingPositions(e.text), 0);
       if (ascii_ && PrintableAscii(e.text)) {
         if (e.text.size() != upper_.size()) return false;
         for (size_t k = 0; k < upper_.size(); ++k) {
@@ -281,7 +274,7 @@ class LookupValue {
   std::u16string upper_;
   bool ascii_ = false;
   bool wildcard_ = false;
-  std::u16string pattern_;
+  WildcardPattern pattern_;
 };
 
 // One row or column of a table, or the cells from a corner onwards (CERCA's
@@ -312,30 +305,22 @@ class Line {
 
   void At(int32_t i, Element* e) {
     if (array_) {
-      e->Set(along_row_ ? array_->At(row_, i) : array_->At(i, column_),
-             ErrorCode::kNone);
+      e->Set(along_row_ ? array_->At(row_, i) : array_->At(i, column_));
       return;
     }
     int32_t row = RowOf(i), column = ColumnOf(i);
     if (row > kMaxRow || column > kMaxColumn || InArrayFormula(i)) {
-      Variant v;
-      ErrorCode error;
-      r_->ReadCell(sheet_, row, column, &v, &error);
-      e->Hold(std::move(v), error);
+      e->Hold(r_->ReadCell(sheet_, row, column));
       return;
     }
     ReadDirect(sheet_->cell(row, column), row, column, e);
   }
 
   // The element as a function result gives it.
-  void Value(int32_t i, Variant* value, ErrorCode* error) {
-    *error = ErrorCode::kNone;
-    if (array_) {
-      *value = along_row_ ? array_->At(row_, i) : array_->At(i, column_);
-      if (value->IsError()) *error = value->AsError();
-      return;
-    }
-    r_->ReadCell(sheet_, RowOf(i), ColumnOf(i), value, error);
+  Variant Value(int32_t i) {
+    if (array_)
+      return along_row_ ? array_->At(row_, i) : array_->At(i, column_);
+    return r_->ReadCell(sheet_, RowOf(i), ColumnOf(i));
   }
 
   // Calls f(i, element) for the positions from..to, ascending, that hold a
@@ -522,10 +507,7 @@ class Line {
         e->text = cell->GetSharedString()->text();
         return;
       case CellValueKind::kFormula: {
-        Variant v;
-        ErrorCode error;
-        r_->ReadCell(sheet_, row, column, &v, &error);
-        e->Hold(std::move(v), error);
+        e->Hold(r_->ReadCell(sheet_, row, column));
         return;
       }
       default:
@@ -666,11 +648,9 @@ int32_t FindExact(Line& v, const LookupValue& key) {
 
 // Pushes a found element: its error, 0 for nothing, else its value.
 void PushElement(FormulaResult& r, Line& line, int32_t i) {
-  Variant v;
-  ErrorCode error;
-  line.Value(i, &v, &error);
-  if (error != ErrorCode::kNone) {
-    r.SetError(error);
+  Variant v = line.Value(i);
+  if (v.IsError()) {
+    r.SetError(v.AsError());
     return;
   }
   if (v.IsEmptyOrNull()) {
@@ -1154,16 +1134,13 @@ void Transpose(FormulaResult& r) {
   }
   if (t.is_reference()) {
     const CellArea& a = t.ref.area;
-    r.ForEachCellValue(
-        t.ref, false,
-        [&](int32_t row, int32_t column, const Variant& v, ErrorCode e) {
-          if (e != ErrorCode::kNone) {
-            out->At(column - a.left, row - a.top) = Variant(e);
-          } else if (!v.IsEmptyOrNull()) {
-            out->At(column - a.left, row - a.top) = v;
-          }
-          return true;
-        });
+    r.ForEachCellValue(t.ref, false,
+                       [&](int32_t row, int32_t column, const Variant& v) {
+                         if (!v.IsEmptyOrNull()) {
+                           out->At(column - a.left, row - a.top) = v;
+                         }
+                         return true;
+                       });
   } else {
     for (int32_t i = 0; i < t.rows; ++i) {
       for (int32_t j = 0; j < t.columns; ++j) {

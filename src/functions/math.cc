@@ -2,8 +2,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 
+#include "formula/criterion.h"
 #include "formula/evaluator.h"
 #include "functions/common.h"
 #include "functions/registration.h"
@@ -11,12 +13,12 @@
 #include "functions/statistical.h"
 #include "model/sheet.h"
 #include "model/table_items.h"
+#include "platform/text.h"
 
 namespace numira {
 namespace {
 
 using Ld = long double;
-constexpr double kPi = 3.1415926535897932385;
 
 void Push(FormulaResult& r, const StatResult& s) {
   if (s.error != ErrorCode::kNone) {
@@ -28,13 +30,13 @@ void Push(FormulaResult& r, const StatResult& s) {
 
 double Sign(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
 
-// One number argument, a function of it, and a domain test.
-template <class F>
-void Unary(FormulaResult& r, F f) {
+// One number argument, a function of it that may set a domain error.
+template <double (*kFunction)(double, ErrorCode*)>
+void Unary(FormulaResult& r) {
   double x = r.GetNumber(0);
   if (!r.NoError()) return;
   ErrorCode e = ErrorCode::kNone;
-  double v = f(x, &e);
+  double v = kFunction(x, &e);
   if (e != ErrorCode::kNone) {
     r.SetError(e);
     return;
@@ -42,50 +44,110 @@ void Unary(FormulaResult& r, F f) {
   r.PushNumber(v);
 }
 
-#define UNARY(Name, expr)                           \
-  void Name(FormulaResult& r) {                     \
-    Unary(r, [](double x, ErrorCode* e) -> double { \
-      (void)e;                                      \
-      expr;                                         \
-    });                                             \
-  }
+double AbsOf(double x, ErrorCode*) { return std::fabs(x); }
 
-UNARY(Abs, return std::fabs(x))
-UNARY(Acos, if (std::fabs(x) > 1) * e = ErrorCode::kNum; return std::acos(x))
-UNARY(Acosh, if (x < 1) * e = ErrorCode::kNum; return std::acosh(x))
-UNARY(Acot, return kPi / 2 - std::atan(x))
-UNARY(Acoth, if (std::fabs(x) <= 1) * e = ErrorCode::kNum;
-      return 0.5 * std::log((x + 1) / (x - 1)))
-UNARY(Asin, if (std::fabs(x) > 1) * e = ErrorCode::kNum; return std::asin(x))
-UNARY(Asinh, return std::asinh(x))
-UNARY(Atan, return std::atan(x))
-UNARY(Atanh, if (std::fabs(x) >= 1) * e = ErrorCode::kNum; return std::atanh(x))
-UNARY(Cos, return std::cos(x))
-UNARY(Cosh, return std::cosh(x))
-UNARY(Sin, return std::sin(x))
-UNARY(Sinh, return std::sinh(x))
-UNARY(Tan, return std::tan(x))
-UNARY(Tanh, return std::tanh(x))
-UNARY(Cot, if (x == 0) * e = ErrorCode::kDiv0; return 1 / std::tan(x))
-UNARY(Coth, if (x == 0) * e = ErrorCode::kDiv0; return 1 / std::tanh(x))
-UNARY(Csc, if (x == 0) * e = ErrorCode::kDiv0; return 1 / std::sin(x))
-UNARY(Csch, if (x == 0) * e = ErrorCode::kDiv0; return 1 / std::sinh(x))
-UNARY(Sec, return 1 / std::cos(x))
-UNARY(Sech, return 1 / std::cosh(x))
-UNARY(Degrees, return static_cast<double>(static_cast<Ld>(x) * 180 / kPi))
-UNARY(Radians, return static_cast<double>(static_cast<Ld>(x) * kPi / 180))
-UNARY(Exp, return std::exp(x))
-UNARY(Int, return std::floor(x))
-UNARY(Ln, if (x <= 0) * e = ErrorCode::kNum; return std::log(x))
-UNARY(Log10, if (x <= 0) * e = ErrorCode::kNum; return std::log10(x))
-UNARY(Sqrt, if (x < 0) * e = ErrorCode::kNum; return std::sqrt(x))
+double AcosOf(double x, ErrorCode* e) {
+  if (std::fabs(x) > 1) *e = ErrorCode::kNum;
+  return std::acos(x);
+}
+
+double AcoshOf(double x, ErrorCode* e) {
+  if (x < 1) *e = ErrorCode::kNum;
+  return std::acosh(x);
+}
+
+double AcotOf(double x, ErrorCode*) {
+  return std::numbers::pi / 2 - std::atan(x);
+}
+
+double AcothOf(double x, ErrorCode* e) {
+  if (std::fabs(x) <= 1) *e = ErrorCode::kNum;
+  return 0.5 * std::log((x + 1) / (x - 1));
+}
+
+double AsinOf(double x, ErrorCode* e) {
+  if (std::fabs(x) > 1) *e = ErrorCode::kNum;
+  return std::asin(x);
+}
+
+double AsinhOf(double x, ErrorCode*) { return std::asinh(x); }
+
+double AtanOf(double x, ErrorCode*) { return std::atan(x); }
+
+double AtanhOf(double x, ErrorCode* e) {
+  if (std::fabs(x) >= 1) *e = ErrorCode::kNum;
+  return std::atanh(x);
+}
+
+double CosOf(double x, ErrorCode*) { return std::cos(x); }
+
+double CoshOf(double x, ErrorCode*) { return std::cosh(x); }
+
+double SinOf(double x, ErrorCode*) { return std::sin(x); }
+
+double SinhOf(double x, ErrorCode*) { return std::sinh(x); }
+
+double TanOf(double x, ErrorCode*) { return std::tan(x); }
+
+double TanhOf(double x, ErrorCode*) { return std::tanh(x); }
+
+double CotOf(double x, ErrorCode* e) {
+  if (x == 0) *e = ErrorCode::kDiv0;
+  return 1 / std::tan(x);
+}
+
+double CothOf(double x, ErrorCode* e) {
+  if (x == 0) *e = ErrorCode::kDiv0;
+  return 1 / std::tanh(x);
+}
+
+double CscOf(double x, ErrorCode* e) {
+  if (x == 0) *e = ErrorCode::kDiv0;
+  return 1 / std::sin(x);
+}
+
+double CschOf(double x, ErrorCode* e) {
+  if (x == 0) *e = ErrorCode::kDiv0;
+  return 1 / std::sinh(x);
+}
+
+double SecOf(double x, ErrorCode*) { return 1 / std::cos(x); }
+
+double SechOf(double x, ErrorCode*) { return 1 / std::cosh(x); }
+
+double DegreesOf(double x, ErrorCode*) {
+  return static_cast<double>(static_cast<Ld>(x) * 180 / std::numbers::pi);
+}
+
+double RadiansOf(double x, ErrorCode*) {
+  return static_cast<double>(static_cast<Ld>(x) * std::numbers::pi / 180);
+}
+
+double ExpOf(double x, ErrorCode*) { return std::exp(x); }
+
+double IntOf(double x, ErrorCode*) { return std::floor(x); }
+
+double LnOf(double x, ErrorCode* e) {
+  if (x <= 0) *e = ErrorCode::kNum;
+  return std::log(x);
+}
+
+double Log10Of(double x, ErrorCode* e) {
+  if (x <= 0) *e = ErrorCode::kNum;
+  return std::log10(x);
+}
+
+double SqrtOf(double x, ErrorCode* e) {
+  if (x < 0) *e = ErrorCode::kNum;
+  return std::sqrt(x);
+}
 
 void Sign(FormulaResult& r) {
   double x = r.GetNumber(0);
   if (r.NoError()) r.PushValue(Variant(static_cast<int32_t>(Sign(x))));
 }
 
-void Pi(FormulaResult& r) { r.PushNumber(kPi); }
+void Pi(FormulaResult& r) { r.PushNumber(std::numbers::pi); }
 
 void SqrtPi(FormulaResult& r) {
   double x = r.GetStrictNumber(0);
@@ -94,7 +156,7 @@ void SqrtPi(FormulaResult& r) {
     r.SetError(ErrorCode::kNum);
     return;
   }
-  r.PushNumber(std::sqrt(x * kPi));
+  r.PushNumber(std::sqrt(x * std::numbers::pi));
 }
 
 void Fact(FormulaResult& r) {
@@ -480,7 +542,7 @@ void Decimal(FormulaResult& r) {
   auto b = static_cast<int64_t>(radix);
   Ld value = 0;
   for (char16_t c : text) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    c = AsciiUpper(c);
     int d = -1;
     if (c >= u'0' && c <= u'9') d = c - u'0';
     if (c >= u'A' && c <= u'Z') d = c - u'A' + 10;
@@ -569,15 +631,14 @@ void SumIf(FormulaResult& r) {
                    std::min(kMaxRow, sum.area.top + range.area.Height() - 1)}};
   Ld total = 0;
   r.ForEachCellValue(
-      target, false,
-      [&](int32_t row, int32_t column, const Variant& v, ErrorCode e) {
+      target, false, [&](int32_t row, int32_t column, const Variant& v) {
         double d;
-        if (e != ErrorCode::kNone || !SummableCell(v, &d)) return true;
-        Variant test;
-        ErrorCode te;
-        r.ReadCell(range.sheet, range.area.top + (row - target.area.top),
-                   range.area.left + (column - target.area.left), &test, &te);
-        if (te == ErrorCode::kNone && criterion.Matches(test)) total += d;
+        if (v.IsError() || !SummableCell(v, &d)) return true;
+        // Matches() refuses error values.
+        Variant test =
+            r.ReadCell(range.sheet, range.area.top + (row - target.area.top),
+                       range.area.left + (column - target.area.left));
+        if (criterion.Matches(test)) total += d;
         return true;
       });
   if (r.NoError()) r.PushNumber(static_cast<double>(total));
@@ -615,16 +676,14 @@ void SumIfs(FormulaResult& r) {
   }
   Ld total = 0;
   r.ForEachCellValue(
-      sum, false,
-      [&](int32_t row, int32_t column, const Variant& v, ErrorCode e) {
+      sum, false, [&](int32_t row, int32_t column, const Variant& v) {
         double d;
-        if (e != ErrorCode::kNone || !SummableCell(v, &d)) return true;
+        if (v.IsError() || !SummableCell(v, &d)) return true;
         for (const Test& t : tests) {
-          Variant test;
-          ErrorCode te;
-          r.ReadCell(t.range.sheet, t.range.area.top + (row - sum.area.top),
-                     t.range.area.left + (column - sum.area.left), &test, &te);
-          if (te != ErrorCode::kNone || !t.criterion.Matches(test)) return true;
+          Variant test =
+              r.ReadCell(t.range.sheet, t.range.area.top + (row - sum.area.top),
+                         t.range.area.left + (column - sum.area.left));
+          if (!t.criterion.Matches(test)) return true;
         }
         total += d;
         return true;
@@ -713,16 +772,16 @@ void RegisterMathFunctions(FunctionsRepository& repository) {
     const char* params;
   };
   static const Entry kEntries[] = {
-      {u"ABS", Abs, "V"},
-      {u"ACOS", Acos, "V"},
-      {u"ACOSH", Acosh, "V"},
-      {u"ACOT", Acot, "V"},
-      {u"ACOTH", Acoth, "V"},
-      {u"ASIN", Asin, "V"},
-      {u"ASINH", Asinh, "V"},
-      {u"ATAN", Atan, "V"},
+      {u"ABS", Unary<AbsOf>, "V"},
+      {u"ACOS", Unary<AcosOf>, "V"},
+      {u"ACOSH", Unary<AcoshOf>, "V"},
+      {u"ACOT", Unary<AcotOf>, "V"},
+      {u"ACOTH", Unary<AcothOf>, "V"},
+      {u"ASIN", Unary<AsinOf>, "V"},
+      {u"ASINH", Unary<AsinhOf>, "V"},
+      {u"ATAN", Unary<AtanOf>, "V"},
       {u"ATAN2", Atan2, "VV"},
-      {u"ATANH", Atanh, "V"},
+      {u"ATANH", Unary<AtanhOf>, "V"},
       {u"BASE", Base, "VVv"},
       {u"CEILING", Ceiling, "VV"},
       {u"CEILING.MATH", CeilingMath, "Vvv"},
@@ -733,30 +792,30 @@ void RegisterMathFunctions(FunctionsRepository& repository) {
       {u"FLOOR.PRECISE", FloorPrecise, "Vv"},
       {u"COMBIN", Combin, "VV"},
       {u"COMBINA", Combina, "VV"},
-      {u"COS", Cos, "V"},
-      {u"COSH", Cosh, "V"},
-      {u"SIN", Sin, "V"},
-      {u"SINH", Sinh, "V"},
-      {u"TAN", Tan, "V"},
-      {u"TANH", Tanh, "V"},
-      {u"COT", Cot, "V"},
-      {u"COTH", Coth, "V"},
-      {u"CSC", Csc, "V"},
-      {u"CSCH", Csch, "V"},
-      {u"SEC", Sec, "V"},
-      {u"SECH", Sech, "V"},
+      {u"COS", Unary<CosOf>, "V"},
+      {u"COSH", Unary<CoshOf>, "V"},
+      {u"SIN", Unary<SinOf>, "V"},
+      {u"SINH", Unary<SinhOf>, "V"},
+      {u"TAN", Unary<TanOf>, "V"},
+      {u"TANH", Unary<TanhOf>, "V"},
+      {u"COT", Unary<CotOf>, "V"},
+      {u"COTH", Unary<CothOf>, "V"},
+      {u"CSC", Unary<CscOf>, "V"},
+      {u"CSCH", Unary<CschOf>, "V"},
+      {u"SEC", Unary<SecOf>, "V"},
+      {u"SECH", Unary<SechOf>, "V"},
       {u"DECIMAL", Decimal, "VV"},
-      {u"DEGREES", Degrees, "V"},
-      {u"RADIANS", Radians, "V"},
-      {u"EXP", Exp, "V"},
+      {u"DEGREES", Unary<DegreesOf>, "V"},
+      {u"RADIANS", Unary<RadiansOf>, "V"},
+      {u"EXP", Unary<ExpOf>, "V"},
       {u"EVEN", Even, "V"},
       {u"ODD", Odd, "V"},
       {u"FACT", Fact, "V"},
       {u"FACTDOUBLE", FactDouble, "V"},
-      {u"INT", Int, "V"},
-      {u"LN", Ln, "V"},
+      {u"INT", Unary<IntOf>, "V"},
+      {u"LN", Unary<LnOf>, "V"},
       {u"LOG", Log, "Vv"},
-      {u"LOG10", Log10, "V"},
+      {u"LOG10", Unary<Log10Of>, "V"},
       {u"MMULT", MMult, "AA"},
       {u"MOD", Mod, "VV"},
       {u"MROUND", MRound, "VV"},
@@ -770,7 +829,7 @@ void RegisterMathFunctions(FunctionsRepository& repository) {
       {u"ROUNDDOWN", RoundDown, "VV"},
       {u"ROUNDUP", RoundUp, "VV"},
       {u"SIGN", Sign, "V"},
-      {u"SQRT", Sqrt, "V"},
+      {u"SQRT", Unary<SqrtOf>, "V"},
       {u"SQRTPI", SqrtPi, "V"},
       {u"SUBTOTAL", Subtotal, "VU"},
       {u"SUM", Sum, "U"},

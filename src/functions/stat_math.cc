@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <numbers>
 
 namespace numira {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 using Real = long double;
 
 constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
-constexpr Real kPi = 3.14159265358979323846264338327950288L;
 constexpr Real kHalfLog2Pi = 0.918938533204672741780329736405617639L;
 constexpr Real kInvSqrt2Pi = 0.3989422804014326779L;
 constexpr Real kSqrt2Pi = 2.5066282746310005025L;
@@ -525,7 +525,8 @@ Real IncompleteBetaAsymptotic(Real a, Real b, Real x, Real xc) {
   const Real c0 =
       std::fabs(eta) < 1e-6L ? (b / r - x0) / (3.0L * s) : 1.0L / eta - s / u;
   return 0.5L * std::erfc(-eta * std::sqrt(r / 2.0L)) +
-         std::exp(deviation) / std::sqrt(2.0L * kPi * r) * c0;
+         std::exp(deviation) / std::sqrt(2.0L * std::numbers::pi_v<Real> * r) *
+             c0;
 }
 
 // I_x(a, b) for a much larger than b and u = -T ln x, T = a + (b - 1) / 2:
@@ -850,7 +851,8 @@ GammaTails GammaAsymptotic(Real a, Real x) {
         eta * (1.0L / 12.0L +
                eta * (-2.0L / 135.0L + eta * (1.0L / 864.0L + eta / 2835.0L)));
     const Real c1 = -1.0L / 540.0L - eta / 288.0L;
-    r = std::exp(-a * eta2 / 2.0L) / std::sqrt(2.0L * kPi * a) * (c0 + c1 / a);
+    r = std::exp(-a * eta2 / 2.0L) /
+        std::sqrt(2.0L * std::numbers::pi_v<Real> * a) * (c0 + c1 / a);
   }
   return {0.5L * std::erfc(-w) - r, 0.5L * std::erfc(w) + r};
 }
@@ -1173,7 +1175,7 @@ Real StudentDensity(Real t, Real k) {
   const Real log_ratio = a >= kLargeShape
                              ? LogGammaRatio(a, 0.5L)
                              : LogGammaReal(a + 0.5L) - LogGammaReal(a);
-  return std::exp(log_ratio - 0.5L * std::log(k * kPi) -
+  return std::exp(log_ratio - 0.5L * std::log(k * std::numbers::pi_v<Real>) -
                   (k + 1.0L) / 2.0L * std::log1p(t * t / k));
 }
 
@@ -1335,10 +1337,10 @@ StatResult GammaFunction(double x) {
   // taken from the distance to the nearest integer so that it stays exact.
   const Real nearest = std::nearbyint(static_cast<Real>(x));
   const Real r = x - nearest;
-  Real sine = std::sin(kPi * r);
+  Real sine = std::sin(std::numbers::pi_v<Real> * r);
   if (std::fmod(nearest, 2.0L) != 0.0L) sine = -sine;
   const Real log_gamma = LogGammaReal(1.0L - x);
-  return FromReal(kPi / sine * std::exp(-log_gamma));
+  return FromReal(std::numbers::pi_v<Real> / sine * std::exp(-log_gamma));
 }
 
 StatResult GammaLn(double x) {

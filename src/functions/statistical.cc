@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "formula/coercion.h"
+#include "formula/criterion.h"
 #include "formula/evaluator.h"
 #include "functions/common.h"
 #include "functions/registration.h"
@@ -295,9 +297,8 @@ void VisitPairedNumbers(FormulaResult& r, const PairedArgument& argument,
     if (e.ref.IsCell()) return;
     const CellArea& a = e.ref.area;
     r.ForEachCellValue(
-        e.ref, false,
-        [&](int32_t row, int32_t column, const Variant& v, ErrorCode error) {
-          if (error == ErrorCode::kNone && v.IsNumber()) {
+        e.ref, false, [&](int32_t row, int32_t column, const Variant& v) {
+          if (v.IsNumber()) {
             f(static_cast<int64_t>(row - a.top) * argument.columns +
                   (column - a.left),
               SerialValue(v));
@@ -450,9 +451,8 @@ bool GetRange(FormulaResult& r, int i, bool references_only, Range* range) {
 }
 
 // A cell value as the aggregates see it: a text that reads as typed input
-// converted, an error as its code.
-Variant CellAsOffered(const Variant& value, ErrorCode error) {
-  if (error != ErrorCode::kNone) return Variant(error);
+// converted.
+Variant CellAsOffered(const Variant& value) {
   if (value.IsString()) {
     Variant converted;
     if (ConvertTypedText(value.AsString(), &converted)) return converted;
@@ -467,10 +467,7 @@ Variant ValueAt(FormulaResult& r, const Range& range, int32_t row,
   int32_t sheet_row = range.ref.area.top + row;
   int32_t sheet_column = range.ref.area.left + column;
   if (sheet_row > kMaxRow || sheet_column > kMaxColumn) return Variant();
-  Variant v;
-  ErrorCode e;
-  r.ReadCell(range.ref.sheet, sheet_row, sheet_column, &v, &e);
-  return CellAsOffered(v, e);
+  return CellAsOffered(r.ReadCell(range.ref.sheet, sheet_row, sheet_column));
 }
 
 // How many rows and columns from a range's top-left corner may hold values
@@ -824,9 +821,9 @@ void FnCountIf(FormulaResult& r) {
     // The cells that exist, then every other cell of the area at once.
     int64_t offered = 0;
     r.ForEachCellValue(range.ref, false,
-                       [&](int32_t, int32_t, const Variant& v, ErrorCode e) {
+                       [&](int32_t, int32_t, const Variant& v) {
                          ++offered;
-                         if (criterion.Matches(CellAsOffered(v, e))) ++count;
+                         if (criterion.Matches(CellAsOffered(v))) ++count;
                          return true;
                        });
     int64_t cells = static_cast<int64_t>(range.rows) * range.columns;

@@ -3,7 +3,6 @@
 #include "platform/text.h"
 
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -12,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formula/coercion.h"
 #include "formula/evaluator.h"
+#include "formula/wildcard.h"
 #include "functions/registration.h"
 #include "numfmt/number_format.h"
 #include "numfmt/predefined_formats.h"
@@ -23,47 +24,6 @@ namespace {
 
 // Longest text REPT may build.
 constexpr double kMaxTextLength = 32767;
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// The code point at `i` and the number of code units it takes.
-char32_t CodePointAt(std::u16string_view s, size_t i, size_t* units) {
-  if (IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
-    *units = 2;
-    return 0x10000 + ((static_cast<char32_t>(s[i]) - 0xD800) << 10) +
-           (s[i + 1] - 0xDC00);
-  }
-  *units = 1;
-  return s[i];
-}
-
-void AppendCodePoint(char32_t c, std::u16string* out) {
-  if (c < 0x10000) {
-    out->push_back(static_cast<char16_t>(c));
-    return;
-  }
-  c -= 0x10000;
-  out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-  out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-}
-
-// Upper case for searching: each character mapped on its own by the simple
-// mapping, so that every position of the result is the same position of the
-// text (the full mapping turns one "ß" into two letters).
-std::u16string SearchUpperCase(std::u16string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    size_t units;
-    char32_t c = CodePointAt(s, i, &units);
-    char32_t u = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
-    if ((u < 0x10000 ? 1u : 2u) != units) u = c;
-    AppendCodePoint(u, &out);
-    i += units;
-  }
-  return out;
-}
 
 // A count or position argument truncated toward zero.
 double Whole(double d) { return std::trunc(d); }
@@ -131,108 +91,6 @@ bool ReadRoundedNumber(FormulaResult& r, double* x, int* decimals) {
     return false;
   }
   return true;
-}
-
-// --- RICERCA's patterns
-// -------------------------------------------------------
-
-// A pattern compiled for matching: literal code units, "?" (one character)
-// and "*" (any run of characters).
-struct PatternItem {
-  enum Kind : uint8_t { kLiteral, kOne, kAny } kind;
-  char16_t unit;
-};
-
-// In a literal piece "~*", "~?" and a doubled quote each lose their first
-// character.
-void AppendLiteral(std::u16string_view piece, std::vector<PatternItem>* out) {
-  for (size_t i = 0; i < piece.size(); ++i) {
-    char16_t c = piece[i];
-    if (i + 1 < piece.size() &&
-        ((c == u'~' && (piece[i + 1] == u'*' || piece[i + 1] == u'?')) ||
-         (c == u'"' && piece[i + 1] == u'"'))) {
-      c = piece[++i];
-    }
-    out->push_back({PatternItem::kLiteral, c});
-  }
-}
-
-// Cuts the sought text at every "*" and "?" that no "~" precedes.
-std::vector<PatternItem> CompilePattern(std::u16string_view s) {
-  std::vector<PatternItem> items;
-  size_t piece = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((s[i] == u'*' || s[i] == u'?') && !(i > 0 && s[i - 1] == u'~')) {
-      AppendLiteral(s.substr(piece, i - piece), &items);
-      items.push_back(
-          {s[i] == u'*' ? PatternItem::kAny : PatternItem::kOne, s[i]});
-      piece = i + 1;
-    }
-  }
-  AppendLiteral(s.substr(piece), &items);
-  return items;
-}
-
-enum class MatchOutcome { kMatch, kNoMatchHere, kNoMatchLater };
-
-// Whether the pattern matches the text from `start` on (what follows the
-// match does not matter). "?" takes one character, a surrogate pair whole.
-// kNoMatchLater: the first "*" was reached and still nothing matched, so no
-// later start can match either.
-MatchOutcome MatchAt(const std::vector<PatternItem>& p, std::u16string_view t,
-                     size_t start) {
-  size_t i = start, j = 0;
-  bool star = false;
-  size_t star_j = 0, star_i = 0;
-  auto step = [&](size_t at) -> size_t {
-    return IsHighSurrogate(t[at]) && at + 1 < t.size() &&
-                   IsLowSurrogate(t[at + 1])
-               ? 2
-               : 1;
-  };
-  while (j < p.size()) {
-    const PatternItem& item = p[j];
-    if (item.kind == PatternItem::kAny) {
-      star = true;
-      star_j = ++j;
-      star_i = i;
-      continue;
-    }
-    if (i < t.size() && item.kind == PatternItem::kOne) {
-      i += step(i);
-      ++j;
-      continue;
-    }
-    if (i < t.size() && item.kind == PatternItem::kLiteral &&
-        t[i] == item.unit) {
-      ++i;
-      ++j;
-      continue;
-    }
-    if (!star) return MatchOutcome::kNoMatchHere;
-    if (star_i >= t.size()) return MatchOutcome::kNoMatchLater;
-    star_i += step(star_i);
-    i = star_i;
-    j = star_j;
-  }
-  return MatchOutcome::kMatch;
-}
-
-// The 0-based position of the first match at or after `from`, or -1.
-int64_t SearchPattern(std::u16string_view sought, std::u16string_view text,
-                      size_t from) {
-  std::vector<PatternItem> pattern = CompilePattern(sought);
-  for (size_t q = from; q <= text.size(); ++q) {
-    switch (MatchAt(pattern, text, q)) {
-      case MatchOutcome::kMatch:
-        return static_cast<int64_t>(q);
-      case MatchOutcome::kNoMatchLater:
-        return -1;
-      case MatchOutcome::kNoMatchHere:
-        break;
-    }
-  }
-  return -1;
 }
 
 // --- The functions
@@ -493,8 +351,8 @@ void Search(FormulaResult& r) {
     r.PushValue(Variant(start));
     return;
   }
-  int64_t at = SearchPattern(SearchUpperCase(sought), SearchUpperCase(text),
-                             static_cast<size_t>(start) - 1);
+  int64_t at = WildcardPattern(sought).Find(UpperCaseKeepingPositions(text),
+                                            static_cast<size_t>(start) - 1);
   if (at < 0) {
     r.SetError(ErrorCode::kValue);
     return;

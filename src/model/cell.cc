@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formula/coercion.h"
 #include "model/cell_style.h"
 #include "model/formula_link.h"
 #include "model/handles.h"
@@ -9,6 +10,7 @@
 #include "model/shared_strings.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
+#include "numfmt/predefined_formats.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/resources.h"
@@ -167,7 +169,7 @@ void Cell::SetCurrency(int64_t times_10000) {
   if (SameValue(CellValueKind::kCurrency, v)) return;
   UpdateLock<Sheet> lock(sheet());
   StoreValue(CellValueKind::kCurrency, v);
-  Style().DataFormat().SetFormatCodeID(7);
+  Style().DataFormat().SetFormatCodeID(kCurrencyFormatId);
   Changed();
 }
 
@@ -187,7 +189,9 @@ void Cell::SetDateTime(double serial) {
   StoreValue(CellValueKind::kDateTime, v);
   if (!StyleHandle()->format()->IsDateTime()) {
     double whole = std::trunc(serial);
-    int id = whole == 0 ? 20 : (serial == whole ? 14 : 22);
+    int id = whole == 0
+                 ? kTimeFormatId
+                 : (serial == whole ? kShortDateFormatId : kDateTimeFormatId);
     Style().DataFormat().SetFormatCodeID(id);
   }
   Changed();
@@ -346,7 +350,7 @@ std::u16string Cell::GetText() const {
   const RegionalSettings& user = UserSettings();
   Variant element;
   if (InArrayFormula(&element))
-    return element.IsError() ? std::u16string() : VariantToText(element);
+    return element.IsError() ? std::u16string() : ValueToText(element);
   switch (kind_) {
     case CellValueKind::kBoolean:
       return value_.boolean ? u"TRUE" : u"FALSE";
@@ -377,7 +381,7 @@ std::u16string Cell::GetText() const {
       ErrorCode error = ErrorCode::kNone;
       Variant v = FormulaResultValue(value_.formula, &error);
       if (error != ErrorCode::kNone) return std::u16string(ErrorText(error));
-      return VariantToText(v);
+      return ValueToText(v);
     }
     default:
       return {};
@@ -471,28 +475,6 @@ bool TryTextToValue(std::u16string_view text, const FormatSettings& settings,
     return true;
   }
   return false;
-}
-
-std::u16string VariantToText(const Variant& value) {
-  const RegionalSettings& user = UserSettings();
-  switch (value.type()) {
-    case Variant::Type::kBoolean:
-      return std::u16string(GetEnglishText(value.AsBoolean() ? sTrue : sFalse));
-    case Variant::Type::kInteger:
-      return IntegerToText(value.AsInteger());
-    case Variant::Type::kFloat:
-      return FloatToText(value.ToDouble(), user);
-    case Variant::Type::kCurrency:
-      return CurrencyToText(value.AsCurrency(), user);
-    case Variant::Type::kDateTime:
-      return DateTimeToText(value.ToDouble(), user);
-    case Variant::Type::kString:
-      return value.AsString();
-    case Variant::Type::kError:
-      return std::u16string(ErrorText(value.AsError()));
-    default:
-      return {};
-  }
 }
 
 }  // namespace numira

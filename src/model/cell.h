@@ -146,12 +146,9 @@ class Cell {
 // Converts typed text into a value (numbers, currency, booleans, dates) under
 // the given workbook's settings; false when the text is none of them.
 class FormatSettings;
-bool TryTextToValue(std::u16string_view text, const FormatSettings& settings,
-                    Variant* value);
-
-// The variant's plain text in the user's regional settings (numbers in
-// shortest form, booleans "True"/"False", errors their shown text).
-std::u16string VariantToText(const Variant& value);
+[[nodiscard]] bool TryTextToValue(std::u16string_view text,
+                                  const FormatSettings& settings,
+                                  Variant* value);
 
 }  // namespace numira
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "model/cell.h"
 #include "model/handles.h"
@@ -50,7 +51,9 @@ int32_t IndexAt(const SheetItems& items, int64_t pixel) {
 
 // Turned by 90 degrees about its centre when the angle is nearer upright.
 PixelRect Turned(const PixelRect& r, double angle) {
-  if (std::fabs(std::sin(angle * M_PI / 180)) <= std::sin(M_PI / 4)) return r;
+  if (std::fabs(std::sin(angle * std::numbers::pi / 180)) <=
+      std::sin(std::numbers::pi / 4))
+    return r;
   int64_t cx2 = r.left + r.right, cy2 = r.top + r.bottom;
   int64_t w = r.width(), h = r.height();
   PixelRect t;

@@ -19,8 +19,9 @@ const NumberFormat& DateTimeFormatFor(double serial) {
   auto make = [](int id) {
     return NumberFormat(*PredefinedFormatCode(id, UserSettings()), id);
   };
-  static const NumberFormat time = make(20), date = make(14),
-                            date_time = make(22);
+  static const NumberFormat time = make(kTimeFormatId),
+                            date = make(kShortDateFormatId),
+                            date_time = make(kDateTimeFormatId);
   double whole = std::trunc(serial);
   return whole == 0 ? time : serial == whole ? date : date_time;
 }

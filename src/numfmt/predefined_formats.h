@@ -12,8 +12,14 @@ namespace numira {
 struct RegionalSettings;
 
 inline constexpr int kGeneralFormatId = 0;
-inline constexpr int kShortDateFormatId =
-    14;  // shown with the regional short date
+// Currency with decimals, in the regional currency layout.
+inline constexpr int kCurrencyFormatId = 7;
+// Shown with the regional short date.
+inline constexpr int kShortDateFormatId = 14;
+// A time of day ("h:mm").
+inline constexpr int kTimeFormatId = 20;
+// A date and a time of day.
+inline constexpr int kDateTimeFormatId = 22;
 inline constexpr int kTextFormatId = 49;
 inline constexpr int kLastPredefinedFormatId = 49;
 

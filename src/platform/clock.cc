@@ -19,7 +19,10 @@ double NowSerial() {
   tm local;
   localtime_r(&secs, &local);
   double date = 0;
-  TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, &date);
+  if (!TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                     &date)) {
+    date = 0;  // a clock outside the calendar: the time of day alone
+  }
   return date + EncodeTime(local.tm_hour, local.tm_min, local.tm_sec,
                            static_cast<int>(tv.tv_usec / 1000));
 }

@@ -35,11 +35,12 @@ inline NumberSyntax PlainNumberSyntax(const RegionalSettings& s) {
 // Reads [spaces][sign]digits[sep digits][exponent][spaces]. Thousands
 // separators are accepted in the integer part when the syntax has one, only
 // between groups of three digits ("1.234,5" but not "1.5" in Italian).
-bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax, double* out);
+[[nodiscard]] bool TryTextToFloat(std::u16string_view text, NumberSyntax syntax,
+                                  double* out);
 
 // Calendar. Serials count days from 30 December 1899; the fraction is the
 // time of day (for negative serials its absolute value).
-bool TryEncodeDate(int year, int month, int day, double* serial);
+[[nodiscard]] bool TryEncodeDate(int year, int month, int day, double* serial);
 void DecodeDate(double serial, int* year, int* month, int* day);
 double EncodeTime(int hour, int minute, int second, int millisecond);
 void DecodeTime(double serial, int* hour, int* minute, int* second,
@@ -51,10 +52,10 @@ int DaysInMonth(int year, int month);
 
 // Date, time or date and time typed in the settings' short date order and
 // separators ("13/12/2026", "13/12", "13/12/26 10:30", "10:30:15", "6 PM").
-bool TryTextToDateTime(std::u16string_view text, const RegionalSettings& s,
-                       double* serial);
-bool TryTextToTime(std::u16string_view text, const RegionalSettings& s,
-                   double* serial);
+[[nodiscard]] bool TryTextToDateTime(std::u16string_view text,
+                                     const RegionalSettings& s, double* serial);
+[[nodiscard]] bool TryTextToTime(std::u16string_view text,
+                                 const RegionalSettings& s, double* serial);
 
 // Short date, then the long time when the serial has a time of day; the date
 // is left out when the integer part is 0.

@@ -87,6 +87,32 @@ char16_t AsciiUpper(char16_t c) {
   return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
 }
 
+std::u16string AsciiUpper(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+char32_t CodePointAt(std::u16string_view s, size_t i, size_t* units) {
+  if (IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
+    *units = 2;
+    return 0x10000 + ((static_cast<char32_t>(s[i]) - 0xD800) << 10) +
+           (s[i + 1] - 0xDC00);
+  }
+  *units = 1;
+  return s[i];
+}
+
+void AppendCodePoint(char32_t c, std::u16string* out) {
+  if (c < 0x10000) {
+    out->push_back(static_cast<char16_t>(c));
+    return;
+  }
+  c -= 0x10000;
+  out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+  out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+}
+
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -168,6 +194,29 @@ std::u16string UpperCase(std::u16string_view text) {
 }
 std::u16string LowerCase(std::u16string_view text) {
   return MapCase(text, false);
+}
+
+void UpperCaseKeepingPositions(std::u16string_view text, std::u16string* out) {
+  out->clear();
+  out->reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] < 0x80) {
+      out->push_back(AsciiUpper(text[i++]));
+      continue;
+    }
+    size_t units;
+    char32_t c = CodePointAt(text, i, &units);
+    auto u = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+    if ((u < 0x10000 ? 1u : 2u) != units) u = c;
+    AppendCodePoint(u, out);
+    i += units;
+  }
+}
+
+std::u16string UpperCaseKeepingPositions(std::u16string_view text) {
+  std::u16string out;
+  UpperCaseKeepingPositions(text, &out);
+  return out;
 }
 
 std::u16string FoldCase(std::u16string_view text) {

@@ -19,8 +19,8 @@
 #include "app/ribbon.h"
 #include "app/sheet_tabs.h"
 #include "app_test_support.h"
+#include "formula/function_repository.h"
 #include "functions/function_table.h"
-#include "functions/repository.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "formula/evaluator.h"
+#include "formula/function_repository.h"
 #include "formula_fixture.h"
-#include "functions/repository.h"
 #include "platform/text.h"
 
 namespace numira {

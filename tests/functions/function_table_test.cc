@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "functions/repository.h"
+#include "formula/function_repository.h"
 #include "platform/text.h"
 
 namespace numira {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data_sheet_cases.h"
+#include "formula/coercion.h"
 #include "formula_fixture.h"
 #include "model/defined_names.h"
 #include "model/formula_link.h"
@@ -43,7 +44,7 @@ class LookupTest : public FormulaTest {
     ErrorCode e;
     f->ValueAt(row, column, &v, &e);
     if (e != ErrorCode::kNone) return "error " + std::to_string(int(e));
-    return U8(VariantToText(v));
+    return U8(ValueToText(v));
   }
 };
 

@@ -10,8 +10,8 @@
 
 #include "fcases_harness.h"
 #include "formula/formula.h"
+#include "formula/function_repository.h"
 #include "formula/parser.h"
-#include "functions/repository.h"
 #include "model/cell.h"
 #include "model/formula_link.h"
 #include "model/sheet.h"

@@ -15,10 +15,10 @@
 #include "fcases_harness.h"
 #include "formula/evaluator.h"
 #include "formula/formula.h"
+#include "formula/function_repository.h"
 #include "formula/parser.h"
 #include "formula_fixture.h"
 #include "functions/function_table.h"
-#include "functions/repository.h"
 #include "model/formula_link.h"
 
 namespace numira {

@@ -10,7 +10,7 @@
 
 #include "fcases_harness.h"
 #include "formats/formats.h"
-#include "functions/repository.h"
+#include "formula/function_repository.h"
 #include "model/cell.h"
 #include "model/formula_link.h"
 #include "model/sheet.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "formula/coercion.h"
 #include "formula/formula.h"
 #include "model/cell.h"
 #include "model/cell_style.h"
@@ -373,7 +374,7 @@ TEST_F(XLSXReaderTest, SharedFormulaIndexesBelongToTheirSheet) {
     Formula* f = cell->GetFormula();
     EXPECT_EQ(f ? ToUtf8(f->AsText(file_syntax)) : "", c.text);
     Variant value = cell->GetVariant();
-    EXPECT_EQ(ToUtf8(VariantToText(value)), c.value);
+    EXPECT_EQ(ToUtf8(ValueToText(value)), c.value);
   }
 }
 
@@ -483,7 +484,7 @@ TEST_F(XLSXReaderTest, FormulasThatDoNotParseAreKeptAsWritten) {
     ASSERT_NE(f->as_written(), nullptr);
     EXPECT_EQ(ToUtf8(f->AsText(file_syntax)), "=" + c.text);
     EXPECT_TRUE(cell->GetVariant().SameAs(c.value))
-        << ToUtf8(VariantToText(cell->GetVariant()));
+        << ToUtf8(ValueToText(cell->GetVariant()));
   }
   EXPECT_EQ(ToUtf8(s->cell(0, 0)->GetDisplayValue().text), "6");
   // The formulas around them read the kept values.

@@ -1,0 +1,50 @@
+// Wildcard patterns of criteria, exact lookups and RICERCA: "*" stands for
+// any run of characters, "?" for one character (a surrogate pair whole),
+// "~" makes the next "*" or "?" plain, and a doubled quote is one quote.
+#ifndef NUMIRA_FORMULA_WILDCARD_H_
+#define NUMIRA_FORMULA_WILDCARD_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace numira {
+
+// Whether a pattern has a "*" or "?" that no "~" makes plain.
+[[nodiscard]] bool HasWildcards(std::u16string_view pattern);
+
+// A pattern compiled once for matching many texts. Matching ignores case:
+// the pattern is upper-cased on compiling, and the texts it is given must be
+// upper-cased by UpperCaseKeepingPositions.
+class WildcardPattern {
+ public:
+  WildcardPattern() = default;
+  explicit WildcardPattern(std::u16string_view pattern);
+
+  // Whether the pattern matches `upper_text` from `start` on (what follows
+  // the match does not matter).
+  [[nodiscard]] bool MatchesAt(std::u16string_view upper_text,
+                               size_t start) const;
+  // The first position at or after `from` where the pattern matches, or -1.
+  [[nodiscard]] int64_t Find(std::u16string_view upper_text, size_t from) const;
+  // The pattern's characters without its escapes: its text when it has no
+  // wildcards.
+  const std::u16string& literal() const { return literal_; }
+
+ private:
+  struct Item {
+    enum Kind : uint8_t { kLiteral, kOne, kAny } kind;
+    char16_t unit;
+  };
+  enum class Outcome { kMatch, kNoMatchHere, kNoMatchLater };
+  void AppendLiteral(std::u16string_view piece);
+  Outcome MatchFrom(std::u16string_view t, size_t start) const;
+
+  std::vector<Item> items_;
+  std::u16string literal_;
+};
+
+}  // namespace numira
+
+#endif  // NUMIRA_FORMULA_WILDCARD_H_
