@@ -82,16 +82,6 @@ class FormulaParser {
   void ParseArguments(size_t& pos, size_t paren, size_t end, size_t head,
                       Tokens& buf);
 
-  // Operator precedence: from the tokens of an expression as read to its
-  // postfix chain (parser.cc).
-  void MarkSigns(const std::vector<Item>& items, Tokens& buf) const;
-  void DropBlanks(const std::vector<Item>& items, Tokens& buf,
-                  std::vector<Item>& kept) const;
-  void FoldSigns(const std::vector<Item>& kept, Tokens& buf,
-                 std::vector<Item>& items) const;
-  void AppendPostfix(const std::vector<Item>& items, const Tokens& buf,
-                     std::vector<size_t>& stack, Tokens& out) const;
-
   // The operand rules (parser_operands.cc).
   bool ParseString(size_t& pos, size_t end, Tokens& buf);
   bool ParseError(size_t& pos, size_t end, Tokens& buf);

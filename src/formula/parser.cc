@@ -120,6 +120,8 @@ std::u16string& UpperBuffer(std::u16string* own) {
   return upper_buffer;
 }
 
+using Tokens = std::vector<FormulaToken>;
+
 // Scratch vectors of one nesting level, reused from formula to formula.
 struct ExpressionScratch {
   std::vector<FormulaToken> buf;
@@ -138,50 +140,6 @@ ExpressionScratch& ScratchAt(int depth) {
   s.kept.clear();
   s.stack.clear();
   return s;
-}
-
-bool IsSign(const FormulaToken& t) {
-  return t.kind == TokenKind::kOperation &&
-         (t.op() == FormulaOperator::kUnaryPlus ||
-          t.op() == FormulaOperator::kUnaryMinus);
-}
-
-bool IsBlank(const FormulaToken& t) {
-  return t.kind == TokenKind::kOperation && t.small == kBlank;
-}
-
-bool IsNumericLiteral(const FormulaToken& t) {
-  return t.kind == TokenKind::kInteger || t.kind == TokenKind::kFloat ||
-         t.kind == TokenKind::kCurrency || t.kind == TokenKind::kDateTime;
-}
-
-bool LiteralIsNegative(const FormulaToken& t) {
-  switch (t.kind) {
-    case TokenKind::kInteger:
-      return t.integer < 0;
-    case TokenKind::kCurrency:
-      return t.currency < 0;
-    default:
-      return t.number < 0;
-  }
-}
-
-void NegateLiteral(FormulaToken& t) {
-  switch (t.kind) {
-    case TokenKind::kInteger:
-      if (t.integer == INT32_MIN) {
-        t.kind = TokenKind::kFloat;
-        t.number = 2147483648.0;
-      } else {
-        t.integer = -t.integer;
-      }
-      break;
-    case TokenKind::kCurrency:
-      t.currency = -t.currency;
-      break;
-    default:
-      t.number = -t.number;
-  }
 }
 
 }  // namespace
@@ -286,6 +244,151 @@ uint16_t FormulaParser::ParseList(size_t begin, size_t end, Tokens& out,
   return count;
 }
 
+// The passes of the expression rule over the tokens as read.
+namespace {
+
+bool IsSign(const FormulaToken& t) {
+  return t.kind == TokenKind::kOperation &&
+         (t.op() == FormulaOperator::kUnaryPlus ||
+          t.op() == FormulaOperator::kUnaryMinus);
+}
+
+bool IsBlank(const FormulaToken& t) {
+  return t.kind == TokenKind::kOperation && t.small == kBlank;
+}
+
+bool IsNumericLiteral(const FormulaToken& t) {
+  return t.kind == TokenKind::kInteger || t.kind == TokenKind::kFloat ||
+         t.kind == TokenKind::kCurrency || t.kind == TokenKind::kDateTime;
+}
+
+bool LiteralIsNegative(const FormulaToken& t) {
+  switch (t.kind) {
+    case TokenKind::kInteger:
+      return t.integer < 0;
+    case TokenKind::kCurrency:
+      return t.currency < 0;
+    default:
+      return t.number < 0;
+  }
+}
+
+void NegateLiteral(FormulaToken& t) {
+  switch (t.kind) {
+    case TokenKind::kInteger:
+      if (t.integer == INT32_MIN) {
+        t.kind = TokenKind::kFloat;
+        t.number = 2147483648.0;
+      } else {
+        t.integer = -t.integer;
+      }
+      break;
+    case TokenKind::kCurrency:
+      t.currency = -t.currency;
+      break;
+    default:
+      t.number = -t.number;
+  }
+}
+
+// unary: + and - are signs with nothing before them, or after an operator.
+// Blanks between do not count: 1+ -2 has a sign, A1 -B1 a subtraction.
+void MarkSigns(const std::vector<Item>& items, Tokens& buf) {
+  const FormulaToken* prev = nullptr;
+  for (const Item& item : items) {
+    FormulaToken& t = buf[item.start];
+    if (IsBlank(t)) continue;
+    if (t.kind == TokenKind::kOperation &&
+        (t.op() == FormulaOperator::kAdd ||
+         t.op() == FormulaOperator::kSubtract)) {
+      bool unary =
+          prev == nullptr || (prev->kind == TokenKind::kOperation &&
+                              (OperatorPriority(prev->op()) > 0 ||
+                               (t.op() == FormulaOperator::kSubtract &&
+                                prev->op() == FormulaOperator::kUnaryMinus)));
+      if (unary)
+        t.set_op(t.op() == FormulaOperator::kAdd
+                     ? FormulaOperator::kUnaryPlus
+                     : FormulaOperator::kUnaryMinus);
+    }
+    prev = &t;
+  }
+}
+
+// intersection: blanks go; one between two references is their
+// intersection.
+void DropBlanks(const std::vector<Item>& items, Tokens& buf,
+                std::vector<Item>& kept) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const FormulaToken& t = buf[items[i].start];
+    if (IsBlank(t)) {
+      if (!kept.empty() && i + 1 < items.size() &&
+          buf[kept.back().start].kind == TokenKind::kReference &&
+          buf[items[i + 1].start].kind == TokenKind::kReference) {
+        buf[items[i].start].set_op(FormulaOperator::kIntersect);
+        kept.push_back(items[i]);
+      }
+      continue;
+    }
+    kept.push_back(items[i]);
+  }
+}
+
+// A sign directly before a number literal of the other sign folds into it.
+void FoldSigns(const std::vector<Item>& kept, Tokens& buf,
+               std::vector<Item>& items) {
+  for (size_t i = 0; i < kept.size(); ++i) {
+    FormulaToken& t = buf[kept[i].start];
+    if (IsSign(t) && i + 1 < kept.size() &&
+        IsNumericLiteral(buf[kept[i + 1].start])) {
+      FormulaToken& literal = buf[kept[i + 1].start];
+      bool negative = LiteralIsNegative(literal);
+      if ((t.op() == FormulaOperator::kUnaryMinus) != negative &&
+          !(t.op() == FormulaOperator::kUnaryPlus && !negative)) {
+        NegateLiteral(literal);
+        continue;
+      }
+    }
+    items.push_back(kept[i]);
+  }
+}
+
+// The levels of the expression rule, by a shunting-yard into postfix order:
+// an operator first emits the ones before it that bind at least as tightly.
+void AppendPostfix(const std::vector<Item>& items, const Tokens& buf,
+                   std::vector<size_t>& stack, Tokens& out) {
+  auto emit = [&](const Item& item) {
+    out.insert(out.end(), buf.begin() + static_cast<ptrdiff_t>(item.start),
+               buf.begin() + static_cast<ptrdiff_t>(item.start + item.length));
+  };
+  for (size_t i = 0; i < items.size(); ++i) {
+    const FormulaToken& t = buf[items[i].start];
+    int priority =
+        t.kind == TokenKind::kOperation ? OperatorPriority(t.op()) : -1;
+    if (priority < 0) {
+      emit(items[i]);
+      continue;
+    }
+    // A sign has no operand on its left to finish first: in -+A1 the "+"
+    // applies before the "-".
+    bool sign = IsSign(t);
+    while (!stack.empty() && !sign) {
+      const FormulaToken& top = buf[items[stack.back()].start];
+      int top_priority = OperatorPriority(top.op());
+      if (top_priority < priority) break;
+      emit(items[stack.back()]);
+      stack.pop_back();
+    }
+    stack.push_back(i);
+  }
+  while (!stack.empty()) {
+    emit(items[stack.back()]);
+    stack.pop_back();
+  }
+}
+
+}  // namespace
+
 // expression = operands and operators by precedence. Reads up to `end` or
 // the next separator; appends the postfix chain to `out` and returns where
 // it stopped.
@@ -319,20 +422,33 @@ size_t FormulaParser::ParseExpression(size_t pos, size_t end, Tokens& out,
   return pos;
 }
 
-// operand (and the operators between operands: the expression reads them
-// as one run). Array constants hold literals only.
+// operand, and the operators between operands, which the expression reads
+// in the same run. A rule is tried only where its first character allows
+// it. Array constants hold literals only.
 bool FormulaParser::ParseOperand(size_t& pos, size_t end, Tokens& buf,
                                  bool in_array) {
+  const char16_t c = up_[pos];
+  const bool string = c == u'"';
+  const bool error = c == u'#';
+  const bool op = c >= 128 || operator_start_[c];
+  const bool boolean = c == u'F' || c == u'T';
+  const bool number = IsAsciiDigit(c) || c == settings_.decimal_separator;
   if (in_array) {
-    return ParseString(pos, end, buf) || ParseError(pos, end, buf) ||
-           ParseOperator(pos, end, buf) || ParseBoolean(pos, end, buf) ||
-           ParseNumber(pos, end, buf, in_array) ||
+    return (string && ParseString(pos, end, buf)) ||
+           (error && ParseError(pos, end, buf)) ||
+           (op && ParseOperator(pos, end, buf)) ||
+           (boolean && ParseBoolean(pos, end, buf)) ||
+           (number && ParseNumber(pos, end, buf, in_array)) ||
            ParseUnknownName(pos, end, buf);
   }
-  return ParseString(pos, end, buf) || ParseParentheses(pos, end, buf) ||
-         ParseArray(pos, end, buf) || ParseError(pos, end, buf) ||
-         ParseOperator(pos, end, buf) || ParseFunctionCall(pos, end, buf) ||
-         ParseBoolean(pos, end, buf) || ParseNumber(pos, end, buf, in_array) ||
+  return (string && ParseString(pos, end, buf)) ||
+         (c == u'(' && ParseParentheses(pos, end, buf)) ||
+         (c == u'{' && ParseArray(pos, end, buf)) ||
+         (error && ParseError(pos, end, buf)) ||
+         (op && ParseOperator(pos, end, buf)) ||
+         ParseFunctionCall(pos, end, buf) ||
+         (boolean && ParseBoolean(pos, end, buf)) ||
+         (number && ParseNumber(pos, end, buf, in_array)) ||
          ParseDefinedName(pos, end, buf) || ParseReference(pos, end, buf) ||
          ParseUnknownName(pos, end, buf);
 }
@@ -417,104 +533,6 @@ void FormulaParser::ParseArguments(size_t& pos, size_t paren, size_t end,
   }
   buf[head].span = static_cast<uint32_t>(buf.size() - head);
   pos = close + 1;
-}
-
-// unary: + and - are signs with nothing before them, or after an operator.
-// Blanks between do not count: 1+ -2 has a sign, A1 -B1 a subtraction.
-void FormulaParser::MarkSigns(const std::vector<Item>& items,
-                              Tokens& buf) const {
-  const FormulaToken* prev = nullptr;
-  for (const Item& item : items) {
-    FormulaToken& t = buf[item.start];
-    if (IsBlank(t)) continue;
-    if (t.kind == TokenKind::kOperation &&
-        (t.op() == FormulaOperator::kAdd ||
-         t.op() == FormulaOperator::kSubtract)) {
-      bool unary =
-          prev == nullptr || (prev->kind == TokenKind::kOperation &&
-                              (OperatorPriority(prev->op()) > 0 ||
-                               (t.op() == FormulaOperator::kSubtract &&
-                                prev->op() == FormulaOperator::kUnaryMinus)));
-      if (unary)
-        t.set_op(t.op() == FormulaOperator::kAdd
-                     ? FormulaOperator::kUnaryPlus
-                     : FormulaOperator::kUnaryMinus);
-    }
-    prev = &t;
-  }
-}
-
-// intersection: blanks go; one between two references is their
-// intersection.
-void FormulaParser::DropBlanks(const std::vector<Item>& items, Tokens& buf,
-                               std::vector<Item>& kept) const {
-  for (size_t i = 0; i < items.size(); ++i) {
-    const FormulaToken& t = buf[items[i].start];
-    if (IsBlank(t)) {
-      if (!kept.empty() && i + 1 < items.size() &&
-          buf[kept.back().start].kind == TokenKind::kReference &&
-          buf[items[i + 1].start].kind == TokenKind::kReference) {
-        buf[items[i].start].set_op(FormulaOperator::kIntersect);
-        kept.push_back(items[i]);
-      }
-      continue;
-    }
-    kept.push_back(items[i]);
-  }
-}
-
-// A sign directly before a number literal of the other sign folds into it.
-void FormulaParser::FoldSigns(const std::vector<Item>& kept, Tokens& buf,
-                              std::vector<Item>& items) const {
-  for (size_t i = 0; i < kept.size(); ++i) {
-    FormulaToken& t = buf[kept[i].start];
-    if (IsSign(t) && i + 1 < kept.size() &&
-        IsNumericLiteral(buf[kept[i + 1].start])) {
-      FormulaToken& literal = buf[kept[i + 1].start];
-      bool negative = LiteralIsNegative(literal);
-      if ((t.op() == FormulaOperator::kUnaryMinus) != negative &&
-          !(t.op() == FormulaOperator::kUnaryPlus && !negative)) {
-        NegateLiteral(literal);
-        continue;
-      }
-    }
-    items.push_back(kept[i]);
-  }
-}
-
-// The levels of the expression rule, by a shunting-yard into postfix order:
-// an operator first emits the ones before it that bind at least as tightly.
-void FormulaParser::AppendPostfix(const std::vector<Item>& items,
-                                  const Tokens& buf, std::vector<size_t>& stack,
-                                  Tokens& out) const {
-  auto emit = [&](const Item& item) {
-    out.insert(out.end(), buf.begin() + static_cast<ptrdiff_t>(item.start),
-               buf.begin() + static_cast<ptrdiff_t>(item.start + item.length));
-  };
-  for (size_t i = 0; i < items.size(); ++i) {
-    const FormulaToken& t = buf[items[i].start];
-    int priority =
-        t.kind == TokenKind::kOperation ? OperatorPriority(t.op()) : -1;
-    if (priority < 0) {
-      emit(items[i]);
-      continue;
-    }
-    // A sign has no operand on its left to finish first: in -+A1 the "+"
-    // applies before the "-".
-    bool sign = IsSign(t);
-    while (!stack.empty() && !sign) {
-      const FormulaToken& top = buf[items[stack.back()].start];
-      int top_priority = OperatorPriority(top.op());
-      if (top_priority < priority) break;
-      emit(items[stack.back()]);
-      stack.pop_back();
-    }
-    stack.push_back(i);
-  }
-  while (!stack.empty()) {
-    emit(items[stack.back()]);
-    stack.pop_back();
-  }
 }
 
 std::u16string PrepareText(std::u16string_view body, const FormatSettings& s,
