@@ -49,6 +49,13 @@ bool ScanDigits(std::u16string_view text, size_t& pos, size_t end,
   return v <= limit;
 }
 
+// Steps over a "$" at `p`; true when there was one.
+bool TakeAbsoluteMark(std::u16string_view text, size_t& p, size_t end) {
+  if (p >= end || text[p] != u'$') return false;
+  ++p;
+  return true;
+}
+
 }  // namespace
 
 // --- Scanning characters ----------------------------------------------------
@@ -325,11 +332,7 @@ bool FormulaParser::ParseSheetPrefix(size_t& pos, size_t end, SheetLink* link) {
 bool FormulaParser::ParseColumnLetters(size_t& pos, size_t end,
                                        ReferenceComponent* c) {
   size_t p = pos;
-  c->flags = 0;
-  if (p < end && up_[p] == u'$') {
-    c->flags |= ReferenceComponent::kAbsolute;
-    ++p;
-  }
+  c->flags = TakeAbsoluteMark(up_, p, end) ? ReferenceComponent::kAbsolute : 0;
   int32_t v = 0;
   size_t start = p;
   while (p < end && IsLetter(up_[p]) && p - start < 3)
@@ -344,11 +347,7 @@ bool FormulaParser::ParseColumnLetters(size_t& pos, size_t end,
 bool FormulaParser::ParseRowNumber(size_t& pos, size_t end,
                                    ReferenceComponent* c) {
   size_t p = pos;
-  c->flags = 0;
-  if (p < end && up_[p] == u'$') {
-    c->flags |= ReferenceComponent::kAbsolute;
-    ++p;
-  }
+  c->flags = TakeAbsoluteMark(up_, p, end) ? ReferenceComponent::kAbsolute : 0;
   int64_t v = 0;
   size_t start = p;
   if (!ScanDigits(up_, p, end, kMaxReferenceNumber, &v)) {

@@ -1,4 +1,4 @@
-// The peer's function cases as a workbook: ../shared/fcases/cases_A.xlsx
+// The peer's function cases as a workbook: tests/data/peers/fcases/cases_A.xlsx
 // loads, and under United States regional settings every case whose
 // functions are implemented agrees with expected_A.tsv, or with the value
 // tests/data/fcases/*.tsv records for it with the reason it differs.
