@@ -217,8 +217,8 @@ class CallWriter {
 
 // A value or an error value: a known error code, a finite number. Anything
 // else stops the run.
-void CheckValue(const Variant& v, ErrorCode e) {
-  bool ok = static_cast<int>(e) < kErrorCodeCount;
+void CheckValue(const Variant& v) {
+  bool ok = true;
   if (v.IsError()) {
     ok = ok && v.AsError() != ErrorCode::kNone &&
          static_cast<int>(v.AsError()) < kErrorCodeCount;
@@ -228,11 +228,11 @@ void CheckValue(const Variant& v, ErrorCode e) {
 }
 
 void CheckResult(const FormulaValue& r) {
-  CheckValue(r.value, r.error);
+  CheckValue(r.value);
   if (!r.array) return;
   for (int32_t row = 0; row < r.array->rows(); ++row) {
     for (int32_t column = 0; column < r.array->columns(); ++column) {
-      CheckValue(r.array->At(row, column), ErrorCode::kNone);
+      CheckValue(r.array->At(row, column));
     }
   }
 }
@@ -299,11 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f->SetArrayArea(columns, rows);
     book.Recalculate();
     CheckResult(f->Result());
-    Variant v;
-    ErrorCode e;
-    f->ValueAt(f->AnchorRow() + rows - 1, f->AnchorColumn() + columns - 1, &v,
-               &e);
-    CheckValue(v, e);
+    CheckValue(
+        f->ValueAt(f->AnchorRow() + rows - 1, f->AnchorColumn() + columns - 1));
   }
   return 0;
 }

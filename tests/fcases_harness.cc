@@ -96,8 +96,7 @@ std::string CaseFunction(const std::string& id) {
   return dash == std::string::npos ? id : id.substr(0, dash);
 }
 
-std::string DescribeResult(const Variant& value, ErrorCode error) {
-  if (error != ErrorCode::kNone) return "e\t" + ToUtf8(EnglishErrorText(error));
+std::string DescribeResult(const Variant& value) {
   switch (value.type()) {
     case Variant::Type::kBoolean:
       return std::string("b\t") + (value.AsBoolean() ? "TRUE" : "FALSE");
@@ -117,12 +116,11 @@ std::string DescribeResult(const Variant& value, ErrorCode error) {
 }
 
 std::string CompareCase(char kind, const std::string& expected,
-                        const Variant& value, ErrorCode error) {
-  std::string ours = DescribeResult(value, error);
+                        const Variant& value) {
+  std::string ours = DescribeResult(value);
   switch (kind) {
     case 'n': {
-      if (error != ErrorCode::kNone ||
-          !(value.IsNumber() || value.IsEmptyOrNull())) {
+      if (!(value.IsNumber() || value.IsEmptyOrNull())) {
         return "expected number " + expected + ", got " + ours;
       }
       double want = std::strtod(expected.c_str(), nullptr);
@@ -132,13 +130,12 @@ std::string CompareCase(char kind, const std::string& expected,
       return "expected number " + expected + ", got " + ours;
     }
     case 's':
-      if (error == ErrorCode::kNone && value.IsString() &&
-          ToUtf8(value.AsString()) == expected) {
+      if (value.IsString() && ToUtf8(value.AsString()) == expected) {
         return {};
       }
       return "expected text \"" + expected + "\", got " + ours;
     case 'b':
-      if (error == ErrorCode::kNone && value.IsBoolean() &&
+      if (value.IsBoolean() &&
           (value.AsBoolean() ? "TRUE" : "FALSE") == expected) {
         return {};
       }

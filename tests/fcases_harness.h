@@ -35,9 +35,9 @@ std::string CaseFunction(const std::string& id);
 // Empty when `value`/`error` matches the expected kind and value (numbers to
 // 1e-9 relative or 1e-12 absolute), else a description of the mismatch.
 std::string CompareCase(char kind, const std::string& expected,
-                        const Variant& value, ErrorCode error);
+                        const Variant& value);
 // Our result as kind and text, as a differences file records it.
-std::string DescribeResult(const Variant& value, ErrorCode error);
+std::string DescribeResult(const Variant& value);
 
 }  // namespace numira
 

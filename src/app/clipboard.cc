@@ -214,8 +214,7 @@ void CellClipboard::Copy(Sheet& sheet, bool cut) {
       }
     } else {
       Variant element;
-      ErrorCode error = ErrorCode::kNone;
-      bool in_array = ArrayElementAt(&sheet, row, column, &element, &error);
+      bool in_array = ArrayElementAt(&sheet, row, column, &element);
       CellArea owner_area;
       bool owner_inside = false;
       if (in_array) {

@@ -109,13 +109,7 @@ std::string Escaped(std::u16string_view text) {
 }
 
 // Kind and value text of a computed value; false for an empty one.
-bool Describe(const Variant& value, ErrorCode error, char* kind,
-              std::string* text) {
-  if (error != ErrorCode::kNone) {
-    *kind = 'e';
-    *text = numira::ToUtf8(numira::EnglishErrorText(error));
-    return true;
-  }
+bool Describe(const Variant& value, char* kind, std::string* text) {
   switch (value.type()) {
     case Variant::Type::kEmpty:
     case Variant::Type::kNull:
@@ -170,27 +164,23 @@ void Dump(numira::Workbook& book) {
       for (auto [r, c] : positions) {
         numira::Cell* cell = sheet->cell(r, c);
         Variant value;
-        ErrorCode error = ErrorCode::kNone;
         std::string formula;
         if (numira::Formula* f = cell ? cell->GetFormula() : nullptr) {
-          value = numira::FormulaResultValue(f, &error);
-          if (value.IsEmpty() && error == ErrorCode::kNone)
-            value = Variant(0.0);
+          value = numira::FormulaResultValue(f);
+          if (value.IsEmpty()) value = Variant(0.0);
           formula = numira::ToUtf8(f->AsText(file_syntax));
         } else if (cell == nullptr || cell->IsBlank()) {
           numira::Formula* array = sheet->array_formulas().empty()
                                        ? nullptr
                                        : controller.ArrayFormulaAt(sheet, r, c);
           if (array == nullptr) continue;
-          controller.ReadArrayElement(array, r, c, &value, &error);
-        } else if (cell->ValueKind() == numira::CellValueKind::kError) {
-          error = cell->GetErrorCode();
+          value = controller.ReadArrayElement(array, r, c);
         } else {
           value = cell->GetVariant();
         }
         char kind;
         std::string text;
-        if (!Describe(value, error, &kind, &text)) continue;
+        if (!Describe(value, &kind, &text)) continue;
         std::string format =
             numira::ToUtf8(sheet->GetCellStyle(r, c)->format()->code);
         std::printf("%s\t%s%d\t%c\t%s\t%s\t%s\n", sheet_name.c_str(),

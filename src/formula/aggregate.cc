@@ -9,27 +9,23 @@
 
 namespace numira {
 
-bool FormulaResult::GetMatrix(int i,
-                              std::shared_ptr<const ValueArray>* matrix) {
+OrError<std::shared_ptr<const ValueArray>> FormulaResult::GetMatrix(int i) {
   FormulaResult sub(formula_);
-  if (!EvaluateArgument(i, &sub)) return false;
+  if (ErrorCode e = EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+    return e;
+  }
   if (sub.empty()) {
     auto a = std::make_shared<ValueArray>(1, 1);
     a->At(0, 0) = Variant::Null();
-    *matrix = a;
-    return true;
+    return std::shared_ptr<const ValueArray>(std::move(a));
   }
   StackEntry& top = sub.Top();
   switch (top.kind) {
     case StackEntry::Kind::kArray:
-      *matrix = top.array;
-      return true;
+      return top.array;
     case StackEntry::Kind::kReference: {
       const CellArea& a = top.ref.area;
-      if (top.ref.sheet == nullptr || a.left < 0) {
-        SetError(ErrorCode::kRef);
-        return false;
-      }
+      if (top.ref.sheet == nullptr || a.left < 0) return ErrorCode::kRef;
       CellArea used = top.ref.sheet->UsedArea();
       int32_t rows = a.Height(), columns = a.Width();
       if (static_cast<int64_t>(rows) * columns > kMaxArrayElements) {
@@ -45,25 +41,24 @@ bool FormulaResult::GetMatrix(int i,
             m->At(r - a.top, c - a.left) = v;
             return true;
           });
-      *matrix = m;
-      return true;
+      return std::shared_ptr<const ValueArray>(std::move(m));
     }
     default: {
       auto a = std::make_shared<ValueArray>(1, 1);
       a->At(0, 0) = sub.EntryValue(top);
-      *matrix = a;
-      return true;
+      return std::shared_ptr<const ValueArray>(std::move(a));
     }
   }
 }
 
-void FormulaResult::ForEachValue(
+ErrorCode FormulaResult::ForEachValue(
     int i, FunctionRef<bool(const Variant&, ValueSource)> f,
     bool offer_empty_cells, bool errors_to_callback) {
+  ErrorCode failed = ErrorCode::kNone;
   // An error value either stops the visit or goes to the callback.
   auto on_error = [&](ErrorCode e, ValueSource source) -> bool {
     if (errors_to_callback) return f(Variant(e), source);
-    SetError(e);
+    failed = e;
     return false;
   };
   auto visit_entry = [&](const StackEntry& entry) -> bool {
@@ -73,7 +68,7 @@ void FormulaResult::ForEachValue(
         const CellArea& a = entry.ref.area;
         if (entry.ref.sheet == nullptr || a.left < 0 || a.top < 0 ||
             a.right > kMaxColumn || a.bottom > kMaxRow) {
-          SetError(ErrorCode::kRef);
+          failed = ErrorCode::kRef;
           return false;
         }
         Sheet* sheet = entry.ref.sheet;
@@ -100,7 +95,7 @@ void FormulaResult::ForEachValue(
               go_on = f(v, ValueSource::kReference);
             }
           }
-          return go_on && NoError();
+          return go_on && failed == ErrorCode::kNone;
         }
         ForEachCellValue(
             entry.ref, false, [&](int32_t r, int32_t, const Variant& value) {
@@ -120,7 +115,7 @@ void FormulaResult::ForEachValue(
               }
               return go_on = f(value, ValueSource::kReference);
             });
-        return go_on && NoError();
+        return go_on && failed == ErrorCode::kNone;
       }
       case StackEntry::Kind::kArray: {
         const ValueArray& a = *entry.array;
@@ -151,8 +146,8 @@ void FormulaResult::ForEachValue(
       if (tokens[k].kind != TokenKind::kContainer) continue;
       FormulaResult sub(const_cast<Formula*>(owner));
       sub.EvaluateChain(k + 1, k + tokens[k].span);
-      if (!sub.NoError()) {
-        SetError(sub.error());
+      if (sub.Failed()) {
+        failed = sub.FailedWith();
         return;
       }
       for (const StackEntry& e : sub.stack_) {
@@ -160,32 +155,27 @@ void FormulaResult::ForEachValue(
       }
     }
   };
-  if (!ArgumentExists(i)) {
-    SetError(ErrorCode::kNA);
-    return;
-  }
+  if (!ArgumentExists(i)) return ErrorCode::kNA;
   const FormulaToken* first = ArgumentToken(i);
   if (!args_[i].replaced && first->kind == TokenKind::kList) {
     visit_list(args_[i].container + 1, formula_);
-    return;
+    return failed;
   }
   FormulaResult sub(formula_);
-  if (!EvaluateArgument(i, &sub)) {
-    if (errors_to_callback) {
-      // A failed argument counts as one error value.
-      ErrorCode e = error_;
-      ClearError();
-      f(Variant(e), ValueSource::kConstant);
-    }
-    return;
+  if (ErrorCode e = EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+    if (!errors_to_callback) return e;
+    // A failed argument counts as one error value.
+    f(Variant(e), ValueSource::kConstant);
+    return ErrorCode::kNone;
   }
   if (sub.size() == 1 && sub.Top().kind == StackEntry::Kind::kList) {
     visit_list(sub.Top().list_token, formula_);
-    return;
+    return failed;
   }
   for (const StackEntry& e : sub.stack_) {
-    if (!visit_entry(e)) return;
+    if (!visit_entry(e)) break;
   }
+  return failed;
 }
 
 }  // namespace numira

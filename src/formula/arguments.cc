@@ -43,50 +43,33 @@ bool FormulaResult::ArgumentStandsAlone(int i) const {
   return first != nullptr && ArgumentSpan(i) == first->span;
 }
 
-bool FormulaResult::EvaluateArgument(int i, FormulaResult* sub) {
-  if (!ArgumentExists(i)) {
-    SetError(ErrorCode::kNA);
-    return false;
-  }
+ErrorCode FormulaResult::EvaluateArgument(int i, FormulaResult* sub) {
+  if (!ArgumentExists(i)) return ErrorCode::kNA;
   const ArgSlot& slot = args_[i];
   if (slot.replaced) {
-    if (slot.replacement.IsError()) {
-      SetError(slot.replacement.AsError());
-      return false;
-    }
+    if (slot.replacement.IsError()) return slot.replacement.AsError();
     sub->PushValue(slot.replacement);
-    return true;
+    return ErrorCode::kNone;
   }
   const FormulaToken& container = formula_->tokens()[slot.container];
   sub->EvaluateChain(slot.container + 1, slot.container + container.span);
-  if (!sub->NoError()) {
-    SetError(sub->error());
-    return false;
-  }
-  return true;
+  return sub->FailedWith();
 }
 
-bool FormulaResult::GetArgument(int i, Variant* value, bool* is_constant) {
+Variant FormulaResult::GetArgument(int i, bool* is_constant) {
   if (ArgumentCount() == 0 || !ArgumentExists(i)) {
-    SetError(ErrorCode::kNA);
-    return false;
+    return Variant(ErrorCode::kNA);
   }
   if (is_constant) {
     const FormulaToken& first = *ArgumentToken(i);
     *is_constant = IsLiteralKind(first.kind);
   }
   FormulaResult sub(formula_);
-  if (!EvaluateArgument(i, &sub)) return false;
-  if (sub.empty()) {
-    *value = Variant::Null();
-    return true;
+  if (ErrorCode e = EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+    return Variant(e);
   }
-  *value = sub.EntryValue(sub.Top());
-  if (value->IsError()) {
-    SetError(value->AsError());
-    return false;
-  }
-  return true;
+  if (sub.empty()) return Variant::Null();
+  return sub.EntryValue(sub.Top());
 }
 
 bool FormulaResult::ArgumentIsOmitted(int i) {
@@ -95,156 +78,130 @@ bool FormulaResult::ArgumentIsOmitted(int i) {
       formula_->tokens()[args_[i].container].span == 2) {
     return true;
   }
-  Variant v;
-  ErrorCode saved = error_;
-  bool ok = GetArgument(i, &v);
-  error_ = saved;
-  return ok && v.IsNull();
+  return GetArgument(i).IsNull();
 }
 
-bool FormulaResult::ConvertNumber(const Variant& v, bool is_constant,
-                                  bool strict, double* out) {
+namespace {
+
+// A number from a value: texts only from constants (as typed numbers, then
+// as dates), booleans unless `strict`.
+OrError<double> ConvertNumber(const Variant& v, bool is_constant, bool strict) {
   switch (v.type()) {
     case Variant::Type::kString: {
-      if (!is_constant) {
-        SetError(ErrorCode::kValue);
-        return false;
-      }
-      if (TryTextToFloat(v.AsString(), PlainNumberSyntax(UserSettings()), out))
-        return true;
-      double serial;
-      if (TextToDateSerial(v.AsString(), &serial)) {
-        *out = serial;
-        return true;
-      }
-      SetError(ErrorCode::kValue);
-      return false;
+      if (!is_constant) return ErrorCode::kValue;
+      double d;
+      if (TryTextToFloat(v.AsString(), PlainNumberSyntax(UserSettings()), &d))
+        return d;
+      if (TextToDateSerial(v.AsString(), &d)) return d;
+      return ErrorCode::kValue;
     }
     case Variant::Type::kEmpty:
     case Variant::Type::kNull:
-      *out = 0;
-      return true;
+      return 0.0;
     case Variant::Type::kBoolean:
-      if (strict) {
-        SetError(ErrorCode::kValue);
-        return false;
-      }
-      *out = v.AsBoolean() ? 1 : 0;
-      return true;
+      if (strict) return ErrorCode::kValue;
+      return v.AsBoolean() ? 1.0 : 0.0;
     case Variant::Type::kInteger:
     case Variant::Type::kFloat:
     case Variant::Type::kCurrency:
     case Variant::Type::kDateTime:
-      *out = v.ToDouble();
-      return true;
+      return v.ToDouble();
     case Variant::Type::kError:
-      SetError(v.AsError());
-      return false;
+      return v.AsError();
   }
-  SetError(ErrorCode::kValue);
-  return false;
+  return ErrorCode::kValue;
 }
 
-double FormulaResult::GetNumber(int i) {
-  Variant v;
+}  // namespace
+
+OrError<double> FormulaResult::GetNumber(int i) {
   bool constant = false;
-  if (!GetArgument(i, &v, &constant)) return 0;
-  double d = 0;
-  return ConvertNumber(v, constant, false, &d) ? d : 0;
+  Variant v = GetArgument(i, &constant);
+  return ConvertNumber(v, constant, false);
 }
 
-double FormulaResult::GetStrictNumber(int i) {
-  Variant v;
+OrError<double> FormulaResult::GetStrictNumber(int i) {
   bool constant = false;
-  if (!GetArgument(i, &v, &constant)) return 0;
-  double d = 0;
-  return ConvertNumber(v, constant, true, &d) ? d : 0;
+  Variant v = GetArgument(i, &constant);
+  return ConvertNumber(v, constant, true);
 }
 
 namespace {
-double NonNegative(FormulaResult& r, int i, bool strict) {
-  Variant v;
+OrError<double> NonNegative(FormulaResult& r, int i, bool strict) {
   bool constant = false;
-  if (!r.GetArgument(i, &v, &constant)) return 0;
+  Variant v = r.GetArgument(i, &constant);
   if (v.IsString()) {
     // Texts are read as dates: a text that is a number is no date.
     double d;
     if (TryTextToFloat(v.AsString(), TypedNumberSyntax(UserSettings()), &d)) {
-      if (constant) {
-        if (d < 0) r.SetError(ErrorCode::kNum);
-        return d;
-      }
-      r.SetError(ErrorCode::kValue);
-      return 0;
+      if (!constant) return ErrorCode::kValue;
+      if (d < 0) return ErrorCode::kNum;
+      return d;
     }
-    double serial;
-    if (TextToDateSerial(v.AsString(), &serial)) return serial;
-    r.SetError(ErrorCode::kValue);
-    return 0;
+    if (TextToDateSerial(v.AsString(), &d)) return d;
+    return ErrorCode::kValue;
   }
-  double d = strict ? r.GetStrictNumber(i) : r.GetNumber(i);
-  if (r.NoError() && d < 0) r.SetError(ErrorCode::kNum);
+  OrError<double> d = ConvertNumber(v, constant, strict);
+  if (d && *d < 0) return ErrorCode::kNum;
   return d;
 }
 }  // namespace
 
-double FormulaResult::GetNonNegativeNumber(int i) {
+OrError<double> FormulaResult::GetNonNegativeNumber(int i) {
   return NonNegative(*this, i, false);
 }
-double FormulaResult::GetNonNegativeStrictNumber(int i) {
+OrError<double> FormulaResult::GetNonNegativeStrictNumber(int i) {
   return NonNegative(*this, i, true);
 }
 
-double FormulaResult::OptionalNumber(int i, double if_absent, double if_omitted,
-                                     bool strict) {
+OrError<double> FormulaResult::OptionalNumber(int i, double if_absent,
+                                              double if_omitted, bool strict) {
   if (!ArgumentExists(i)) return if_absent;
-  Variant v;
   bool constant = false;
-  if (!GetArgument(i, &v, &constant)) return 0;
+  Variant v = GetArgument(i, &constant);
   if (v.IsNull()) return if_omitted;
-  double d = 0;
-  return ConvertNumber(v, constant, strict, &d) ? d : 0;
+  return ConvertNumber(v, constant, strict);
 }
 
-double FormulaResult::GetOptionalNumber(int i, double if_absent,
-                                        double if_omitted) {
+OrError<double> FormulaResult::GetOptionalNumber(int i, double if_absent,
+                                                 double if_omitted) {
   return OptionalNumber(i, if_absent, if_omitted, false);
 }
 
-double FormulaResult::GetOptionalStrictNumber(int i, double if_absent,
-                                              double if_omitted) {
+OrError<double> FormulaResult::GetOptionalStrictNumber(int i, double if_absent,
+                                                       double if_omitted) {
   return OptionalNumber(i, if_absent, if_omitted, true);
 }
 
 Variant FormulaResult::GetOptionalValue(int i, const Variant& if_absent,
                                         const Variant& if_omitted) {
   if (!ArgumentExists(i)) return if_absent;
-  Variant v;
-  if (!GetArgument(i, &v)) return Variant();
+  Variant v = GetArgument(i);
   if (v.IsNull()) return if_omitted;
   return v;
 }
 
-std::u16string FormulaResult::GetString(int i) {
-  Variant v;
-  if (!GetArgument(i, &v)) return {};
+OrError<std::u16string> FormulaResult::GetString(int i) {
+  Variant v = GetArgument(i);
+  if (v.IsError()) return v.AsError();
   return ValueToText(v);
 }
 
-bool FormulaResult::GetCriteria(int i, Criterion* criterion) {
-  Variant v;
-  if (!GetArgument(i, &v)) return false;
-  *criterion = ParseCriterion(v);
-  return true;
+OrError<Criterion> FormulaResult::GetCriteria(int i) {
+  Variant v = GetArgument(i);
+  if (v.IsError()) return v.AsError();
+  return ParseCriterion(v);
 }
 
-bool FormulaResult::GetReference(int i, RefValue* ref) {
+OrError<RefValue> FormulaResult::GetReference(int i,
+                                              ErrorCode if_not_reference) {
   FormulaResult sub(formula_);
-  if (!EvaluateArgument(i, &sub)) return false;
+  if (ErrorCode e = EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+    return e;
+  }
   if (sub.empty() || sub.Top().kind != StackEntry::Kind::kReference)
-    return false;
-  *ref = sub.Top().ref;
-  return true;
+    return if_not_reference;
+  return sub.Top().ref;
 }
 
 }  // namespace numira

@@ -51,7 +51,7 @@ void FormulaResult::BroadcastOperator(FormulaOperator op,
   EntryDimension(right, &rc, &rr);
   int32_t columns = std::max(lc, rc), rows = std::max(lr, rr);
   if (static_cast<int64_t>(columns) * rows > kMaxArrayElements) {
-    SetError(ErrorCode::kNum);
+    PushError(ErrorCode::kNum);
     return;
   }
   auto array = std::make_shared<ValueArray>(columns, rows);
@@ -89,10 +89,10 @@ bool FormulaResult::CallElementWise(const FunctionInfo& info) {
     if (!evaluate) continue;
     FormulaResult sub(formula_);
     sub.EvaluateChain(c + 1, c + tokens[c].span);
-    if (!sub.NoError()) {
-      if (arg_error == ErrorCode::kNone) arg_error = sub.error();
+    if (sub.Failed()) {
+      if (arg_error == ErrorCode::kNone) arg_error = sub.FailedWith();
       args_[i].replaced = true;
-      args_[i].replacement = Variant(sub.error());
+      args_[i].replacement = Variant(sub.FailedWith());
       continue;
     }
     if (sub.empty()) continue;
@@ -104,7 +104,7 @@ bool FormulaResult::CallElementWise(const FunctionInfo& info) {
       int32_t ec, er;
       EntryDimension(top, &ec, &er);
       if (ec == 0 || er == 0) {
-        SetError(ErrorCode::kValue);
+        PushError(ErrorCode::kValue);
         return true;
       }
       columns = std::max(columns, ec);
@@ -117,30 +117,36 @@ bool FormulaResult::CallElementWise(const FunctionInfo& info) {
       args_[i].replacement = top.value;
     }
   }
-  if (arg_error != ErrorCode::kNone) SetError(arg_error);
-  if (!any_array || (columns == 1 && rows == 1)) return false;
-  if (static_cast<int64_t>(columns) * rows > kMaxArrayElements) {
-    SetError(ErrorCode::kNum);
+  // A value argument that failed makes the call fail with its error,
+  // unless the function looks at errors.
+  if (info.argument_errors == ArgumentErrors::kPassToFunction) {
+    arg_error = ErrorCode::kNone;
+  }
+  if (!any_array || (columns == 1 && rows == 1)) {
+    if (arg_error == ErrorCode::kNone) return false;
+    PushError(arg_error);
     return true;
   }
-  ErrorCode outer = error_;
+  if (static_cast<int64_t>(columns) * rows > kMaxArrayElements) {
+    PushError(ErrorCode::kNum);
+    return true;
+  }
   auto array = std::make_shared<ValueArray>(columns, rows);
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < columns; ++c) {
+      if (arg_error != ErrorCode::kNone) {
+        array->At(r, c) = Variant(arg_error);
+        continue;
+      }
       for (int i = 0; i < count; ++i) {
         if (sources[i].kind == StackEntry::Kind::kValue) continue;
         args_[i].replaced = true;
         args_[i].replacement = EntryElement(sources[i], r, c);
       }
-      error_ = outer;
-      if (RunImplementation(info)) {
-        array->At(r, c) = EntryValue(Pop());
-      } else {
-        array->At(r, c) = Variant(error_);
-      }
+      RunImplementation(info);
+      array->At(r, c) = EntryValue(Pop());
     }
   }
-  error_ = ErrorCode::kNone;
   PushArray(std::move(array));
   return true;
 }

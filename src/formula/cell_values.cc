@@ -53,10 +53,7 @@ Variant FormulaResult::ReadCell(Sheet* sheet, int32_t row, int32_t column) {
   if (!sheet->array_formulas().empty()) {
     if (Formula* array = controller.ArrayFormulaAt(sheet, row, column)) {
       if (array == formula_ && formula_->evaluating) return Variant(int32_t{0});
-      Variant value;
-      ErrorCode error;
-      controller.ReadArrayElement(array, row, column, &value, &error);
-      return error != ErrorCode::kNone ? Variant(error) : value;
+      return controller.ReadArrayElement(array, row, column);
     }
   }
   Cell* cell = sheet->cell(row, column);

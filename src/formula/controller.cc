@@ -143,15 +143,16 @@ FormulaValue Recalculator::Evaluate(Formula* formula) {
   uint32_t n = static_cast<uint32_t>(formula->tokens().size());
   result.EvaluateChain(0, n);
   if (n == 0 && formula->error_code() != ErrorCode::kNone)
-    result.SetError(formula->error_code());
-  if (result.NoError() && !result.empty() &&
+    result.PushError(formula->error_code());
+  if (!result.Failed() && !result.empty() &&
       result.Top().kind != StackEntry::Kind::kList &&
       result.Top().kind != StackEntry::Kind::kArray) {
     // Reading the value once settles implicit intersection errors.
     Variant v = result.EntryValue(result.Top());
     if (v.IsError() && !(formula->is_array() &&
                          result.Top().kind == StackEntry::Kind::kReference)) {
-      result.SetError(v.AsError());
+      result.Clear();
+      result.PushError(v.AsError());
     }
   }
   return result.TakeValue();
@@ -163,7 +164,6 @@ const FormulaValue& Recalculator::ObtainResult(Formula* formula) {
     // Never computed: the value the file cached stands.
     FormulaValue cached;
     cached.value = kept->value;
-    cached.error = kept->error;
     formula->SetCached(std::move(cached));
     return formula->cached_;
   }
@@ -227,8 +227,7 @@ Variant Recalculator::ReadFormulaCell(Formula* formula) {
   const FormulaValue& r =
       formula->has_cached_ ? formula->cached_ : ObtainResult(formula);
   if (r.circular) circular_found_ = true;
-  if (r.error != ErrorCode::kNone) return Variant(r.error);
-  if (r.array) return r.array->At(0, 0);
+  if (r.array && !r.value.IsError()) return r.array->At(0, 0);
   return r.value;
 }
 
@@ -240,24 +239,14 @@ Formula* Recalculator::ArrayFormulaAt(Sheet* sheet, int32_t row,
   return nullptr;
 }
 
-void Recalculator::ReadArrayElement(Formula* formula, int32_t row,
-                                    int32_t column, Variant* value,
-                                    ErrorCode* error) {
+Variant Recalculator::ReadArrayElement(Formula* formula, int32_t row,
+                                       int32_t column) {
   const FormulaValue& r = ObtainResult(formula);
   if (r.circular) circular_found_ = true;
-  *error = r.error;
-  *value = r.value;
-  if (r.error != ErrorCode::kNone) return;
+  // A single value (an error too) fills the whole area.
+  if (!r.array || r.value.IsError()) return r.value;
   CellArea area = formula->ArrayArea();
-  if (!r.array) {
-    if (row != area.top || column != area.left) {
-      // A single value fills the whole area.
-      *value = r.value;
-    }
-    return;
-  }
-  *value = r.array->Broadcast(row - area.top, column - area.left);
-  if (value->IsError()) *error = value->AsError();
+  return r.array->Broadcast(row - area.top, column - area.left);
 }
 
 void Recalculator::SheetDeleted(Sheet* sheet) {

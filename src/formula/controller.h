@@ -55,8 +55,10 @@ class Recalculator {
   [[nodiscard]] Variant ReadFormulaCell(Formula* formula);
   // The array formula whose area holds the position, or nullptr.
   Formula* ArrayFormulaAt(Sheet* sheet, int32_t row, int32_t column);
-  void ReadArrayElement(Formula* formula, int32_t row, int32_t column,
-                        Variant* value, ErrorCode* error);
+  // The value shown in one cell of an array formula's area; an error as
+  // Variant(ErrorCode).
+  [[nodiscard]] Variant ReadArrayElement(Formula* formula, int32_t row,
+                                         int32_t column);
 
   // A sheet goes away: references to it become #REF!.
   void SheetDeleted(Sheet* sheet);

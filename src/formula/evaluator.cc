@@ -13,36 +13,44 @@
 
 namespace numira {
 
-void FormulaResult::Clear() {
-  error_ = ErrorCode::kNone;
-  stack_.clear();
+bool FormulaResult::Failed() const {
+  if (stack_.empty()) return false;
+  const StackEntry& top = stack_.Top();
+  return top.kind == StackEntry::Kind::kValue && top.value.IsError();
+}
+
+ErrorCode FormulaResult::FailedWith() const {
+  return Failed() ? stack_.Top().value.AsError() : ErrorCode::kNone;
 }
 
 void FormulaResult::PushNumber(double value) {
   if (!std::isfinite(value)) {
-    SetError(ErrorCode::kNum);
+    PushError(ErrorCode::kNum);
     return;
   }
   PushValue(Variant(value));
 }
 
-void FormulaResult::PushResult(FormulaResult& other) {
-  if (!other.NoError()) {
-    SetError(other.error());
+void FormulaResult::PushNumber(const OrError<double>& number) {
+  if (!number) {
+    PushError(number.error());
     return;
   }
+  PushNumber(*number);
+}
+
+void FormulaResult::PushResult(FormulaResult& other) {
   stack_.Append(other.stack_);
 }
 
 Variant FormulaResult::Value() {
-  if (!NoError()) return Variant(error_);
   if (stack_.empty()) return Variant(ErrorCode::kValue);
   return EntryValue(stack_.Top());
 }
 
 FormulaValue FormulaResult::TakeValue() {
   FormulaValue v;
-  if (!stack_.empty() && NoError()) {
+  if (!stack_.empty() && !Failed()) {
     const StackEntry& top = stack_.Top();
     if (top.kind == StackEntry::Kind::kArray) {
       v.array = top.array;
@@ -63,11 +71,6 @@ FormulaValue FormulaResult::TakeValue() {
     }
   }
   v.value = Value();
-  if (v.value.IsError()) {
-    // The model reads an error result as its code and its name.
-    v.error = v.value.AsError();
-    v.value = Variant(std::u16string(ErrorText(v.error)));
-  }
   return v;
 }
 
@@ -75,7 +78,7 @@ FormulaValue FormulaResult::TakeValue() {
 
 void FormulaResult::EvaluateChain(uint32_t begin, uint32_t end) {
   const std::vector<FormulaToken>& tokens = formula_->tokens();
-  for (uint32_t i = begin; i < end && NoError(); i += tokens[i].span) {
+  for (uint32_t i = begin; i < end; i += tokens[i].span) {
     try {
       Calculate(i);
     } catch (const std::exception&) {
@@ -84,7 +87,18 @@ void FormulaResult::EvaluateChain(uint32_t begin, uint32_t end) {
       // DeferEvaluation goes on to the recalculation that retries.
       return;
     }
+    if (StopAtError()) return;
   }
+}
+
+bool FormulaResult::StopAtError() {
+  if (!Failed()) return false;
+  if (stack_.size() > 1) {
+    StackEntry error = Pop();
+    stack_.clear();
+    Push(std::move(error));
+  }
+  return true;
 }
 
 void FormulaResult::Calculate(uint32_t index) {
@@ -117,7 +131,7 @@ void FormulaResult::Calculate(uint32_t index) {
       PushValue(Variant(static_cast<double>(t.currency) / 10000.0));
       return;
     case TokenKind::kError:
-      SetError(static_cast<ErrorCode>(t.small));
+      PushError(static_cast<ErrorCode>(t.small));
       return;
     case TokenKind::kNull:
       PushValue(Variant::Null());
@@ -139,7 +153,7 @@ void FormulaResult::Calculate(uint32_t index) {
       return;
     case TokenKind::kUnknownName:
     case TokenKind::kUnknownFunction:
-      SetError(ErrorCode::kName);
+      PushError(ErrorCode::kName);
       return;
     case TokenKind::kDefinedName:
       CalculateDefinedName(index);
@@ -167,7 +181,7 @@ void FormulaResult::CalculateArray(uint32_t index) {
   size_t columns = rows[0].size();
   for (const auto& r : rows) {
     if (r.size() != columns || columns == 0) {
-      SetError(ErrorCode::kValue);
+      PushError(ErrorCode::kValue);
       return;
     }
   }
@@ -196,7 +210,7 @@ void FormulaResult::CalculateDefinedName(uint32_t index) {
   }
   Formula* f = name ? name->formula() : nullptr;
   if (f == nullptr || f->HasSyntaxError() || f->depth > 0) {
-    SetError(ErrorCode::kName);
+    PushError(ErrorCode::kName);
     return;
   }
   // Evaluated in the context of this formula's cell (implicit intersection),
@@ -208,9 +222,12 @@ void FormulaResult::CalculateDefinedName(uint32_t index) {
   } restore{f};
   FormulaResult sub(f);
   sub.EvaluateChain(0, static_cast<uint32_t>(f->tokens().size()));
-  if (f->tokens().empty()) sub.SetError(ErrorCode::kValue);
-  if (!sub.NoError()) {
-    SetError(sub.error());
+  if (f->tokens().empty()) {
+    PushError(ErrorCode::kValue);
+    return;
+  }
+  if (sub.Failed()) {
+    PushError(sub.FailedWith());
     return;
   }
   for (StackEntry& e : sub.stack_) {
@@ -229,19 +246,19 @@ void FormulaResult::CalculateReferenceOperator(FormulaOperator op) {
   StackEntry left = Pop();
   if (left.kind != StackEntry::Kind::kReference ||
       right.kind != StackEntry::Kind::kReference) {
-    SetError(ErrorCode::kRef);
+    PushError(ErrorCode::kRef);
     return;
   }
   RefValue r;
   r.sheet = left.ref.sheet ? left.ref.sheet : right.ref.sheet;
   CellArea a = left.ref.area.Normalized(), b = right.ref.area.Normalized();
   if (a.left < 0 || b.left < 0) {
-    SetError(ErrorCode::kRef);
+    PushError(ErrorCode::kRef);
     return;
   }
   if (op == FormulaOperator::kIntersect) {
     if (!a.Intersects(b)) {
-      SetError(ErrorCode::kNull);
+      PushError(ErrorCode::kNull);
       return;
     }
     r.area = {std::max(a.left, b.left), std::max(a.top, b.top),
@@ -273,22 +290,16 @@ void FormulaResult::CalculateOperator(FormulaOperator op) {
   if (!unary) {
     a = EntryValue(left);
     if (a.IsError()) {
-      SetError(a.AsError());
+      PushValue(std::move(a));
       return;
     }
   }
   Variant b = EntryValue(right);
   if (b.IsError()) {
-    SetError(b.AsError());
+    PushValue(std::move(b));
     return;
   }
-  Variant out =
-      unary ? ApplyUnaryOperator(op, b) : ApplyBinaryOperator(op, a, b);
-  if (out.IsError()) {
-    SetError(out.AsError());
-    return;
-  }
-  PushValue(std::move(out));
+  PushValue(unary ? ApplyUnaryOperator(op, b) : ApplyBinaryOperator(op, a, b));
 }
 
 }  // namespace numira

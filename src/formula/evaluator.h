@@ -1,9 +1,11 @@
 // Evaluation of a formula's postfix chain on a value stack, and the argument
 // helpers every worksheet function reads its arguments with.
 //
-// An error is a value: Variant(ErrorCode). A function that fails sets the
-// error of its call (SetError), which ends the chain being evaluated and
-// becomes the chain's value.
+// An error is a value: Variant(ErrorCode). A function that fails pushes
+// its error (PushError) as its value. No operator or call recovers from an
+// error operand, so an error value on top of the stack ends the chain being
+// evaluated and is its value; the functions that look at errors
+// (SE.ERRORE, VAL.ERRORE...) evaluate their arguments apart.
 #ifndef NUMIRA_FORMULA_EVALUATOR_H_
 #define NUMIRA_FORMULA_EVALUATOR_H_
 
@@ -15,6 +17,7 @@
 
 #include "formula/formula.h"
 #include "formula/function_ref.h"
+#include "formula/or_error.h"
 #include "formula/value_stack.h"
 #include "model/types.h"
 #include "platform/variant.h"
@@ -42,30 +45,45 @@ class FormulaResult {
   Workbook* workbook() const { return formula_->workbook(); }
 
   // --- The stack ----------------------------------------------------------
-  ErrorCode error() const { return error_; }
-  bool NoError() const { return error_ == ErrorCode::kNone; }
-  void SetError(ErrorCode code) { error_ = code; }
-  void ClearError() { error_ = ErrorCode::kNone; }
-  void Clear();
+  void Clear() { stack_.clear(); }
   bool empty() const { return stack_.empty(); }
   size_t size() const { return stack_.size(); }
+  // Whether the chain failed: its top is an error value.
+  bool Failed() const;
+  // The error the chain failed with; kNone when it did not.
+  ErrorCode FailedWith() const;
   void Push(StackEntry entry) { stack_.Push(std::move(entry)); }
   void PushValue(Variant value) { stack_.PushValue(std::move(value)); }
+  // The value of a call that failed.
+  void PushError(ErrorCode code) { stack_.PushValue(Variant(code)); }
   // Pushes a number, or #NUM! when it is not finite.
   void PushNumber(double value);
+  // Pushes a number read or computed, or its error.
+  void PushNumber(const OrError<double>& number);
+  // The value `read` holds, into `out`; when it holds an error instead,
+  // pushes that error as the call's value and returns false.
+  template <typename T>
+  [[nodiscard]] bool Take(OrError<T> read, T* out) {
+    if (!read) {
+      PushError(read.error());
+      return false;
+    }
+    *out = std::move(*read);
+    return true;
+  }
   void PushReference(const RefValue& ref) { stack_.PushReference(ref); }
   void PushArray(std::shared_ptr<const ValueArray> array) {
     stack_.PushArray(std::move(array));
   }
   StackEntry Pop() { return stack_.Pop(); }
   StackEntry& Top() { return stack_.Top(); }
-  // Moves the entries (or the error) of another result onto this one.
+  // Moves the entries of another result onto this one.
   void PushResult(FormulaResult& other);
 
   // The final value relative to the formula's cell; an error as
   // Variant(ErrorCode).
   [[nodiscard]] Variant Value();
-  // The whole result: value, error and (for array results) the array.
+  // The whole result: the value and, for array results, the array.
   [[nodiscard]] FormulaValue TakeValue();
 
   // Runs the chain of tokens [begin, end) of the formula.
@@ -74,39 +92,44 @@ class FormulaResult {
   // --- Arguments of the function being called ------------------------------
   int ArgumentCount() const { return static_cast<int>(args_.size()); }
   bool ArgumentExists(int i) const { return i >= 0 && i < ArgumentCount(); }
-  // Evaluates argument i; false (and the error set) when it fails.
-  [[nodiscard]] bool GetArgument(int i, Variant* value,
-                                 bool* is_constant = nullptr);
+  // The value of argument i; an argument that fails, or that the call does
+  // not have (#N/A), gives its error value.
+  [[nodiscard]] Variant GetArgument(int i, bool* is_constant = nullptr);
   [[nodiscard]] bool ArgumentIsOmitted(int i);
   // Lenient number: booleans count, texts from cells give #VALUE!.
-  [[nodiscard]] double GetNumber(int i);
+  [[nodiscard]] OrError<double> GetNumber(int i);
   // As GetNumber, but a boolean gives #VALUE!.
-  [[nodiscard]] double GetStrictNumber(int i);
-  [[nodiscard]] double GetNonNegativeNumber(int i);
-  [[nodiscard]] double GetNonNegativeStrictNumber(int i);
-  [[nodiscard]] double GetOptionalNumber(int i, double if_absent,
-                                         double if_omitted);
-  [[nodiscard]] double GetOptionalStrictNumber(int i, double if_absent,
-                                               double if_omitted);
+  [[nodiscard]] OrError<double> GetStrictNumber(int i);
+  // As GetNumber, a negative number giving #NUM!.
+  [[nodiscard]] OrError<double> GetNonNegativeNumber(int i);
+  [[nodiscard]] OrError<double> GetNonNegativeStrictNumber(int i);
+  // `if_absent` when the call has no argument i, `if_omitted` when it is
+  // left empty.
+  [[nodiscard]] OrError<double> GetOptionalNumber(int i, double if_absent,
+                                                  double if_omitted);
+  [[nodiscard]] OrError<double> GetOptionalStrictNumber(int i, double if_absent,
+                                                        double if_omitted);
   [[nodiscard]] Variant GetOptionalValue(int i, const Variant& if_absent,
                                          const Variant& if_omitted);
-  [[nodiscard]] std::u16string GetString(int i);
-  [[nodiscard]] bool GetCriteria(int i, Criterion* criterion);
-  // Evaluates argument i into `sub` (a result of the same formula).
-  [[nodiscard]] bool EvaluateArgument(int i, FormulaResult* sub);
-  // The reference argument i evaluates to; false when it is not one.
-  [[nodiscard]] bool GetReference(int i, RefValue* ref);
+  [[nodiscard]] OrError<std::u16string> GetString(int i);
+  [[nodiscard]] OrError<Criterion> GetCriteria(int i);
+  // Evaluates argument i into `sub` (a result of the same formula); the
+  // error it failed with, kNone when it did not.
+  [[nodiscard]] ErrorCode EvaluateArgument(int i, FormulaResult* sub);
+  // The reference argument i evaluates to: its error when it fails,
+  // `if_not_reference` when it gives something else.
+  [[nodiscard]] OrError<RefValue> GetReference(int i,
+                                               ErrorCode if_not_reference);
   // The values of argument i as a matrix (a reference's cells, an array, or
   // a single value as 1 x 1).
-  [[nodiscard]] bool GetMatrix(int i,
-                               std::shared_ptr<const ValueArray>* matrix);
+  [[nodiscard]] OrError<std::shared_ptr<const ValueArray>> GetMatrix(int i);
   // Calls `f` for each value of argument i; `f` returns false to stop. An
-  // error value stops the visit and becomes the result's error.
+  // error value stops the visit and is returned (kNone otherwise).
   // With `errors_to_callback`, error values reach `f` as Variant(ErrorCode)
   // instead of stopping the visit (the counting functions ignore them).
-  void ForEachValue(int i, FunctionRef<bool(const Variant&, ValueSource)> f,
-                    bool offer_empty_cells = false,
-                    bool errors_to_callback = false);
+  [[nodiscard]] ErrorCode ForEachValue(
+      int i, FunctionRef<bool(const Variant&, ValueSource)> f,
+      bool offer_empty_cells = false, bool errors_to_callback = false);
   // The argument's first token, for functions that look at the form;
   // nullptr when the call has no argument i.
   const FormulaToken* ArgumentToken(int i) const;
@@ -158,18 +181,18 @@ class FormulaResult {
   void CalculateFunction(uint32_t index);
   void CalculateDefinedName(uint32_t index);
   void CallImplementation(const FormulaToken& token, uint32_t index);
-  // Runs the function's implementation; false (with the error set) when it
-  // fails or leaves no value.
-  bool RunImplementation(const FunctionInfo& info);
+  // Runs the function's implementation, which leaves its value (an error
+  // value when it fails) on the stack.
+  void RunImplementation(const FunctionInfo& info);
   // Evaluates the value arguments that are arrays; true when the call was
   // made once per element (its array pushed) or failed.
   bool CallElementWise(const FunctionInfo& info);
-  double OptionalNumber(int i, double if_absent, double if_omitted,
-                        bool strict);
-  bool ConvertNumber(const Variant& v, bool is_constant, bool strict,
-                     double* out);
+  OrError<double> OptionalNumber(int i, double if_absent, double if_omitted,
+                                 bool strict);
+  // After a token: when it left an error value on top, that error is all
+  // the stack holds.
+  bool StopAtError();
   Formula* formula_;
-  ErrorCode error_ = ErrorCode::kNone;
   ValueStack stack_;
   std::vector<ArgSlot> args_;
   uint32_t function_token_ = 0;

@@ -149,9 +149,8 @@ const FormulaValue& Formula::Result() {
   return workbook_->recalculator()->ObtainResult(this);
 }
 
-void Formula::ValueAt(int32_t row, int32_t column, Variant* value,
-                      ErrorCode* error) {
-  workbook_->recalculator()->ReadArrayElement(this, row, column, value, error);
+Variant Formula::ValueAt(int32_t row, int32_t column) {
+  return workbook_->recalculator()->ReadArrayElement(this, row, column);
 }
 
 Formula::CallCache* Formula::CallCacheOf(uint32_t token_index) {
@@ -492,14 +491,9 @@ void AttachFormula(Formula* formula, Cell* cell) {
   formula->AttachToCell(cell);
 }
 
-Variant FormulaResultValue(Formula* formula, ErrorCode* error) {
+Variant FormulaResultValue(Formula* formula) {
   const FormulaValue& r = formula->Result();
-  *error = r.error;
-  if (r.array && r.error == ErrorCode::kNone) {
-    Variant v = r.array->At(0, 0);
-    if (v.IsError()) *error = v.AsError();
-    return v;
-  }
+  if (r.array && !r.value.IsError()) return r.array->At(0, 0);
   return r.value;
 }
 
@@ -531,14 +525,13 @@ Formula* CloneFormulaFor(const Formula* formula, Cell* target,
   return copy.release();
 }
 
-bool ArrayElementAt(Sheet* sheet, int32_t row, int32_t column, Variant* value,
-                    ErrorCode* error) {
+bool ArrayElementAt(Sheet* sheet, int32_t row, int32_t column, Variant* value) {
   Recalculator* controller = sheet->workbook()->recalculator();
   Formula* f = controller->ArrayFormulaAt(sheet, row, column);
   if (f == nullptr || (f->AnchorRow() == row && f->AnchorColumn() == column)) {
     return false;
   }
-  controller->ReadArrayElement(f, row, column, value, error);
+  *value = controller->ReadArrayElement(f, row, column);
   return true;
 }
 

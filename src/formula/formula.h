@@ -105,11 +105,10 @@ struct FormulaToken {
   void set_op(FormulaOperator op) { small = static_cast<uint8_t>(op); }
 };
 
-// The result a formula computed: value or error, and for array formulas and
-// array results the array.
+// The result a formula computed: its value (an error as Variant(ErrorCode)),
+// and for array formulas and array results the array.
 struct FormulaValue {
   Variant value;
-  ErrorCode error = ErrorCode::kNone;
   std::shared_ptr<const ValueArray> array;
   bool circular = false;  // forced to 0 by a circular reference
 };
@@ -136,8 +135,7 @@ struct FormulaAsWritten {
   // a follower (whose own text the file never wrote: it shows its
   // master's), or an array formula.
   enum class Group : uint8_t { kNone, kSharedMaster, kSharedFollower, kArray };
-  Variant value;
-  ErrorCode error = ErrorCode::kNone;
+  Variant value;  // the value the file cached; an error as Variant(ErrorCode)
   Group group = Group::kNone;
   int64_t shared_index = -1;
   // The shared or array area (the file's ref) as offsets from the formula's
@@ -190,7 +188,7 @@ class Formula {
   bool HasCachedResult() const { return has_cached_; }
   void Invalidate();
   // The value of one cell of an array formula's area.
-  void ValueAt(int32_t row, int32_t column, Variant* value, ErrorCode* error);
+  [[nodiscard]] Variant ValueAt(int32_t row, int32_t column);
 
   // The chain, perhaps shared with copies of the formula. The mutable_
   // forms first give the formula a chain of its own.

@@ -1,5 +1,6 @@
 // Calls of worksheet functions: the argument slots of a call, the run of the
 // function's implementation, and the per-pass cache of a call's result.
+#include <cassert>
 #include <exception>
 
 #include "formula/controller.h"
@@ -13,7 +14,7 @@ void FormulaResult::CalculateFunction(uint32_t index) {
   const FormulaToken& t = formula_->tokens()[index];
   const FunctionInfo* info = t.function;
   if (info == nullptr || info->proc == nullptr) {
-    SetError(ErrorCode::kName);
+    PushError(ErrorCode::kName);
     return;
   }
   // Argument slots: the containers among the children.
@@ -32,7 +33,7 @@ void FormulaResult::CalculateFunction(uint32_t index) {
   function_token_ = saved_token;
 }
 
-bool FormulaResult::RunImplementation(const FunctionInfo& info) {
+void FormulaResult::RunImplementation(const FunctionInfo& info) {
   size_t depth = stack_.size();
   try {
     info.proc(*this);
@@ -40,17 +41,12 @@ bool FormulaResult::RunImplementation(const FunctionInfo& info) {
     // Running out of memory (std::bad_alloc, std::length_error), a text
     // position out of range or a model's numira::Error: the call gives
     // #VALUE!. DeferEvaluation goes on to the recalculation that retries.
-    SetError(ErrorCode::kValue);
-  }
-  if (!NoError()) {
     stack_.Truncate(depth);
-    return false;
+    PushError(ErrorCode::kValue);
+    return;
   }
-  if (stack_.size() <= depth) {
-    SetError(ErrorCode::kValue);
-    return false;
-  }
-  return true;
+  if (stack_.size() <= depth) PushError(ErrorCode::kValue);
+  assert(stack_.size() == depth + 1);  // a call leaves exactly its value
 }
 
 void FormulaResult::CallImplementation(const FormulaToken& t, uint32_t index) {
@@ -61,28 +57,19 @@ void FormulaResult::CallImplementation(const FormulaToken& t, uint32_t index) {
                                   ? formula_->CallCacheOf(index)
                                   : nullptr;
   if (cache && cache->valid) {
-    if (cache->value.error != ErrorCode::kNone) {
-      SetError(cache->value.error);
-    } else if (cache->value.array) {
+    if (cache->value.array) {
       PushArray(cache->value.array);
     } else {
       PushValue(cache->value.value);
     }
     return;
   }
-  if (!RunImplementation(info)) {
-    if (cache && !NoError()) {
-      cache->valid = true;
-      cache->value.error = error_;
-    }
-    return;
-  }
+  RunImplementation(info);
   if (cache) {
     const StackEntry& top = stack_.Top();
     if (top.kind == StackEntry::Kind::kValue) {
       cache->valid = true;
       cache->value.value = top.value;
-      cache->value.error = ErrorCode::kNone;
     } else if (top.kind == StackEntry::Kind::kArray) {
       cache->valid = true;
       cache->value.array = top.array;

@@ -55,11 +55,13 @@ void FunctionsRepository::Add(std::unique_ptr<FunctionInfo> info) {
 
 void FunctionsRepository::SetImplementation(std::u16string_view english,
                                             FunctionProc proc,
-                                            const char* params) {
+                                            const char* params,
+                                            ArgumentErrors errors) {
   for (auto& r : records_) {
     if (r->english == english) {
       r->proc = proc;
       r->params = params;
+      r->argument_errors = errors;
       return;
     }
   }

@@ -18,8 +18,13 @@ namespace numira {
 class FormulaResult;
 
 // A worksheet function: reads its arguments through the result's argument
-// helpers and pushes one value (or sets an error).
+// helpers and pushes one value, an error value when it fails.
 using FunctionProc = void (*)(FormulaResult& result);
+
+// What a call does when one of its value arguments fails: most functions
+// fail with that error before they run; a few look at the error (SE,
+// SE.ERRORE, the VAL. tests) and run with the argument's error value.
+enum class ArgumentErrors : uint8_t { kFailTheCall, kPassToFunction };
 
 enum class FunctionParamKind : uint8_t {
   kValue = 0,
@@ -40,6 +45,7 @@ struct FunctionInfo {
   // argument is a value parameter.
   const char* params = nullptr;
   uint8_t flags = 0;  // 0 element-wise, 1 returns an array, 2 whole ranges
+  ArgumentErrors argument_errors = ArgumentErrors::kFailTheCall;
   uint16_t number = 255;
   uint8_t category = 0;
   int table_index = -1;
@@ -61,7 +67,8 @@ class FunctionsRepository {
   // Adds a function of the table; its implementation may follow.
   void Add(std::unique_ptr<FunctionInfo> info);
   void SetImplementation(std::u16string_view english, FunctionProc proc,
-                         const char* params);
+                         const char* params,
+                         ArgumentErrors errors = ArgumentErrors::kFailTheCall);
   // A name found in a file that no record has: a record without
   // implementation, in no gallery.
   const FunctionInfo* AddName(std::u16string_view name);

@@ -11,26 +11,23 @@ double SerialValue(const Variant& v) {
 }
 
 bool RejectBadAggregateCall(FormulaResult& r) {
-  if (r.ArgumentCount() == 0) {
-    r.SetError(ErrorCode::kNA);
-    return true;
-  }
-  if (r.ArgumentSpan(0) > 255) {
-    r.SetError(ErrorCode::kNA);
+  if (r.ArgumentCount() == 0 || r.ArgumentSpan(0) > 255) {
+    r.PushError(ErrorCode::kNA);
     return true;
   }
   return false;
 }
 
-bool CollectValues(FormulaResult& r, CollectMode mode, int first, int last,
-                   ValueTally* tally, FunctionRef<void(double)> take) {
+ErrorCode CollectValues(FormulaResult& r, CollectMode mode, int first, int last,
+                        ValueTally* tally, FunctionRef<void(double)> take) {
   if (last < 0) last = r.ArgumentCount() - 1;
   auto accept = [&](double d) {
     ++tally->numbers;
     take(d);
   };
-  for (int i = first; i <= last && r.NoError(); ++i) {
-    r.ForEachValue(
+  ErrorCode failed = ErrorCode::kNone;
+  for (int i = first; i <= last && failed == ErrorCode::kNone; ++i) {
+    ErrorCode e = r.ForEachValue(
         i,
         [&](const Variant& v, ValueSource source) {
           if (source == ValueSource::kReference) ++tally->from_cells;
@@ -75,14 +72,15 @@ bool CollectValues(FormulaResult& r, CollectMode mode, int first, int last,
             }
             ++tally->texts;
             if (mode == CollectMode::kCount) return true;
-            r.SetError(ErrorCode::kValue);
+            failed = ErrorCode::kValue;
             return false;
           }
           return true;
         },
         false, mode == CollectMode::kCount);
+    if (failed == ErrorCode::kNone) failed = e;
   }
-  return r.NoError();
+  return failed;
 }
 
 }  // namespace numira

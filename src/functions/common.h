@@ -42,12 +42,13 @@ struct ValueTally {
 
 // Visits every value of the arguments from `first` to `last` (-1: to the
 // end) and hands each accepted number (date-times as serials) to `take`.
-// False, with the result's error set, when an error stopped the collection.
-bool CollectValues(FormulaResult& r, CollectMode mode, int first, int last,
-                   ValueTally* tally, FunctionRef<void(double)> take);
+// The error that stopped the collection; kNone when none did.
+[[nodiscard]] ErrorCode CollectValues(FormulaResult& r, CollectMode mode,
+                                      int first, int last, ValueTally* tally,
+                                      FunctionRef<void(double)> take);
 
 // Aggregates called without arguments, or whose first argument has more
-// than 255 tokens, give #N/A; true when that was set.
+// than 255 tokens, give #N/A; true when that was pushed as the call's value.
 bool RejectBadAggregateCall(FormulaResult& r);
 
 }  // namespace numira

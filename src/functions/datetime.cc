@@ -60,10 +60,11 @@ void PushInteger(FormulaResult& r, double value) {
   }
 }
 
-// Serials the calendar can decode; later ones give #NUM!.
+// Serials the calendar can decode; later ones give #NUM! (pushed as the
+// call's value, and false).
 bool InCalendar(FormulaResult& r, double serial) {
   if (serial < kEndOfCalendar) return true;
-  r.SetError(ErrorCode::kNum);
+  r.PushError(ErrorCode::kNum);
   return false;
 }
 
@@ -103,28 +104,31 @@ bool AddMonths(int year, int month, double months, int* out_year,
 
 // DATA (year; month; day).
 void Date(FormulaResult& r) {
-  double year = std::trunc(r.GetNumber(0));
-  if (!r.NoError()) return;
-  double month = std::trunc(r.GetNumber(1));
-  if (!r.NoError()) return;
-  double day = std::trunc(r.GetNumber(2));
-  if (!r.NoError()) return;
+  double year;
+  if (!r.Take(r.GetNumber(0), &year)) return;
+  year = std::trunc(year);
+  double month;
+  if (!r.Take(r.GetNumber(1), &month)) return;
+  month = std::trunc(month);
+  double day;
+  if (!r.Take(r.GetNumber(2), &day)) return;
+  day = std::trunc(day);
   if (year < 1900) year += 1900;
   // From 1 January 1900: the years, then the months, then the days; the
   // calendar must hold the year after each of the first two steps.
   int y, m;
   if (!(year >= 1 && year <= 9999) ||
       !AddMonths(static_cast<int>(year), 1, month - 1, &y, &m)) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   double serial = DateSerial(y, m, 1) + day - 1;
   if (serial < 1) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (serial >= kEndOfCalendar) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   r.PushValue(Variant::DateTime(serial));
@@ -133,14 +137,17 @@ void Date(FormulaResult& r) {
 // The serial a date or time text names (DATA.VALORE, ORARIO.VALORE): only
 // texts, and no text that is a number.
 bool ReadDateText(FormulaResult& r, double* serial) {
-  Variant v;
-  if (!r.GetArgument(0, &v)) return false;
+  Variant v = r.GetArgument(0);
+  if (v.IsError()) {
+    r.PushValue(std::move(v));
+    return false;
+  }
   double number;
   if (!v.IsString() ||
       TryTextToFloat(v.AsString(), TypedNumberSyntax(UserSettings()),
                      &number) ||
       !TextToDateSerial(v.AsString(), serial)) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return false;
   }
   return true;
@@ -156,10 +163,17 @@ void TimeValue(FormulaResult& r) {
   if (ReadDateText(r, &serial)) r.PushNumber(serial - std::trunc(serial));
 }
 
-// A non-negative serial within the calendar; false with the error set.
+// A non-negative serial within the calendar; false with the error pushed.
 bool ReadSerial(FormulaResult& r, int i, double* serial) {
-  *serial = r.GetNonNegativeNumber(i);
-  return r.NoError() && InCalendar(r, *serial);
+  return r.Take(r.GetNonNegativeNumber(i), serial) && InCalendar(r, *serial);
+}
+
+// A day: a non-negative serial by the strict rule (no booleans), truncated,
+// within the calendar; false with the error pushed.
+bool ReadStrictDay(FormulaResult& r, int i, double* serial) {
+  if (!r.Take(r.GetNonNegativeStrictNumber(i), serial)) return false;
+  *serial = std::trunc(*serial);
+  return InCalendar(r, *serial);
 }
 
 // GIORNO: the 1900 calendar's days of January and February 1900 (with its
@@ -200,10 +214,12 @@ void Minute(FormulaResult& r) { TimeField(r, 1); }
 void Second(FormulaResult& r) { TimeField(r, 2); }
 
 void Days(FormulaResult& r) {
-  double end = std::trunc(r.GetNonNegativeNumber(0));
-  if (!r.NoError()) return;
-  double start = std::trunc(r.GetNonNegativeNumber(1));
-  if (!r.NoError()) return;
+  double end;
+  if (!r.Take(r.GetNonNegativeNumber(0), &end)) return;
+  end = std::trunc(end);
+  double start;
+  if (!r.Take(r.GetNonNegativeNumber(1), &start)) return;
+  start = std::trunc(start);
   PushInteger(r, end - start);
 }
 
@@ -236,8 +252,8 @@ void Days360Function(FormulaResult& r) {
   if (!ReadSerial(r, 0, &start)) return;
   double end;
   if (!ReadSerial(r, 1, &end)) return;
-  double method = r.GetOptionalNumber(2, 0, 0);
-  if (!r.NoError()) return;
+  double method;
+  if (!r.Take(r.GetOptionalNumber(2, 0, 0), &method)) return;
   start = std::nearbyint(start);  // halves to even
   end = std::nearbyint(end);
   PushInteger(r, Days360(start, end, method != 0));
@@ -247,18 +263,19 @@ void Days360Function(FormulaResult& r) {
 void MoveMonths(FormulaResult& r, bool end_of_month) {
   for (int i = 0; i < 2; ++i) {
     if (!r.ArgumentExists(i) || r.ArgumentIsOmitted(i)) {
-      r.SetError(ErrorCode::kNA);
+      r.PushError(ErrorCode::kNA);
       return;
     }
   }
-  double start = std::trunc(r.GetNonNegativeStrictNumber(0));
-  if (!r.NoError() || !InCalendar(r, start)) return;
-  double months = std::trunc(r.GetStrictNumber(1));
-  if (!r.NoError()) return;
+  double start;
+  if (!ReadStrictDay(r, 0, &start)) return;
+  double months;
+  if (!r.Take(r.GetStrictNumber(1), &months)) return;
+  months = std::trunc(months);
   Ymd s = Decode(start);
   int year, month;
   if (!AddMonths(s.year, s.month, months, &year, &month)) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   int last = DaysInMonth(year, month);
@@ -271,15 +288,15 @@ void EOMonth(FormulaResult& r) { MoveMonths(r, true); }
 
 // ORARIO: any numbers, the total wrapped to one day.
 void Time(FormulaResult& r) {
-  double hour = r.GetNumber(0);
-  if (!r.NoError()) return;
-  double minute = r.GetNumber(1);
-  if (!r.NoError()) return;
-  double second = r.GetNumber(2);
-  if (!r.NoError()) return;
+  double hour;
+  if (!r.Take(r.GetNumber(0), &hour)) return;
+  double minute;
+  if (!r.Take(r.GetNumber(1), &minute)) return;
+  double second;
+  if (!r.Take(r.GetNumber(2), &second)) return;
   double total = hour * 60 * 60 + minute * 60 + second;
   if (total < 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   double days = total / 24 / 60 / 60;
@@ -290,10 +307,11 @@ void Weekday(FormulaResult& r) {
   double serial;
   if (!ReadSerial(r, 0, &serial)) return;
   serial = std::trunc(serial);
-  int type = TypeCode(std::trunc(r.GetOptionalNumber(1, 1, 0)));
-  if (!r.NoError()) return;
+  double code;
+  if (!r.Take(r.GetOptionalNumber(1, 1, 0), &code)) return;
+  int type = TypeCode(std::trunc(code));
   if (!(type >= 1 && type <= 3) && !(type >= 11 && type <= 17)) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   PushInteger(r, WeekdayNumber(serial, WeekdayRow(type)));
@@ -322,14 +340,15 @@ void IsoWeekNum(FormulaResult& r) {
 }
 
 void WeekNum(FormulaResult& r) {
-  double serial = std::trunc(r.GetNonNegativeStrictNumber(0));
-  if (!r.NoError() || !InCalendar(r, serial)) return;
-  int type = TypeCode(std::trunc(r.GetOptionalStrictNumber(1, 1, 1)));
-  if (!r.NoError()) return;
+  double serial;
+  if (!ReadStrictDay(r, 0, &serial)) return;
+  double code;
+  if (!r.Take(r.GetOptionalStrictNumber(1, 1, 1), &code)) return;
+  int type = TypeCode(std::trunc(code));
   bool known =
       type == 1 || type == 2 || type == 21 || (type >= 11 && type <= 17);
   if (!known) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (type == 21) {
@@ -368,14 +387,13 @@ double ActualYearLength(double early, double late) {
 }
 
 void YearFrac(FormulaResult& r) {
-  double start = std::trunc(r.GetNonNegativeStrictNumber(0));
-  if (!r.NoError() || !InCalendar(r, start)) return;
-  double end = std::trunc(r.GetNonNegativeStrictNumber(1));
-  if (!r.NoError() || !InCalendar(r, end)) return;
-  double basis = std::trunc(r.GetOptionalStrictNumber(2, 0, 0));
-  if (!r.NoError()) return;
+  double start, end;
+  if (!ReadStrictDay(r, 0, &start) || !ReadStrictDay(r, 1, &end)) return;
+  double basis;
+  if (!r.Take(r.GetOptionalStrictNumber(2, 0, 0), &basis)) return;
+  basis = std::trunc(basis);
   if (basis < 0 || basis > 4) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   double early = std::min(start, end), late = std::max(start, end);

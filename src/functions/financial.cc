@@ -18,12 +18,17 @@ namespace {
 using Real = long double;
 
 // Reads arguments 0..count-1 as numbers, those from `first_optional` on
-// defaulting to 0 when missing or empty. False with the error set when one
-// fails.
+// defaulting to 0 when missing or empty. False, with the error pushed as
+// the call's value, when one fails.
 bool ReadNumbers(FormulaResult& r, int count, int first_optional, Real* out) {
   for (int i = 0; i < count; ++i) {
-    out[i] = i < first_optional ? r.GetNumber(i) : r.GetOptionalNumber(i, 0, 0);
-    if (!r.NoError()) return false;
+    double d;
+    if (!r.Take(
+            i < first_optional ? r.GetNumber(i) : r.GetOptionalNumber(i, 0, 0),
+            &d)) {
+      return false;
+    }
+    out[i] = d;
   }
   return true;
 }
@@ -42,11 +47,11 @@ void FutureValue(FormulaResult& r) {
   Real rate = a[0], nper = a[1], pmt = a[2], pv = a[3];
   Real t = a[4] != 0 ? 1 : 0;
   if (rate == -1 && nper <= 0) {
-    r.SetError(nper == 0 ? ErrorCode::kNum : ErrorCode::kDiv0);
+    r.PushError(nper == 0 ? ErrorCode::kNum : ErrorCode::kDiv0);
     return;
   }
   if (rate < -1 && nper != std::trunc(nper)) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (rate == 0) {
@@ -68,12 +73,12 @@ void PresentValue(FormulaResult& r) {
     return;
   }
   if (rate == -1) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Real q = Growth(rate, nper);
   if (q == 0 || std::isnan(q)) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   Push(r, (-fv - pmt * (1 + rate * type) * (q - 1) / rate) / q);
@@ -84,7 +89,7 @@ void Payment(FormulaResult& r) {
   if (!ReadNumbers(r, 5, 3, a)) return;
   Real rate = a[0], nper = a[1], pv = a[2], fv = a[3];
   if (nper == 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (rate == 0) {
@@ -93,13 +98,13 @@ void Payment(FormulaResult& r) {
   }
   Real q = Growth(rate, nper);
   if (q == 1 || std::isnan(q)) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   Real p = rate * ((fv + pv) / (1 - q) - pv);
   if (a[4] != 0) {
     if (rate == -1) {
-      r.SetError(ErrorCode::kNum);
+      r.PushError(ErrorCode::kNum);
       return;
     }
     p /= 1 + rate;
@@ -115,7 +120,7 @@ void PaymentPart(FormulaResult& r, bool interest) {
   Real rate = a[0], per = a[1], nper = a[2], pv = a[3], fv = a[4];
   Real t = a[5] != 0 ? 1 : 0;
   if (rate <= -1 || per < 1 || nper <= 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (interest && (rate == 0 || (per == 1 && t == 1))) {
@@ -128,7 +133,7 @@ void PaymentPart(FormulaResult& r, bool interest) {
   }
   Real q = Growth(rate, nper);
   if (q == 1) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   Real h = rate / (rate * t + 1);
@@ -150,16 +155,16 @@ void NumberOfPeriods(FormulaResult& r) {
   Real rate = a[0], pmt = a[1], pv = a[2], fv = a[3];
   Real t = a[4] != 0 ? 1 : 0;
   if (rate <= -1) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (rate == 0 && pmt == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Real h = pmt * (1 + rate * t) + pv * rate;
   if (h == 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (rate == 0) {
@@ -168,26 +173,27 @@ void NumberOfPeriods(FormulaResult& r) {
   }
   Real x = (h - (pv + fv) * rate) / h;
   if (x <= 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   Push(r, std::log10(x) / std::log10(1 + rate));
 }
 
 void NetPresentValue(FormulaResult& r) {
-  Real rate = r.GetNumber(0);
-  if (!r.NoError()) return;
+  double rate;
+  if (!r.Take(r.GetNumber(0), &rate)) return;
   if (rate == -1) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Real sum = 0;
   Real i = 0;
   ValueTally tally;
-  if (r.ArgumentCount() > 1 &&
-      !CollectValues(r, CollectMode::kPlain, 1, -1, &tally,
-                     [&](double x) { sum += x / std::pow(1 + rate, ++i); })) {
-    return;
+  if (r.ArgumentCount() > 1) {
+    ErrorCode e = CollectValues(
+        r, CollectMode::kPlain, 1, -1, &tally,
+        [&](double x) { sum += x / std::pow(Real{1} + rate, ++i); });
+    if (e != ErrorCode::kNone) return r.PushError(e);
   }
   Push(r, sum);
 }

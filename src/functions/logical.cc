@@ -1,7 +1,6 @@
 // Logical functions. SE, SE.ERRORE and SE.NON.DISP. look at errors of their
-// arguments without failing themselves: the evaluator has already set an
-// argument's error on the call when it evaluated the argument for its
-// dimension, so they start by clearing it and read each argument again.
+// arguments without failing themselves: they run with an argument's error
+// value instead of failing with it.
 #include <array>
 #include <string>
 
@@ -16,28 +15,18 @@ namespace numira {
 namespace {
 
 void If(FormulaResult& r) {
-  r.ClearError();
-  double condition = r.GetNumber(0);
-  if (!r.NoError()) return;
-  Variant v = condition != 0 ? r.GetOptionalValue(1, Variant(true), 0.0)
-                             : r.GetOptionalValue(2, Variant(false), 0.0);
-  if (!r.NoError()) return;
-  r.PushValue(std::move(v));
+  OrError<double> condition = r.GetNumber(0);
+  if (!condition) return r.PushError(condition.error());
+  r.PushValue(*condition != 0 ? r.GetOptionalValue(1, Variant(true), 0.0)
+                              : r.GetOptionalValue(2, Variant(false), 0.0));
 }
 
 // SE.ERRORE (any error) and SE.NON.DISP. (only #N/A).
 void IfError(FormulaResult& r, bool only_na) {
-  if (r.ArgumentCount() == 0) {
-    r.SetError(ErrorCode::kNA);
-    return;
-  }
-  r.ClearError();
+  if (r.ArgumentCount() == 0) return r.PushError(ErrorCode::kNA);
   Variant v = r.GetOptionalValue(0, 0.0, 0.0);
-  if (!r.NoError()) {
-    if (only_na && r.error() != ErrorCode::kNA) return;
-    r.ClearError();
+  if (v.IsError() && (!only_na || v.AsError() == ErrorCode::kNA)) {
     v = r.GetOptionalValue(1, 0.0, 0.0);
-    if (!r.NoError()) return;
   }
   r.PushValue(std::move(v));
 }
@@ -59,17 +48,14 @@ enum class Combine { kAnd, kOr, kXor };
 // Empty cells and texts of cells and arrays do not take part; a constant
 // text must read "True" or "False".
 void Logical(FormulaResult& r, Combine combine) {
-  if (r.ArgumentCount() == 0) {
-    r.SetError(ErrorCode::kNA);
-    return;
-  }
-  if (!r.NoError()) return;  // an argument failed already
+  if (r.ArgumentCount() == 0) return r.PushError(ErrorCode::kNA);
   const std::u16string true_word(GetEnglishText(sTrue));
   const std::u16string false_word(GetEnglishText(sFalse));
   bool accumulator = combine == Combine::kAnd;
   int64_t taking_part = 0, true_count = 0;
-  for (int i = 0; i < r.ArgumentCount() && r.NoError(); ++i) {
-    r.ForEachValue(i, [&](const Variant& v, ValueSource source) {
+  ErrorCode failed = ErrorCode::kNone;
+  for (int i = 0; i < r.ArgumentCount() && failed == ErrorCode::kNone; ++i) {
+    ErrorCode e = r.ForEachValue(i, [&](const Variant& v, ValueSource source) {
       bool truth;
       if (v.IsBoolean()) {
         truth = v.AsBoolean();
@@ -79,7 +65,7 @@ void Logical(FormulaResult& r, Combine combine) {
         return true;
       } else if (v.IsNull()) {
         if (source != ValueSource::kConstant) {
-          r.SetError(ErrorCode::kValue);
+          failed = ErrorCode::kValue;
           return false;
         }
         truth = false;
@@ -90,7 +76,7 @@ void Logical(FormulaResult& r, Combine combine) {
         } else if (SameText(v.AsString(), false_word)) {
           truth = false;
         } else {
-          r.SetError(ErrorCode::kValue);
+          failed = ErrorCode::kValue;
           return false;
         }
       } else {
@@ -102,12 +88,10 @@ void Logical(FormulaResult& r, Combine combine) {
                                              : accumulator || truth;
       return true;
     });
+    if (failed == ErrorCode::kNone) failed = e;
   }
-  if (!r.NoError()) return;
-  if (taking_part == 0) {
-    r.SetError(ErrorCode::kValue);
-    return;
-  }
+  if (failed != ErrorCode::kNone) return r.PushError(failed);
+  if (taking_part == 0) return r.PushError(ErrorCode::kValue);
   if (combine == Combine::kXor) accumulator = accumulator && true_count % 2;
   r.PushValue(Variant(accumulator));
 }
@@ -116,8 +100,8 @@ void Or(FormulaResult& r) { Logical(r, Combine::kOr); }
 void Xor(FormulaResult& r) { Logical(r, Combine::kXor); }
 
 void Not(FormulaResult& r) {
-  Variant v;
-  if (!r.GetArgument(0, &v)) return;
+  Variant v = r.GetArgument(0);
+  if (v.IsError()) return r.PushValue(std::move(v));
   bool zero;
   if (v.IsBoolean()) {
     zero = !v.AsBoolean();
@@ -133,12 +117,10 @@ void Not(FormulaResult& r) {
     } else if (SameText(v.AsString(), GetEnglishText(sFalse))) {
       zero = true;
     } else {
-      r.SetError(ErrorCode::kValue);
-      return;
+      return r.PushError(ErrorCode::kValue);
     }
   } else {
-    r.SetError(ErrorCode::kValue);
-    return;
+    return r.PushError(ErrorCode::kValue);
   }
   r.PushValue(Variant(zero));
 }
@@ -151,9 +133,12 @@ void False(FormulaResult& r) { r.PushValue(Variant(false)); }
 void RegisterLogicalFunctions(FunctionsRepository& repository) {
   repository.SetImplementation(u"AND", And, kValueLists.data());
   repository.SetImplementation(u"FALSE", False, "");
-  repository.SetImplementation(u"IF", If, "Vvv");
-  repository.SetImplementation(u"IFERROR", IfError, "VV");
-  repository.SetImplementation(u"IFNA", IfNa, "VV");
+  repository.SetImplementation(u"IF", If, "Vvv",
+                               ArgumentErrors::kPassToFunction);
+  repository.SetImplementation(u"IFERROR", IfError, "VV",
+                               ArgumentErrors::kPassToFunction);
+  repository.SetImplementation(u"IFNA", IfNa, "VV",
+                               ArgumentErrors::kPassToFunction);
   repository.SetImplementation(u"NOT", Not, "V");
   repository.SetImplementation(u"OR", Or, kValueLists.data());
   repository.SetImplementation(u"TRUE", True, "");

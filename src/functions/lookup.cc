@@ -45,12 +45,12 @@ bool ValidArea(const RefValue& ref) {
 }
 
 // A stack entry (reference, array or value) as a table; false with the
-// error set.
+// error pushed.
 bool EntryToTable(FormulaResult& r, const StackEntry& entry, Table* t) {
   switch (entry.kind) {
     case StackEntry::Kind::kReference:
       if (!ValidArea(entry.ref)) {
-        r.SetError(ErrorCode::kRef);
+        r.PushError(ErrorCode::kRef);
         return false;
       }
       t->ref = entry.ref;
@@ -60,7 +60,7 @@ bool EntryToTable(FormulaResult& r, const StackEntry& entry, Table* t) {
       return true;
     case StackEntry::Kind::kArray:
       if (entry.array->rows() == 0 || entry.array->columns() == 0) {
-        r.SetError(ErrorCode::kValue);
+        r.PushError(ErrorCode::kValue);
         return false;
       }
       t->array = entry.array;
@@ -68,7 +68,7 @@ bool EntryToTable(FormulaResult& r, const StackEntry& entry, Table* t) {
       t->rows = entry.array->rows();
       return true;
     case StackEntry::Kind::kList:
-      r.SetError(ErrorCode::kValue);
+      r.PushError(ErrorCode::kValue);
       return false;
     case StackEntry::Kind::kValue: {
       auto single = std::make_shared<ValueArray>(1, 1);
@@ -86,11 +86,14 @@ bool EntryToTable(FormulaResult& r, const StackEntry& entry, Table* t) {
 // operator, INDICE or SCARTO produced, or an array).
 bool GetTable(FormulaResult& r, int i, Table* t) {
   if (!r.ArgumentExists(i)) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(i, &sub)) return false;
+  if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+    r.PushError(e);
+    return false;
+  }
   if (sub.empty()) {
     StackEntry null_entry;
     null_entry.value = Variant::Null();
@@ -100,7 +103,7 @@ bool GetTable(FormulaResult& r, int i, Table* t) {
 }
 
 // The elements of a list token (references separated by the list
-// separator), each evaluated; false with the error set.
+// separator), each evaluated; false with the error pushed.
 bool EvaluateList(FormulaResult& r, uint32_t list_index,
                   std::vector<StackEntry>* out) {
   const std::vector<FormulaToken>& tokens = r.formula()->tokens();
@@ -110,12 +113,12 @@ bool EvaluateList(FormulaResult& r, uint32_t list_index,
     if (tokens[k].kind != TokenKind::kContainer) continue;
     FormulaResult element(r.formula());
     element.EvaluateChain(k + 1, k + tokens[k].span);
-    if (!element.NoError()) {
-      r.SetError(element.error());
+    if (element.Failed()) {
+      r.PushError(element.FailedWith());
       return false;
     }
     if (element.empty() || element.Top().kind != StackEntry::Kind::kReference) {
-      r.SetError(ErrorCode::kNA);
+      r.PushError(ErrorCode::kNA);
       return false;
     }
     out->push_back(element.Pop());
@@ -130,20 +133,23 @@ bool EvaluateList(FormulaResult& r, uint32_t list_index,
 bool GetAreas(FormulaResult& r, int i, bool computed_arrays,
               std::vector<StackEntry>* areas) {
   if (!r.ArgumentExists(i)) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   const FormulaToken* first = r.ArgumentToken(i);
   bool alone = r.ArgumentStandsAlone(i);
   bool array_constant = first->kind == TokenKind::kArray;
   if (array_constant && !alone) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(i, &sub)) return false;
+  if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+    r.PushError(e);
+    return false;
+  }
   if (sub.empty()) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   StackEntry& top = sub.Top();
@@ -162,7 +168,7 @@ bool GetAreas(FormulaResult& r, int i, bool computed_arrays,
     default:
       break;
   }
-  r.SetError(ErrorCode::kNA);
+  r.PushError(ErrorCode::kNA);
   return false;
 }
 
@@ -650,7 +656,7 @@ int32_t FindExact(Line& v, const LookupValue& key) {
 void PushElement(FormulaResult& r, Line& line, int32_t i) {
   Variant v = line.Value(i);
   if (v.IsError()) {
-    r.SetError(v.AsError());
+    r.PushError(v.AsError());
     return;
   }
   if (v.IsEmptyOrNull()) {
@@ -677,11 +683,11 @@ void PushInteger(FormulaResult& r, int64_t value) {
 void TableLookup(FormulaResult& r, bool vertical) {
   Variant value =
       r.GetOptionalValue(0, Variant(int32_t{0}), Variant(int32_t{0}));
-  if (!r.NoError()) return;
-  double index = r.GetOptionalNumber(2, 0, 0);
-  if (!r.NoError()) return;
-  double approximate = r.GetOptionalNumber(3, 1, 0);
-  if (!r.NoError()) return;
+  if (value.IsError()) return r.PushValue(std::move(value));
+  double index;
+  if (!r.Take(r.GetOptionalNumber(2, 0, 0), &index)) return;
+  double approximate;
+  if (!r.Take(r.GetOptionalNumber(3, 1, 0), &approximate)) return;
   Table t;
   if (!GetTable(r, 1, &t)) return;
   Line keys(r, t, !vertical, 0);
@@ -689,16 +695,16 @@ void TableLookup(FormulaResult& r, bool vertical) {
   int32_t found =
       approximate != 0 ? FindAscending(keys, key) : FindExact(keys, key);
   if (found < 0) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   index = std::trunc(index) - 1;
   if (index < 0) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   if (index >= (vertical ? t.columns : t.rows)) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   Line result(r, t, !vertical, static_cast<int32_t>(index));
@@ -712,7 +718,7 @@ void HLookup(FormulaResult& r) { TableLookup(r, false); }
 void Lookup(FormulaResult& r) {
   Variant value =
       r.GetOptionalValue(0, Variant(int32_t{0}), Variant(int32_t{0}));
-  if (!r.NoError()) return;
+  if (value.IsError()) return r.PushValue(std::move(value));
   Table t;
   if (!GetTable(r, 1, &t)) return;
   bool by_row = t.rows < t.columns;
@@ -725,7 +731,7 @@ void Lookup(FormulaResult& r) {
   } else {
     if (!GetTable(r, 2, &u)) return;
     if (u.rows > 1 && u.columns > 1) {
-      r.SetError(ErrorCode::kNA);
+      r.PushError(ErrorCode::kNA);
       return;
     }
     if (u.is_reference()) {
@@ -739,7 +745,7 @@ void Lookup(FormulaResult& r) {
   }
   int32_t found = FindAscending(keys, LookupValue(value, false));
   if (found < 0 || found >= results->size()) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   PushElement(r, *results, found);
@@ -749,13 +755,13 @@ void Lookup(FormulaResult& r) {
 void Match(FormulaResult& r) {
   Variant value =
       r.GetOptionalValue(0, Variant(int32_t{0}), Variant(int32_t{0}));
-  if (!r.NoError()) return;
-  double type = r.GetOptionalNumber(2, 1, 0);
-  if (!r.NoError()) return;
+  if (value.IsError()) return r.PushValue(std::move(value));
+  double type;
+  if (!r.Take(r.GetOptionalNumber(2, 1, 0), &type)) return;
   Table t;
   if (!GetTable(r, 1, &t)) return;
   if (t.rows > 1 && t.columns > 1) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   Line v(r, t, t.rows < t.columns, 0);
@@ -764,7 +770,7 @@ void Match(FormulaResult& r) {
                   : type < 0 ? FindDescending(v, key)
                              : FindExact(v, key);
   if (found < 0) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   PushInteger(r, int64_t{found} + 1);
@@ -778,7 +784,7 @@ void PushArea(FormulaResult& r, Sheet* sheet, int64_t left, int64_t top,
   if (top > bottom) std::swap(top, bottom);
   // A rectangle that leaves the sheet designates nothing.
   if (left < 0 || top < 0 || right > kMaxColumn || bottom > kMaxRow) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   RefValue ref;
@@ -793,18 +799,21 @@ void PushArea(FormulaResult& r, Sheet* sheet, int64_t left, int64_t top,
 void Index(FormulaResult& r) {
   std::vector<StackEntry> areas;
   if (!GetAreas(r, 0, true, &areas)) return;
-  double row = std::trunc(r.GetNumber(1));
-  if (!r.NoError()) return;
-  double column = std::trunc(r.GetOptionalNumber(2, 0, 0));
-  if (!r.NoError()) return;
-  double area = std::trunc(r.GetOptionalNumber(3, 1, 1));
-  if (!r.NoError()) return;
+  double row;
+  if (!r.Take(r.GetNumber(1), &row)) return;
+  row = std::trunc(row);
+  double column;
+  if (!r.Take(r.GetOptionalNumber(2, 0, 0), &column)) return;
+  column = std::trunc(column);
+  double area;
+  if (!r.Take(r.GetOptionalNumber(3, 1, 1), &area)) return;
+  area = std::trunc(area);
   if (row < 0 || column < 0 || area > static_cast<double>(areas.size())) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   if (area < 1) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   StackEntry& chosen = areas[static_cast<size_t>(area) - 1];
@@ -815,7 +824,7 @@ void Index(FormulaResult& r) {
   Table t;
   if (!EntryToTable(r, chosen, &t)) return;
   if (row > t.rows || column > t.columns) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   int32_t rw = static_cast<int32_t>(row), cl = static_cast<int32_t>(column);
@@ -824,7 +833,7 @@ void Index(FormulaResult& r) {
     if (rw > 0 && cl > 0) {
       const Variant& v = a.At(rw - 1, cl - 1);
       if (v.IsError()) {
-        r.SetError(v.AsError());
+        r.PushError(v.AsError());
       } else {
         r.PushValue(v);
       }
@@ -854,11 +863,13 @@ void Index(FormulaResult& r) {
 // SCARTO (reference; rows; columns; [height]; [width]).
 void Offset(FormulaResult& r) {
   if (!r.ArgumentExists(0)) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(0, &sub)) return;
+  if (ErrorCode e = r.EvaluateArgument(0, &sub); e != ErrorCode::kNone) {
+    return r.PushError(e);
+  }
   StackEntry source;
   if (!sub.empty()) source = std::move(sub.Top());
   if (source.kind == StackEntry::Kind::kList) {
@@ -867,31 +878,35 @@ void Offset(FormulaResult& r) {
     source = std::move(areas.front());
   }
   if (source.kind != StackEntry::Kind::kReference) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   if (!ValidArea(source.ref)) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   const CellArea& a = source.ref.area;
-  double rows = std::trunc(r.GetNumber(1));
-  if (!r.NoError()) return;
-  double columns = std::trunc(r.GetNumber(2));
-  if (!r.NoError()) return;
-  double height = std::trunc(r.GetOptionalNumber(3, a.Height(), a.Height()));
-  if (!r.NoError()) return;
-  double width = std::trunc(r.GetOptionalNumber(4, a.Width(), a.Width()));
-  if (!r.NoError()) return;
+  double rows;
+  if (!r.Take(r.GetNumber(1), &rows)) return;
+  rows = std::trunc(rows);
+  double columns;
+  if (!r.Take(r.GetNumber(2), &columns)) return;
+  columns = std::trunc(columns);
+  double height;
+  if (!r.Take(r.GetOptionalNumber(3, a.Height(), a.Height()), &height)) return;
+  height = std::trunc(height);
+  double width;
+  if (!r.Take(r.GetOptionalNumber(4, a.Width(), a.Width()), &width)) return;
+  width = std::trunc(width);
   if (height == 0 || width == 0) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   // Far beyond the sheet either way: no need for exact arithmetic.
   constexpr double kFar = 1e8;
   for (double d : {rows, columns, height, width}) {
     if (std::fabs(d) > kFar) {
-      r.SetError(ErrorCode::kRef);
+      r.PushError(ErrorCode::kRef);
       return;
     }
   }
@@ -906,14 +921,18 @@ void Offset(FormulaResult& r) {
 // SCEGLI (index; value 1; ...): only the chosen argument is evaluated, and
 // its entries are the result (a reference stays a reference).
 void Choose(FormulaResult& r) {
-  double index = std::trunc(r.GetNumber(0));
-  if (!r.NoError()) return;
+  double index;
+  if (!r.Take(r.GetNumber(0), &index)) return;
+  index = std::trunc(index);
   if (index < 1 || index > r.ArgumentCount() - 1) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(static_cast<int>(index), &sub)) return;
+  if (ErrorCode e = r.EvaluateArgument(static_cast<int>(index), &sub);
+      e != ErrorCode::kNone) {
+    return r.PushError(e);
+  }
   if (sub.empty()) sub.PushValue(Variant::Null());
   r.PushResult(sub);
 }
@@ -932,7 +951,10 @@ void Areas(FormulaResult& r) {
 bool GetReferenceArgument(FormulaResult& r, int i, ErrorCode missing,
                           RefValue* ref) {
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(i, &sub)) return false;
+  if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+    r.PushError(e);
+    return false;
+  }
   if (!sub.empty() && sub.Top().kind == StackEntry::Kind::kList) {
     std::vector<StackEntry> areas;
     if (!EvaluateList(r, sub.Top().list_token, &areas)) return false;
@@ -940,7 +962,7 @@ bool GetReferenceArgument(FormulaResult& r, int i, ErrorCode missing,
     return true;
   }
   if (sub.empty() || sub.Top().kind != StackEntry::Kind::kReference) {
-    r.SetError(missing);
+    r.PushError(missing);
     return false;
   }
   *ref = sub.Top().ref;
@@ -958,7 +980,7 @@ void RowOrColumn(FormulaResult& r, bool row) {
   RefValue ref;
   if (!GetReferenceArgument(r, 0, ErrorCode::kValue, &ref)) return;
   if (ref.area.left < 0 || ref.area.top < 0) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   PushInteger(r, int64_t{row ? ref.area.top : ref.area.left} + 1);
@@ -969,7 +991,7 @@ void ColumnFunction(FormulaResult& r) { RowOrColumn(r, false); }
 // RIGHE and COLONNE.
 void RowsOrColumns(FormulaResult& r, bool rows) {
   if (!r.ArgumentExists(0)) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   const FormulaToken* first = r.ArgumentToken(0);
@@ -980,10 +1002,12 @@ void RowsOrColumns(FormulaResult& r, bool rows) {
     return;
   }
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(0, &sub)) return;
+  if (ErrorCode e = r.EvaluateArgument(0, &sub); e != ErrorCode::kNone) {
+    return r.PushError(e);
+  }
   if (sub.empty() || (sub.Top().kind != StackEntry::Kind::kReference &&
                       sub.Top().kind != StackEntry::Kind::kArray)) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   Table t;
@@ -996,19 +1020,19 @@ void ColumnsFunction(FormulaResult& r) { RowsOrColumns(r, false); }
 // FORMULATEXT: the formula of the referenced cell as the user sees it.
 void FormulaTextFunction(FormulaResult& r) {
   if (!r.ArgumentExists(0)) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   RefValue ref;
   if (!GetReferenceArgument(r, 0, ErrorCode::kNA, &ref)) return;
   if (!ValidArea(ref)) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   Cell* cell = ref.sheet->cell(ref.area.top, ref.area.left);
   Formula* formula = cell ? cell->GetFormula() : nullptr;
   if (formula == nullptr) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   r.PushValue(Variant(formula->AsText(r.workbook()->own_format_settings())));
@@ -1022,23 +1046,26 @@ std::u16string Digits(double n) {
 
 // INDIRIZZO (row; column; [absolute]; [a1]; [sheet]).
 void Address(FormulaResult& r) {
-  double row = std::trunc(r.GetNumber(0));
-  if (!r.NoError()) return;
-  double column = std::trunc(r.GetNumber(1));
-  if (!r.NoError()) return;
-  double absolute = std::trunc(r.GetOptionalNumber(2, 1, 1));
-  if (!r.NoError()) return;
-  double a1 = r.GetOptionalNumber(3, 1, 1);
-  if (!r.NoError()) return;
+  double row;
+  if (!r.Take(r.GetNumber(0), &row)) return;
+  row = std::trunc(row);
+  double column;
+  if (!r.Take(r.GetNumber(1), &column)) return;
+  column = std::trunc(column);
+  double absolute;
+  if (!r.Take(r.GetOptionalNumber(2, 1, 1), &absolute)) return;
+  absolute = std::trunc(absolute);
+  double a1;
+  if (!r.Take(r.GetOptionalNumber(3, 1, 1), &a1)) return;
   if (row < 1 || row > 65536 || column < 1 || column > 256 || absolute < 1 ||
       absolute > 4) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   std::u16string text;
   if (r.ArgumentExists(4) && !r.ArgumentIsOmitted(4)) {
-    std::u16string sheet = r.GetString(4);
-    if (!r.NoError()) return;
+    std::u16string sheet;
+    if (!r.Take(r.GetString(4), &sheet)) return;
     if (!sheet.empty()) {
       bool quote = sheet.find(u' ') != std::u16string::npos;
       if (quote) text += u'\'';
@@ -1070,20 +1097,20 @@ void Address(FormulaResult& r) {
 // designates, read for the formula's own cell. Only a text that is exactly
 // one reference or one name is accepted.
 void Indirect(FormulaResult& r) {
-  std::u16string text = r.GetString(0);
-  if (!r.NoError()) return;
+  std::u16string text;
+  if (!r.Take(r.GetString(0), &text)) return;
   if (text.empty()) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   for (int code = 1; code < kErrorCodeCount; ++code) {
     if (SameText(text, ErrorText(static_cast<ErrorCode>(code)))) {
-      r.SetError(static_cast<ErrorCode>(code));
+      r.PushError(static_cast<ErrorCode>(code));
       return;
     }
   }
-  double a1 = r.GetOptionalNumber(1, 1, 0);
-  if (!r.NoError()) return;
+  double a1;
+  if (!r.Take(r.GetOptionalNumber(1, 1, 0), &a1)) return;
   bool r1c1 = a1 == 0;
   const FormatSettings* settings = &r.workbook()->format_settings();
   std::unique_ptr<FormatSettings> notation;
@@ -1104,12 +1131,12 @@ void Indirect(FormulaResult& r) {
       scratch.HasSyntaxError() || scratch.tokens().size() != 1 ||
       (scratch.tokens()[0].kind != TokenKind::kReference &&
        scratch.tokens()[0].kind != TokenKind::kDefinedName)) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   FormulaResult sub(&scratch);
   sub.EvaluateChain(0, 1);
-  if (sub.NoError() && sub.empty()) sub.SetError(ErrorCode::kRef);
+  if (sub.empty()) sub.PushError(ErrorCode::kRef);
   r.PushResult(sub);
 }
 
@@ -1117,13 +1144,13 @@ void Indirect(FormulaResult& r) {
 // exchanged; empty elements become 0.
 void Transpose(FormulaResult& r) {
   if (!r.formula()->is_array()) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   Table t;
   if (!GetTable(r, 0, &t)) return;
   if (int64_t{t.rows} * t.columns > kMaxArrayElements) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   auto out = std::make_shared<ValueArray>(t.rows, t.columns);

@@ -22,7 +22,7 @@ using Ld = long double;
 
 void Push(FormulaResult& r, const StatResult& s) {
   if (s.error != ErrorCode::kNone) {
-    r.SetError(s.error);
+    r.PushError(s.error);
   } else {
     r.PushNumber(s.value);
   }
@@ -33,12 +33,12 @@ double Sign(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
 // One number argument, a function of it that may set a domain error.
 template <double (*kFunction)(double, ErrorCode*)>
 void Unary(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
   ErrorCode e = ErrorCode::kNone;
   double v = kFunction(x, &e);
   if (e != ErrorCode::kNone) {
-    r.SetError(e);
+    r.PushError(e);
     return;
   }
   r.PushNumber(v);
@@ -143,32 +143,34 @@ double SqrtOf(double x, ErrorCode* e) {
 }
 
 void Sign(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  if (r.NoError()) r.PushValue(Variant(static_cast<int32_t>(Sign(x))));
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
+  r.PushValue(Variant(static_cast<int32_t>(Sign(x))));
 }
 
 void Pi(FormulaResult& r) { r.PushNumber(std::numbers::pi); }
 
 void SqrtPi(FormulaResult& r) {
-  double x = r.GetStrictNumber(0);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetStrictNumber(0), &x)) return;
   if (x < 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   r.PushNumber(std::sqrt(x * std::numbers::pi));
 }
 
 void Fact(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  if (r.NoError()) Push(r, numira::Fact(x));
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
+  Push(r, numira::Fact(x));
 }
 
 void FactDouble(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
   if (x < -1) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   Ld product = 1;
@@ -180,17 +182,22 @@ void FactDouble(FormulaResult& r) {
 }
 
 void Combin(FormulaResult& r) {
-  double n = r.GetNumber(0);
-  double k = r.GetNumber(1);
-  if (r.NoError()) Push(r, numira::Combin(n, k));
+  double n;
+  if (!r.Take(r.GetNumber(0), &n)) return;
+  double k;
+  if (!r.Take(r.GetNumber(1), &k)) return;
+  Push(r, numira::Combin(n, k));
 }
 
 void Combina(FormulaResult& r) {
-  double n = std::trunc(r.GetNumber(0));
-  double k = std::trunc(r.GetNumber(1));
-  if (!r.NoError()) return;
+  double n;
+  if (!r.Take(r.GetNumber(0), &n)) return;
+  n = std::trunc(n);
+  double k;
+  if (!r.Take(r.GetNumber(1), &k)) return;
+  k = std::trunc(k);
   if (n < 0 || k < 0 || (n == 0 && k > 0)) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   Ld product = 1;
@@ -200,33 +207,35 @@ void Combina(FormulaResult& r) {
   }
   StatResult fact = numira::Fact(k);
   if (!fact.ok()) {
-    r.SetError(fact.error);
+    r.PushError(fact.error);
     return;
   }
   r.PushNumber(static_cast<double>(product / fact.value));
 }
 
 void Atan2(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  double y = r.GetNumber(1);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
+  double y;
+  if (!r.Take(r.GetNumber(1), &y)) return;
   if (x == 0 && y == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   r.PushNumber(std::atan2(y, x));
 }
 
 void Log(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  double base = r.GetOptionalNumber(1, 10, 10);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
+  double base;
+  if (!r.Take(r.GetOptionalNumber(1, 10, 10), &base)) return;
   if (x <= 0 || base <= 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (base == 1) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   r.PushNumber(static_cast<double>(std::log(static_cast<Ld>(x)) /
@@ -234,11 +243,12 @@ void Log(FormulaResult& r) {
 }
 
 void Mod(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  double d = r.GetNumber(1);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
+  double d;
+  if (!r.Take(r.GetNumber(1), &d)) return;
   if (d == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Ld q = std::floor(static_cast<Ld>(x) / d);
@@ -246,19 +256,20 @@ void Mod(FormulaResult& r) {
 }
 
 void Power(FormulaResult& r) {
-  double b = r.GetNumber(0);
-  double e = r.GetNumber(1);
-  if (!r.NoError()) return;
+  double b;
+  if (!r.Take(r.GetNumber(0), &b)) return;
+  double e;
+  if (!r.Take(r.GetNumber(1), &e)) return;
   if (b == 0 && e == 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (b == 0 && e < 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   if (b < 0 && e != std::trunc(e)) {
-    r.SetError(e < 0 ? ErrorCode::kNum : ErrorCode::kValue);
+    r.PushError(e < 0 ? ErrorCode::kNum : ErrorCode::kValue);
     return;
   }
   r.PushNumber(
@@ -269,7 +280,7 @@ void Power(FormulaResult& r) {
 bool RequireTwo(FormulaResult& r) {
   if (r.ArgumentCount() < 2 || r.ArgumentIsOmitted(0) ||
       r.ArgumentIsOmitted(1)) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   return true;
@@ -277,16 +288,17 @@ bool RequireTwo(FormulaResult& r) {
 
 void Quotient(FormulaResult& r) {
   if (!RequireTwo(r)) return;
-  double x = r.GetNumber(0);
-  double d = r.GetStrictNumber(1);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
+  double d;
+  if (!r.Take(r.GetStrictNumber(1), &d)) return;
   if (d == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Ld q = std::trunc(static_cast<Ld>(x) / d);
   if (std::fabs(q) > 9.2e18) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   r.PushNumber(static_cast<double>(static_cast<int64_t>(q)));
@@ -297,15 +309,16 @@ void Quotient(FormulaResult& r) {
 enum class RoundMode { kHalfAway, kTowardZero, kAwayFromZero };
 
 void RoundTo(FormulaResult& r, RoundMode mode, double digits_if_absent) {
-  double x = r.GetNumber(0);
-  double digits = r.ArgumentExists(1) ? r.GetNumber(1) : digits_if_absent;
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
+  double digits = digits_if_absent;
+  if (r.ArgumentExists(1) && !r.Take(r.GetNumber(1), &digits)) return;
   int64_t n = static_cast<int64_t>(std::trunc(std::clamp(digits, -1e6, 1e6)));
   Ld scale = 1;
   for (int64_t i = 0; i < std::llabs(n); ++i) {
     scale *= 10;
     if (!std::isfinite(scale)) {
-      r.SetError(ErrorCode::kNum);
+      r.PushError(ErrorCode::kNum);
       return;
     }
   }
@@ -356,30 +369,32 @@ enum class Multiple {
 };
 
 void ToMultiple(FormulaResult& r, Multiple kind) {
-  double x = r.GetNumber(0);
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
   double s = 1, mode = 0;
+  bool read = true;
   switch (kind) {
     case Multiple::kCeiling:
     case Multiple::kFloor:
-      s = r.GetNumber(1);
+      read = r.Take(r.GetNumber(1), &s);
       break;
     case Multiple::kCeilingMath:
     case Multiple::kFloorMath:
-      s = r.GetOptionalNumber(1, 1, 1);
-      mode = r.GetOptionalNumber(2, 0, 0);
+      read = r.Take(r.GetOptionalNumber(1, 1, 1), &s) &&
+             r.Take(r.GetOptionalNumber(2, 0, 0), &mode);
       break;
     default:
-      s = r.GetOptionalNumber(1, 1, 1);
+      read = r.Take(r.GetOptionalNumber(1, 1, 1), &s);
   }
-  if (!r.NoError()) return;
+  if (!read) return;
   if ((kind == Multiple::kCeiling || kind == Multiple::kFloor) && x > 0 &&
       s < 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (s == 0) {
     if (kind == Multiple::kFloor) {
-      r.SetError(ErrorCode::kDiv0);
+      r.PushError(ErrorCode::kDiv0);
     } else {
       r.PushNumber(0);
     }
@@ -430,11 +445,12 @@ void FloorPrecise(FormulaResult& r) { ToMultiple(r, Multiple::kFloorPrecise); }
 
 void MRound(FormulaResult& r) {
   if (!RequireTwo(r)) return;
-  double x = r.GetNumber(0);
-  double m = r.GetNumber(1);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
+  double m;
+  if (!r.Take(r.GetNumber(1), &m)) return;
   if (x * m < 0) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   if (x == 0 || m == 0) {
@@ -449,8 +465,8 @@ void MRound(FormulaResult& r) {
 }
 
 void Even(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
   double n = std::fabs(std::trunc(x));
   bool fractional = x != std::trunc(x);
   if (std::fmod(n, 2) == 1) {
@@ -462,8 +478,8 @@ void Even(FormulaResult& r) {
 }
 
 void Odd(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
   if (x != std::trunc(x)) x = x >= 0 ? std::trunc(x + 1) : std::trunc(x - 1);
   if (std::fmod(std::fabs(x), 2) == 0) x += x >= 0 ? 1 : -1;
   r.PushNumber(x);
@@ -483,11 +499,12 @@ void Rand(FormulaResult& r) {
 
 void RandBetween(FormulaResult& r) {
   if (!RequireTwo(r)) return;
-  double bottom = r.GetStrictNumber(0);
-  double top = r.GetStrictNumber(1);
-  if (!r.NoError()) return;
+  double bottom;
+  if (!r.Take(r.GetStrictNumber(0), &bottom)) return;
+  double top;
+  if (!r.Take(r.GetStrictNumber(1), &top)) return;
   if (bottom > top) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   int k = std::uniform_int_distribution<int>(0, 100)(Generator());
@@ -508,14 +525,19 @@ void RandBetween(FormulaResult& r) {
 constexpr char16_t kDigits[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 void Base(FormulaResult& r) {
-  double number = std::trunc(r.GetNumber(0));
-  double radix = std::trunc(r.GetNumber(1));
-  double min_length = std::trunc(r.GetOptionalNumber(2, 0, 0));
-  if (!r.NoError()) return;
+  double number;
+  if (!r.Take(r.GetNumber(0), &number)) return;
+  number = std::trunc(number);
+  double radix;
+  if (!r.Take(r.GetNumber(1), &radix)) return;
+  radix = std::trunc(radix);
+  double min_length;
+  if (!r.Take(r.GetOptionalNumber(2, 0, 0), &min_length)) return;
+  min_length = std::trunc(min_length);
   // Results are texts of at most 255 characters.
   if (number < 0 || number >= 9007199254740992.0 || radix < 2 || radix > 36 ||
       min_length < 0 || min_length > 255) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   auto n = static_cast<uint64_t>(number);
@@ -532,11 +554,13 @@ void Base(FormulaResult& r) {
 }
 
 void Decimal(FormulaResult& r) {
-  std::u16string text = r.GetString(0);
-  double radix = std::trunc(r.GetNumber(1));
-  if (!r.NoError()) return;
+  std::u16string text;
+  if (!r.Take(r.GetString(0), &text)) return;
+  double radix;
+  if (!r.Take(r.GetNumber(1), &radix)) return;
+  radix = std::trunc(radix);
   if (radix < 2 || radix > 36) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   auto b = static_cast<int64_t>(radix);
@@ -547,12 +571,12 @@ void Decimal(FormulaResult& r) {
     if (c >= u'0' && c <= u'9') d = c - u'0';
     if (c >= u'A' && c <= u'Z') d = c - u'A' + 10;
     if (d < 0 || d >= b) {
-      r.SetError(ErrorCode::kNum);
+      r.PushError(ErrorCode::kNum);
       return;
     }
     value = value * b + d;
     if (value > 9.2e18L) {
-      r.SetError(ErrorCode::kNum);
+      r.PushError(ErrorCode::kNum);
       return;
     }
   }
@@ -566,11 +590,10 @@ void SumOf(FormulaResult& r, bool squares) {
   if (RejectBadAggregateCall(r)) return;
   ValueTally tally;
   Ld total = 0;
-  if (!CollectValues(r, CollectMode::kPlain, 0, -1, &tally, [&](double v) {
-        total += squares ? static_cast<Ld>(v) * v : v;
-      })) {
-    return;
-  }
+  ErrorCode e = CollectValues(
+      r, CollectMode::kPlain, 0, -1, &tally,
+      [&](double v) { total += squares ? static_cast<Ld>(v) * v : v; });
+  if (e != ErrorCode::kNone) return r.PushError(e);
   r.PushNumber(static_cast<double>(total));
 }
 
@@ -581,10 +604,9 @@ void SumSq(FormulaResult& r) { SumOf(r, true); }
 void ProductFrom(FormulaResult& r, int first) {
   ValueTally tally;
   Ld product = 1;
-  if (!CollectValues(r, CollectMode::kPlain, first, -1, &tally,
-                     [&](double v) { product *= v; })) {
-    return;
-  }
+  ErrorCode e = CollectValues(r, CollectMode::kPlain, first, -1, &tally,
+                              [&](double v) { product *= v; });
+  if (e != ErrorCode::kNone) return r.PushError(e);
   r.PushNumber(tally.numbers == 0 ? 0 : static_cast<double>(product));
 }
 
@@ -602,26 +624,21 @@ bool SummableCell(const Variant& v, double* out) {
 
 void SumIf(FormulaResult& r) {
   if (r.ArgumentCount() > 3) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
-  RefValue range, sum;
-  if (!r.GetReference(0, &range)) {
-    if (r.NoError()) r.SetError(ErrorCode::kNA);
-    return;
-  }
+  RefValue range;
+  if (!r.Take(r.GetReference(0, ErrorCode::kNA), &range)) return;
   Criterion criterion;
-  if (!r.GetCriteria(1, &criterion)) return;
-  sum = range;
-  if (r.ArgumentExists(2) && !r.ArgumentIsOmitted(2)) {
-    if (!r.GetReference(2, &sum)) {
-      if (r.NoError()) r.SetError(ErrorCode::kNA);
-      return;
-    }
+  if (!r.Take(r.GetCriteria(1), &criterion)) return;
+  RefValue sum = range;
+  if (r.ArgumentExists(2) && !r.ArgumentIsOmitted(2) &&
+      !r.Take(r.GetReference(2, ErrorCode::kNA), &sum)) {
+    return;
   }
   if (range.sheet == nullptr || sum.sheet == nullptr || range.area.left < 0 ||
       sum.area.left < 0) {
-    r.SetError(ErrorCode::kRef);
+    r.PushError(ErrorCode::kRef);
     return;
   }
   // The sum range takes the criteria range's size from its top-left cell.
@@ -641,20 +658,17 @@ void SumIf(FormulaResult& r) {
         if (criterion.Matches(test)) total += d;
         return true;
       });
-  if (r.NoError()) r.PushNumber(static_cast<double>(total));
+  r.PushNumber(static_cast<double>(total));
 }
 
 void SumIfs(FormulaResult& r) {
   int count = r.ArgumentCount();
   if (count < 3 || count % 2 == 0) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   RefValue sum;
-  if (!r.GetReference(0, &sum)) {
-    if (r.NoError()) r.SetError(ErrorCode::kValue);
-    return;
-  }
+  if (!r.Take(r.GetReference(0, ErrorCode::kValue), &sum)) return;
   struct Test {
     RefValue range;
     Criterion criterion;
@@ -662,16 +676,13 @@ void SumIfs(FormulaResult& r) {
   std::vector<Test> tests;
   for (int i = 1; i + 1 < count; i += 2) {
     Test t;
-    if (!r.GetReference(i, &t.range)) {
-      if (r.NoError()) r.SetError(ErrorCode::kValue);
-      return;
-    }
+    if (!r.Take(r.GetReference(i, ErrorCode::kValue), &t.range)) return;
     if (t.range.area.Width() != sum.area.Width() ||
         t.range.area.Height() != sum.area.Height()) {
-      r.SetError(ErrorCode::kValue);
+      r.PushError(ErrorCode::kValue);
       return;
     }
-    if (!r.GetCriteria(i + 1, &t.criterion)) return;
+    if (!r.Take(r.GetCriteria(i + 1), &t.criterion)) return;
     tests.push_back(std::move(t));
   }
   Ld total = 0;
@@ -688,22 +699,23 @@ void SumIfs(FormulaResult& r) {
         total += d;
         return true;
       });
-  if (r.NoError()) r.PushNumber(static_cast<double>(total));
+  r.PushNumber(static_cast<double>(total));
 }
 
 // SUBTOTALE(code; ranges...): the aggregate of the code over the ranges;
 // codes above 100 leave out hidden rows.
 void Subtotal(FormulaResult& r) {
-  double code_value = std::trunc(r.GetNumber(0));
-  if (!r.NoError()) return;
+  double code_value;
+  if (!r.Take(r.GetNumber(0), &code_value)) return;
+  code_value = std::trunc(code_value);
   int code = static_cast<int>(std::clamp(code_value, -1.0, 1000.0));
   int base = code > 100 ? code - 100 : code;
   if (base < 1 || base > 11 || (code > 11 && code < 101)) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   if (r.ArgumentCount() < 2) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   bool saved = r.skip_hidden_rows;
@@ -713,8 +725,11 @@ void Subtotal(FormulaResult& r) {
   } else if (base == 9) {
     ValueTally tally;
     Ld total = 0;
-    if (CollectValues(r, CollectMode::kPlain, 1, -1, &tally,
-                      [&](double v) { total += v; })) {
+    ErrorCode e = CollectValues(r, CollectMode::kPlain, 1, -1, &tally,
+                                [&](double v) { total += v; });
+    if (e != ErrorCode::kNone) {
+      r.PushError(e);
+    } else {
       r.PushNumber(static_cast<double>(total));
     }
   } else {
@@ -727,16 +742,18 @@ void MMult(FormulaResult& r) {
   std::shared_ptr<const ValueArray> a, b;
   for (int i = 0; i < 2; ++i) {
     FormulaResult sub(r.formula());
-    if (!r.EvaluateArgument(i, &sub)) return;
+    if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+      return r.PushError(e);
+    }
     if (sub.empty() || (sub.Top().kind != StackEntry::Kind::kReference &&
                         sub.Top().kind != StackEntry::Kind::kArray)) {
-      r.SetError(ErrorCode::kValue);
+      r.PushError(ErrorCode::kValue);
       return;
     }
-    if (!r.GetMatrix(i, i == 0 ? &a : &b)) return;
+    if (!r.Take(r.GetMatrix(i), i == 0 ? &a : &b)) return;
   }
   if (a->columns() != b->rows()) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   auto number = [](const Variant& v) { return v.IsNumber(); };
@@ -744,7 +761,7 @@ void MMult(FormulaResult& r) {
     for (int32_t i = 0; i < m->rows(); ++i) {
       for (int32_t j = 0; j < m->columns(); ++j) {
         if (!number(m->At(i, j))) {
-          r.SetError(ErrorCode::kValue);
+          r.PushError(ErrorCode::kValue);
           return;
         }
       }

@@ -56,14 +56,18 @@ size_t ListCapacityHint(FormulaResult& r, int first, int last) {
 }
 
 // The accepted numbers of the arguments `first` to `last` (-1: to the end),
-// in arrival order.
+// in arrival order. False, with the error pushed as the call's value, when
+// an error stopped the collection.
 bool GatherList(FormulaResult& r, CollectMode mode, int first, int last,
                 std::vector<double>* values) {
   if (last < 0) last = r.ArgumentCount() - 1;
   values->reserve(ListCapacityHint(r, first, last));
   ValueTally tally;
-  return CollectValues(r, mode, first, last, &tally,
-                       [values](double d) { values->push_back(d); });
+  ErrorCode e = CollectValues(r, mode, first, last, &tally,
+                              [values](double d) { values->push_back(d); });
+  if (e == ErrorCode::kNone) return true;
+  r.PushError(e);
+  return false;
 }
 
 // The cells of the areas argument i refers to (0 for values and arrays).
@@ -78,12 +82,8 @@ int64_t ReferencedCells(FormulaResult& r, int i) {
       }
     }
   };
-  ErrorCode saved = r.error();
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(i, &sub)) {
-    r.SetError(saved);
-    return 0;
-  }
+  if (r.EvaluateArgument(i, &sub) != ErrorCode::kNone) return 0;
   if (sub.size() == 1 && sub.Top().kind == StackEntry::Kind::kList) {
     // A list of areas: each element by itself.
     uint32_t list = sub.Top().list_token;
@@ -92,7 +92,7 @@ int64_t ReferencedCells(FormulaResult& r, int i) {
       if (tokens[k].kind != TokenKind::kContainer) continue;
       FormulaResult element(r.formula());
       element.EvaluateChain(k + 1, k + tokens[k].span);
-      if (element.NoError()) add(element);
+      if (!element.Failed()) add(element);
     }
     return cells;
   }
@@ -103,7 +103,7 @@ int64_t ReferencedCells(FormulaResult& r, int i) {
 // Pushes a core result: its number, or its error.
 void PushStat(FormulaResult& r, const StatResult& s) {
   if (!s.ok()) {
-    r.SetError(s.error);
+    r.PushError(s.error);
     return;
   }
   r.PushNumber(s.value);
@@ -114,11 +114,13 @@ void PushStat(FormulaResult& r, const StatResult& s) {
 void AverageOf(FormulaResult& r, int first, CollectMode mode) {
   ValueTally tally;
   Real sum = 0;
-  if (!CollectValues(r, mode, first, -1, &tally,
-                     [&sum](double d) { sum += d; }))
-    return;
+  if (ErrorCode e = CollectValues(r, mode, first, -1, &tally,
+                                  [&sum](double d) { sum += d; });
+      e != ErrorCode::kNone) {
+    return r.PushError(e);
+  }
   if (tally.numbers == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   r.PushNumber(static_cast<double>(sum / tally.numbers));
@@ -128,11 +130,14 @@ void ExtremeOf(FormulaResult& r, int first, CollectMode mode, bool largest) {
   ValueTally tally;
   double best = 0;
   bool any = false;
-  if (!CollectValues(r, mode, first, -1, &tally, [&](double d) {
-        if (!any || (largest ? d > best : d < best)) best = d;
-        any = true;
-      })) {
-    return;
+  if (ErrorCode e = CollectValues(r, mode, first, -1, &tally,
+                                  [&](double d) {
+                                    if (!any || (largest ? d > best : d < best))
+                                      best = d;
+                                    any = true;
+                                  });
+      e != ErrorCode::kNone) {
+    return r.PushError(e);
   }
   r.PushNumber(best);  // 0 when nothing was accepted
 }
@@ -141,8 +146,9 @@ enum class CountKind : uint8_t { kNumbers, kValues, kBlanks };
 
 void CountOf(FormulaResult& r, int first, CountKind kind) {
   ValueTally tally;
-  CollectValues(r, CollectMode::kCount, first, -1, &tally, [](double) {});
-  r.ClearError();  // counting passes over every error
+  // Counting passes over every error.
+  static_cast<void>(
+      CollectValues(r, CollectMode::kCount, first, -1, &tally, [](double) {}));
   int64_t count = 0;
   switch (kind) {
     case CountKind::kNumbers:
@@ -194,14 +200,19 @@ struct Spread {
   Real squares = 0;  // sum of (x - mean)^2
 };
 
+// False, with the error pushed as the call's value, when an error stopped
+// the collection.
 bool GatherSpread(FormulaResult& r, CollectMode mode, int first, Spread* s) {
   ValueTally tally;
-  return CollectValues(r, mode, first, -1, &tally, [s](double x) {
+  ErrorCode e = CollectValues(r, mode, first, -1, &tally, [s](double x) {
     ++s->n;
     Real d = x - s->mean;
     s->mean += d / s->n;
     s->squares += d * (x - s->mean);
   });
+  if (e == ErrorCode::kNone) return true;
+  r.PushError(e);
+  return false;
 }
 
 // VAR.C / VAR.P and their square roots (population: divided by n, else by
@@ -212,7 +223,7 @@ void VarianceOf(FormulaResult& r, int first, CollectMode mode, bool population,
   if (!GatherSpread(r, mode, first, &s)) return;
   Real denominator = population ? s.n : s.n - 1;
   if (denominator < 1) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Real variance = s.squares / denominator;
@@ -223,7 +234,7 @@ void SkewnessOf(FormulaResult& r, bool population) {
   std::vector<double> values;
   if (!GatherList(r, CollectMode::kPlain, 0, -1, &values)) return;
   if (values.size() < 3) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Real n = static_cast<Real>(values.size());
@@ -236,7 +247,7 @@ void SkewnessOf(FormulaResult& r, bool population) {
   }
   Real s = std::sqrt(squares / (population ? n : n - 1));
   if (s == 0) {  // all values equal: no spread to measure the skew against
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Real skew = population ? cubes / n / (s * s * s)
@@ -257,8 +268,8 @@ struct PairedArgument {
 // dimension cannot be taken.
 bool TakePairedArgument(FormulaResult& r, int i, PairedArgument* argument) {
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(i, &sub) || sub.empty()) {
-    r.SetError(ErrorCode::kNA);
+  if (r.EvaluateArgument(i, &sub) != ErrorCode::kNone || sub.empty()) {
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   argument->entry = sub.Pop();
@@ -283,7 +294,7 @@ bool TakePairedArgument(FormulaResult& r, int i, PairedArgument* argument) {
     case StackEntry::Kind::kList:
       break;
   }
-  r.SetError(ErrorCode::kNA);
+  r.PushError(ErrorCode::kNA);
   return false;
 }
 
@@ -330,7 +341,7 @@ struct PairSums {
   Real sab = 0;  // sum (a - mean a)(b - mean b)
 };
 
-// False with the error set: #N/A for dimensions that differ or cannot be
+// False with the error pushed: #N/A for dimensions that differ or cannot be
 // taken, #DIV/0! for fewer than `minimum` pairs (and for none).
 bool ReadPairs(FormulaResult& r, int first, int64_t minimum, PairSums* s) {
   PairedArgument a, b;
@@ -339,7 +350,7 @@ bool ReadPairs(FormulaResult& r, int first, int64_t minimum, PairSums* s) {
     return false;
   }
   if (a.columns != b.columns || a.rows != b.rows) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   std::vector<std::pair<int64_t, double>> kept;
@@ -365,7 +376,7 @@ bool ReadPairs(FormulaResult& r, int first, int64_t minimum, PairSums* s) {
     s->sab += da * (y - s->mean_b);
   });
   if (s->count < minimum || s->count == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return false;
   }
   return true;
@@ -373,7 +384,7 @@ bool ReadPairs(FormulaResult& r, int first, int64_t minimum, PairSums* s) {
 
 void PushRatio(FormulaResult& r, Real numerator, Real denominator) {
   if (denominator == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   r.PushNumber(static_cast<double>(numerator / denominator));
@@ -384,7 +395,7 @@ void Correlation(FormulaResult& r, bool squared) {
   if (!ReadPairs(r, 0, 2, &s)) return;
   Real denominator = std::sqrt(s.saa * s.sbb);
   if (denominator == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Real c = s.sab / denominator;
@@ -410,12 +421,15 @@ struct Range {
 
 // Reads argument i as a range. With `references_only` it must yield a
 // reference; otherwise an array, or a single value as 1 x 1, serves too.
-// False with the error set (#N/A for what is no range).
+// False with the error pushed (#N/A for what is no range).
 bool GetRange(FormulaResult& r, int i, bool references_only, Range* range) {
   FormulaResult sub(r.formula());
-  if (!r.EvaluateArgument(i, &sub)) return false;
+  if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
+    r.PushError(e);
+    return false;
+  }
   if (sub.empty()) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   StackEntry top = sub.Pop();
@@ -423,7 +437,7 @@ bool GetRange(FormulaResult& r, int i, bool references_only, Range* range) {
     const CellArea& a = top.ref.area;
     if (top.ref.sheet == nullptr || !a.IsValid() || a.right > kMaxColumn ||
         a.bottom > kMaxRow) {
-      r.SetError(ErrorCode::kRef);
+      r.PushError(ErrorCode::kRef);
       return false;
     }
     range->ref = top.ref;
@@ -432,7 +446,7 @@ bool GetRange(FormulaResult& r, int i, bool references_only, Range* range) {
     return true;
   }
   if (references_only) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   if (top.kind == StackEntry::Kind::kArray) {
@@ -442,7 +456,7 @@ bool GetRange(FormulaResult& r, int i, bool references_only, Range* range) {
     single->At(0, 0) = top.value;
     range->array = std::move(single);
   } else {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return false;
   }
   range->columns = range->array->columns();
@@ -500,7 +514,7 @@ struct Selection {
 
 // Tests every position of the conditions' common dimension (rows x columns
 // of the first range); with `average`, also takes the numbers at the same
-// offsets of that range. False with the error set when a selected value of
+// offsets of that range. False with the error pushed when a selected value of
 // the average range is an error.
 bool Select(FormulaResult& r, const std::vector<Condition>& conditions,
             const Range* average, Selection* selection) {
@@ -533,7 +547,7 @@ bool Select(FormulaResult& r, const std::vector<Condition>& conditions,
       if (!average) continue;
       Variant v = ValueAt(r, *average, row, column);
       if (v.IsError()) {
-        r.SetError(v.AsError());
+        r.PushError(v.AsError());
         return false;
       }
       if (v.IsNumber()) {
@@ -564,10 +578,10 @@ bool ReadConditions(FormulaResult& r, int first, int32_t rows, int32_t columns,
       columns = c.range.columns;
     }
     if (c.range.rows != rows || c.range.columns != columns) {
-      r.SetError(ErrorCode::kValue);
+      r.PushError(ErrorCode::kValue);
       return false;
     }
-    if (!r.GetCriteria(i + 1, &c.criterion)) return false;
+    if (!r.Take(r.GetCriteria(i + 1), &c.criterion)) return false;
     conditions->push_back(std::move(c));
   }
   return true;
@@ -575,7 +589,7 @@ bool ReadConditions(FormulaResult& r, int first, int32_t rows, int32_t columns,
 
 void PushAverage(FormulaResult& r, const Selection& s) {
   if (s.numbers == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   r.PushNumber(static_cast<double>(s.sum / s.numbers));
@@ -648,7 +662,7 @@ void FnDevSq(FormulaResult& r) {
   Spread s;
   if (!GatherSpread(r, CollectMode::kPlain, 0, &s)) return;
   if (s.n == 0) {  // no mean to deviate from
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   r.PushNumber(static_cast<double>(s.squares));
@@ -659,7 +673,7 @@ void FnAveDev(FormulaResult& r) {
   std::vector<double> values;
   if (!GatherList(r, CollectMode::kPlain, 0, -1, &values)) return;
   if (values.empty()) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   Real mean = Mean(values), sum = 0;
@@ -680,13 +694,13 @@ void FnGeoMean(FormulaResult& r) {
   if (!GatherList(r, CollectMode::kPlain, 0, -1, &values)) return;
   // The mean of no values is none (the empty product would give 1).
   if (values.empty()) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   Real product = 1;
   for (double x : values) {
     if (x <= 0) {
-      r.SetError(ErrorCode::kNum);
+      r.PushError(ErrorCode::kNum);
       return;
     }
     product *= x;
@@ -700,7 +714,7 @@ void FnGeoMean(FormulaResult& r) {
     mean = std::pow(product, exponent);
   }
   if (!(mean > 0)) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return;
   }
   r.PushNumber(static_cast<double>(mean));
@@ -732,8 +746,8 @@ void FnOrder(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
   std::vector<double> values;
   if (!GatherList(r, CollectMode::kPlain, 0, 0, &values)) return;
-  double k = r.GetNumber(1);
-  if (!r.NoError()) return;
+  double k;
+  if (!r.Take(r.GetNumber(1), &k)) return;
   std::sort(values.begin(), values.end());
   PushStat(r, F(values, k));
 }
@@ -742,12 +756,12 @@ void FnOrder(FormulaResult& r) {
 template <StatResult (*F)(double, std::span<const double>, double)>
 void FnRank(FormulaResult& r) {
   if (RejectBadAggregateCall(r)) return;
-  double value = r.GetNumber(0);
-  if (!r.NoError()) return;
+  double value;
+  if (!r.Take(r.GetNumber(0), &value)) return;
   std::vector<double> values;
   if (!GatherList(r, CollectMode::kPlain, 1, 1, &values)) return;
-  double order = r.GetOptionalNumber(2, 0, 0);
-  if (!r.NoError()) return;
+  double order;
+  if (!r.Take(r.GetOptionalNumber(2, 0, 0), &order)) return;
   PushStat(r, F(value, values, order));
 }
 
@@ -769,7 +783,7 @@ void FnIntercept(FormulaResult& r) {
   PairSums s;
   if (!ReadPairs(r, 0, 2, &s)) return;
   if (s.sbb == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   r.PushNumber(static_cast<double>(s.mean_a - s.sab / s.sbb * s.mean_b));
@@ -779,7 +793,7 @@ void FnSteyx(FormulaResult& r) {
   PairSums s;
   if (!ReadPairs(r, 0, 3, &s)) return;
   if (s.sbb == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   // Rounding can take the (never negative) numerator a hair below zero.
@@ -790,12 +804,12 @@ void FnSteyx(FormulaResult& r) {
 
 // PREVISIONE (x; known y; known x).
 void FnForecast(FormulaResult& r) {
-  double x = r.GetNumber(0);
-  if (!r.NoError()) return;
+  double x;
+  if (!r.Take(r.GetNumber(0), &x)) return;
   PairSums s;
   if (!ReadPairs(r, 1, 2, &s)) return;
   if (s.sbb == 0) {
-    r.SetError(ErrorCode::kDiv0);
+    r.PushError(ErrorCode::kDiv0);
     return;
   }
   Real slope = s.sab / s.sbb;
@@ -809,7 +823,7 @@ void FnCountIf(FormulaResult& r) {
   Range range;
   if (!GetRange(r, 0, false, &range)) return;
   Criterion criterion;
-  if (!r.GetCriteria(1, &criterion)) return;
+  if (!r.Take(r.GetCriteria(1), &criterion)) return;
   int64_t count = 0;
   if (range.array) {
     for (int32_t row = 0; row < range.rows; ++row) {
@@ -835,7 +849,7 @@ void FnCountIf(FormulaResult& r) {
 // CONTA.PIÙ.SE (range 1; criterion 1; [range; criterion]...).
 void FnCountIfs(FormulaResult& r) {
   if (r.ArgumentCount() < 2 || r.ArgumentCount() % 2 != 0) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   std::vector<Condition> conditions;
@@ -849,12 +863,12 @@ void FnCountIfs(FormulaResult& r) {
 // MEDIA.SE (range; criterion; average range, default the range).
 void FnAverageIf(FormulaResult& r) {
   if (r.ArgumentCount() > 3) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   std::vector<Condition> conditions(1);
   if (!GetRange(r, 0, true, &conditions[0].range)) return;
-  if (!r.GetCriteria(1, &conditions[0].criterion)) return;
+  if (!r.Take(r.GetCriteria(1), &conditions[0].criterion)) return;
   Range average = conditions[0].range;
   if (r.ArgumentExists(2) && !r.ArgumentIsOmitted(2)) {
     if (!GetRange(r, 2, true, &average)) return;
@@ -869,7 +883,7 @@ void FnAverageIf(FormulaResult& r) {
 // MEDIA.PIÙ.SE (average range; range 1; criterion 1; [range; criterion]...).
 void FnAverageIfs(FormulaResult& r) {
   if (r.ArgumentCount() < 3 || r.ArgumentCount() % 2 == 0) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   Range average;
@@ -884,12 +898,12 @@ void FnAverageIfs(FormulaResult& r) {
 
 // --- Worksheet functions: distributions --------------------------------------
 
-// Reads arguments 0 to N - 1 as numbers; false when one failed.
+// Reads arguments 0 to N - 1 as numbers; false, with the error pushed,
+// when one failed.
 template <int N>
 bool Numbers(FormulaResult& r, double (&x)[N]) {
   for (int i = 0; i < N; ++i) {
-    x[i] = r.GetNumber(i);
-    if (!r.NoError()) return false;
+    if (!r.Take(r.GetNumber(i), &x[i])) return false;
   }
   return true;
 }
@@ -1062,8 +1076,9 @@ void RegisterStatisticalFunctions(FunctionsRepository& repository) {
       [](R& r) {
         double a[3];
         if (!Numbers(r, a)) return;
-        double s2 = r.GetOptionalNumber(3, a[2], a[2]);
-        if (r.NoError()) PushStat(r, BinomDistRange(a[0], a[1], a[2], s2));
+        double s2;
+        if (!r.Take(r.GetOptionalNumber(3, a[2], a[2]), &s2)) return;
+        PushStat(r, BinomDistRange(a[0], a[1], a[2], s2));
       },
       "VVVv");
   repository.SetImplementation(
@@ -1089,11 +1104,11 @@ void RegisterStatisticalFunctions(FunctionsRepository& repository) {
       [](R& r) {
         double a[4];
         if (!Numbers(r, a)) return;
-        double lower = r.GetOptionalNumber(4, 0, 0);
-        double upper = r.GetOptionalNumber(5, 1, 1);
-        if (r.NoError()) {
-          PushStat(r, BetaDist(a[0], a[1], a[2], a[3] != 0, lower, upper));
-        }
+        double lower;
+        if (!r.Take(r.GetOptionalNumber(4, 0, 0), &lower)) return;
+        double upper;
+        if (!r.Take(r.GetOptionalNumber(5, 1, 1), &upper)) return;
+        PushStat(r, BetaDist(a[0], a[1], a[2], a[3] != 0, lower, upper));
       },
       "VVVVvv");
   repository.SetImplementation(
@@ -1101,19 +1116,21 @@ void RegisterStatisticalFunctions(FunctionsRepository& repository) {
       [](R& r) {
         double a[3];
         if (!Numbers(r, a)) return;
-        double lower = r.GetOptionalNumber(3, 0, 0);
-        double upper = r.GetOptionalNumber(4, 1, 1);
-        if (r.NoError()) {
-          PushStat(r, BetaDist(a[0], a[1], a[2], true, lower, upper));
-        }
+        double lower;
+        if (!r.Take(r.GetOptionalNumber(3, 0, 0), &lower)) return;
+        double upper;
+        if (!r.Take(r.GetOptionalNumber(4, 1, 1), &upper)) return;
+        PushStat(r, BetaDist(a[0], a[1], a[2], true, lower, upper));
       },
       "VVVvv");
   auto beta_inv = [](R& r) {
     double a[3];
     if (!Numbers(r, a)) return;
-    double lower = r.GetOptionalNumber(3, 0, 0);
-    double upper = r.GetOptionalNumber(4, 1, 1);
-    if (r.NoError()) PushStat(r, BetaInv(a[0], a[1], a[2], lower, upper));
+    double lower;
+    if (!r.Take(r.GetOptionalNumber(3, 0, 0), &lower)) return;
+    double upper;
+    if (!r.Take(r.GetOptionalNumber(4, 1, 1), &upper)) return;
+    PushStat(r, BetaInv(a[0], a[1], a[2], lower, upper));
   };
   repository.SetImplementation(u"BETA.INV", beta_inv, "VVVvv");
   repository.SetImplementation(u"BETAINV", beta_inv, "VVVvv");

@@ -11,10 +11,10 @@ class FormulaResult;
 // Aggregates the arguments from `first_argument` to the last as the
 // function of SUBTOTALE's `code` does (1 MEDIA, 2 CONTA.NUMERI,
 // 3 CONTA.VALORI, 4 MAX, 5 MIN, 7 DEV.ST, 8 DEV.ST.POP, 10 VAR, 11 VAR.POP;
-// 101 to 111 the same) and pushes its value or sets its error. Values in
-// hidden rows are skipped when the caller has set `r.skip_hidden_rows`.
-// Returns false, having done nothing, for any other code (6 PRODOTTO and
-// 9 SOMMA are not statistical).
+// 101 to 111 the same) and pushes its value, an error value when it fails.
+// Values in hidden rows are skipped when the caller has set
+// `r.skip_hidden_rows`. Returns false, having done nothing, for any other code
+// (6 PRODOTTO and 9 SOMMA are not statistical).
 bool StatisticalSubtotal(FormulaResult& r, int code, int first_argument);
 
 }  // namespace numira

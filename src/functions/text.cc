@@ -75,19 +75,19 @@ std::u16string FixedDigits(double x, int decimals, bool grouping) {
 }
 
 // Reads the number and the decimals of FISSO and VALUTA and rounds; false
-// with the error set when reading or rounding fails.
+// with the error pushed when reading or rounding fails.
 bool ReadRoundedNumber(FormulaResult& r, double* x, int* decimals) {
-  *x = r.GetNumber(0);
-  if (!r.NoError()) return false;
-  double d = Whole(r.GetOptionalNumber(1, 2, 0));
-  if (!r.NoError()) return false;
+  if (!r.Take(r.GetNumber(0), x)) return false;
+  double d;
+  if (!r.Take(r.GetOptionalNumber(1, 2, 0), &d)) return false;
+  d = Whole(d);
   if (std::fabs(d) > 400) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return false;
   }
   *decimals = static_cast<int>(d);
   if (!RoundDecimals(*x, *decimals, x)) {
-    r.SetError(ErrorCode::kNum);
+    r.PushError(ErrorCode::kNum);
     return false;
   }
   return true;
@@ -97,28 +97,29 @@ bool ReadRoundedNumber(FormulaResult& r, double* x, int* decimals) {
 // ------------------------------------------------------------
 
 void Char(FormulaResult& r) {
-  double n = Whole(r.GetNumber(0));
-  if (!r.NoError()) return;
+  double n;
+  if (!r.Take(r.GetNumber(0), &n)) return;
+  n = Whole(n);
   if (n < 1 || n > 255) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   r.PushValue(Variant(std::u16string(1, static_cast<char16_t>(n))));
 }
 
 void Clean(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
   std::erase_if(s, [](char16_t c) { return c < 32; });
   r.PushValue(Variant(std::move(s)));
 }
 
 // The code of the first character; a surrogate pair is one character.
 void Code(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
   if (s.empty()) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   size_t units;
@@ -127,17 +128,18 @@ void Code(FormulaResult& r) {
 
 void Concatenate(FormulaResult& r) {
   if (r.ArgumentCount() == 0) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   std::u16string out;
-  for (int i = 0; i < r.ArgumentCount() && r.NoError(); ++i) {
-    r.ForEachValue(i, [&](const Variant& v, ValueSource) {
+  for (int i = 0; i < r.ArgumentCount(); ++i) {
+    ErrorCode e = r.ForEachValue(i, [&](const Variant& v, ValueSource) {
       out += ValueToText(v);
       return true;
     });
+    if (e != ErrorCode::kNone) return r.PushError(e);
   }
-  if (r.NoError()) r.PushValue(Variant(std::move(out)));
+  r.PushValue(Variant(std::move(out)));
 }
 
 void Dollar(FormulaResult& r) {
@@ -173,22 +175,23 @@ bool SameCharacters(const std::u16string& a, const std::u16string& b) {
 }
 
 void Exact(FormulaResult& r) {
-  std::u16string a = r.GetString(0);
-  if (!r.NoError()) return;
-  std::u16string b = r.GetString(1);
-  if (!r.NoError()) return;
+  std::u16string a;
+  if (!r.Take(r.GetString(0), &a)) return;
+  std::u16string b;
+  if (!r.Take(r.GetString(1), &b)) return;
   r.PushValue(Variant(SameCharacters(a, b)));
 }
 
 void Find(FormulaResult& r) {
-  std::u16string sought = r.GetString(0);
-  if (!r.NoError()) return;
-  std::u16string text = r.GetString(1);
-  if (!r.NoError()) return;
-  double start = Whole(r.GetOptionalNumber(2, 1, 0));
-  if (!r.NoError()) return;
+  std::u16string sought;
+  if (!r.Take(r.GetString(0), &sought)) return;
+  std::u16string text;
+  if (!r.Take(r.GetString(1), &text)) return;
+  double start;
+  if (!r.Take(r.GetOptionalNumber(2, 1, 0), &start)) return;
+  start = Whole(start);
   if (start <= 0 || start > static_cast<double>(text.size())) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   if (sought.empty()) {
@@ -197,7 +200,7 @@ void Find(FormulaResult& r) {
   }
   size_t at = text.find(sought, static_cast<size_t>(start) - 1);
   if (at == std::u16string::npos) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   r.PushValue(Variant(static_cast<double>(at + 1)));
@@ -207,19 +210,20 @@ void Fixed(FormulaResult& r) {
   double x;
   int decimals;
   if (!ReadRoundedNumber(r, &x, &decimals)) return;
-  double no_grouping = r.GetOptionalNumber(2, 0, 0);
-  if (!r.NoError()) return;
+  double no_grouping;
+  if (!r.Take(r.GetOptionalNumber(2, 0, 0), &no_grouping)) return;
   r.PushValue(Variant(FixedDigits(x, std::max(decimals, 0), no_grouping == 0)));
 }
 
 // SINISTRA and DESTRA: the count is 1 when absent, 0 when empty.
 void LeftOrRight(FormulaResult& r, bool right) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
-  double count = Whole(r.GetOptionalNumber(1, 1, 0));
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
+  double count;
+  if (!r.Take(r.GetOptionalNumber(1, 1, 0), &count)) return;
+  count = Whole(count);
   if (count < 0) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   if (count < static_cast<double>(s.size())) {
@@ -232,32 +236,34 @@ void Left(FormulaResult& r) { LeftOrRight(r, false); }
 void Right(FormulaResult& r) { LeftOrRight(r, true); }
 
 void Len(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
   r.PushValue(Variant(static_cast<double>(s.size())));
 }
 
 void Lower(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
   r.PushValue(Variant(LowerCase(s)));
 }
 
 void Upper(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
   r.PushValue(Variant(UpperCase(s)));
 }
 
 void Mid(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
-  double start = Whole(r.GetNumber(1));
-  if (!r.NoError()) return;
-  double count = Whole(r.GetNumber(2));
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
+  double start;
+  if (!r.Take(r.GetNumber(1), &start)) return;
+  start = Whole(start);
+  double count;
+  if (!r.Take(r.GetNumber(2), &count)) return;
+  count = Whole(count);
   if (start <= 0 || count < 0) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   r.PushValue(Variant(Slice(s, start - 1, count)));
@@ -272,8 +278,8 @@ bool HasCase(std::u16string_view c) {
 }
 
 void Proper(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
   std::u16string lower = LowerCase(s);
   std::u16string out;
   out.reserve(lower.size());
@@ -294,16 +300,18 @@ void Proper(FormulaResult& r) {
 }
 
 void Replace(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
-  std::u16string inserted = r.GetString(3);
-  if (!r.NoError()) return;
-  double start = Whole(r.GetNumber(1));
-  if (!r.NoError()) return;
-  double count = Whole(r.GetNumber(2));
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
+  std::u16string inserted;
+  if (!r.Take(r.GetString(3), &inserted)) return;
+  double start;
+  if (!r.Take(r.GetNumber(1), &start)) return;
+  start = Whole(start);
+  double count;
+  if (!r.Take(r.GetNumber(2), &count)) return;
+  count = Whole(count);
   if (start <= 0 || count < 0) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   if (start - 1 >= static_cast<double>(s.size())) {
@@ -319,12 +327,13 @@ void Replace(FormulaResult& r) {
 }
 
 void Rept(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
-  double count = Whole(r.GetNumber(1));
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
+  double count;
+  if (!r.Take(r.GetNumber(1), &count)) return;
+  count = Whole(count);
   if (count < 0 || count * static_cast<double>(s.size()) > kMaxTextLength) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   std::u16string out;
@@ -337,14 +346,15 @@ void Rept(FormulaResult& r) {
 }
 
 void Search(FormulaResult& r) {
-  std::u16string sought = r.GetString(0);
-  if (!r.NoError()) return;
-  std::u16string text = r.GetString(1);
-  if (!r.NoError()) return;
-  double start = Whole(r.GetOptionalNumber(2, 1, 1));
-  if (!r.NoError()) return;
+  std::u16string sought;
+  if (!r.Take(r.GetString(0), &sought)) return;
+  std::u16string text;
+  if (!r.Take(r.GetString(1), &text)) return;
+  double start;
+  if (!r.Take(r.GetOptionalNumber(2, 1, 1), &start)) return;
+  start = Whole(start);
   if (start < 1 || start > static_cast<double>(text.size())) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   if (sought.empty()) {
@@ -354,26 +364,26 @@ void Search(FormulaResult& r) {
   int64_t at = WildcardPattern(sought).Find(UpperCaseKeepingPositions(text),
                                             static_cast<size_t>(start) - 1);
   if (at < 0) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   r.PushValue(Variant(static_cast<double>(at + 1)));
 }
 
 void Substitute(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
-  std::u16string old_text = r.GetString(1);
-  if (!r.NoError()) return;
-  std::u16string new_text = r.GetString(2);
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
+  std::u16string old_text;
+  if (!r.Take(r.GetString(1), &old_text)) return;
+  std::u16string new_text;
+  if (!r.Take(r.GetString(2), &new_text)) return;
   double instance = 0;
   bool one = r.ArgumentExists(3);
   if (one) {
-    instance = Whole(r.GetNumber(3));
-    if (!r.NoError()) return;
+    if (!r.Take(r.GetNumber(3), &instance)) return;
+    instance = Whole(instance);
     if (instance < 1) {
-      r.SetError(ErrorCode::kValue);
+      r.PushError(ErrorCode::kValue);
       return;
     }
   }
@@ -405,30 +415,27 @@ void Substitute(FormulaResult& r) {
 }
 
 void T(FormulaResult& r) {
-  Variant v;
-  if (!r.GetArgument(0, &v)) return;
+  Variant v = r.GetArgument(0);
+  if (v.IsError()) return r.PushValue(std::move(v));
   r.PushValue(v.IsString() ? v : Variant(std::u16string()));
 }
 
 void Text(FormulaResult& r) {
   if (r.ArgumentCount() == 0) {
-    r.SetError(ErrorCode::kNA);
+    r.PushError(ErrorCode::kNA);
     return;
   }
   Variant v = r.GetOptionalValue(0, Variant(0.0), Variant::Null());
-  if (!r.NoError()) return;
+  if (v.IsError()) return r.PushValue(std::move(v));
   std::u16string code;
-  if (r.ArgumentExists(1)) {
-    code = r.GetString(1);
-    if (!r.NoError()) return;
-  }
+  if (r.ArgumentExists(1) && !r.Take(r.GetString(1), &code)) return;
   if (code.empty() && v.IsNumber()) {
     r.PushValue(Variant(std::u16string()));
     return;
   }
   NumberFormatResult formatted = FormatWithCode(v, code);
   if (formatted.is_error) {
-    r.SetError(ErrorCode::kValue);
+    r.PushError(ErrorCode::kValue);
     return;
   }
   r.PushValue(Variant(std::move(formatted.text)));
@@ -437,8 +444,8 @@ void Text(FormulaResult& r) {
 // Leading and trailing characters up to the blank go; runs of blanks inside
 // shrink to one.
 void TrimSpaces(FormulaResult& r) {
-  std::u16string s = r.GetString(0);
-  if (!r.NoError()) return;
+  std::u16string s;
+  if (!r.Take(r.GetString(0), &s)) return;
   std::u16string_view t = Trim(s);
   std::u16string out;
   out.reserve(t.size());
@@ -450,13 +457,9 @@ void TrimSpaces(FormulaResult& r) {
 }
 
 void Value(FormulaResult& r) {
-  double d = r.GetStrictNumber(0);
-  if (!r.NoError()) {
-    // A date or time text gives its serial.
-    r.ClearError();
-    d = r.GetNonNegativeStrictNumber(0);
-    if (!r.NoError()) return;
-  }
+  OrError<double> d = r.GetStrictNumber(0);
+  // A date or time text gives its serial.
+  if (!d) d = r.GetNonNegativeStrictNumber(0);
   r.PushNumber(d);
 }
 

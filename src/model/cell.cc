@@ -36,9 +36,8 @@ bool Cell::GetBoolean() const {
 ErrorCode Cell::GetErrorCode() const {
   if (kind_ == CellValueKind::kError) return value_.error;
   if (kind_ == CellValueKind::kFormula) {
-    ErrorCode error = ErrorCode::kNone;
-    FormulaResultValue(value_.formula, &error);
-    return error;
+    Variant v = FormulaResultValue(value_.formula);
+    return v.IsError() ? v.AsError() : ErrorCode::kNone;
   }
   int32_t i = GetInteger();
   return (i >= 0 && i < kErrorCodeCount) ? static_cast<ErrorCode>(i)
@@ -62,8 +61,8 @@ double Cell::GetFloat() const {
     case CellValueKind::kInteger:
       return value_.integer;
     case CellValueKind::kFormula: {
-      ErrorCode error = ErrorCode::kNone;
-      Variant v = FormulaResultValue(value_.formula, &error);
+      Variant v = FormulaResultValue(value_.formula);
+      if (v.IsError()) return 0;
       if (v.IsString()) {
         double d = 0;
         return TryTextToFloat(v.AsString(), TypedNumberSyntax(UserSettings()),
@@ -280,11 +279,7 @@ void Cell::EnterText(std::u16string_view text, bool check_formula) {
 bool Cell::InArrayFormula(Variant* value) const {
   if (kind_ == CellValueKind::kFormula || sheet()->array_formulas().empty())
     return false;
-  ErrorCode error;
-  if (!ArrayElementAt(sheet(), RowIndex(), column_, value, &error))
-    return false;
-  if (error != ErrorCode::kNone) *value = Variant(error);
-  return true;
+  return ArrayElementAt(sheet(), RowIndex(), column_, value);
 }
 
 Variant Cell::GetVariant() const {
@@ -305,12 +300,8 @@ Variant Cell::GetVariant() const {
       return Variant(value_.integer);
     case CellValueKind::kString:
       return value_.string->value();
-    case CellValueKind::kFormula: {
-      ErrorCode error = ErrorCode::kNone;
-      Variant v = FormulaResultValue(value_.formula, &error);
-      if (error != ErrorCode::kNone) return Variant(error);
-      return v;
-    }
+    case CellValueKind::kFormula:
+      return FormulaResultValue(value_.formula);
     default:
       return Variant();
   }
@@ -378,9 +369,8 @@ std::u16string Cell::GetText() const {
                    .operators[FormulaOperator::kEqual] +
                FormulaText(value_.formula);
       }
-      ErrorCode error = ErrorCode::kNone;
-      Variant v = FormulaResultValue(value_.formula, &error);
-      if (error != ErrorCode::kNone) return std::u16string(ErrorText(error));
+      Variant v = FormulaResultValue(value_.formula);
+      if (v.IsError()) return std::u16string(ErrorText(v.AsError()));
       return ValueToText(v);
     }
     default:

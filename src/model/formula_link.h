@@ -19,8 +19,8 @@ class Sheet;
 void DestroyFormula(Formula* formula);
 // Tells a formula the cell that now owns it.
 void AttachFormula(Formula* formula, Cell* cell);
-// The computed value of the formula and its error code.
-Variant FormulaResultValue(Formula* formula, ErrorCode* error);
+// The computed value of the formula; an error as Variant(ErrorCode).
+Variant FormulaResultValue(Formula* formula);
 // The formula text as typed in the workbook's syntax, without the "=".
 std::u16string FormulaText(const Formula* formula);
 // A copy of a formula for another cell: with `keep_targets` its relative
@@ -31,8 +31,7 @@ Formula* CloneFormulaFor(const Formula* formula, Cell* target,
 bool FormulaArrayArea(const Formula* formula, CellArea* area);
 // When (row, column) lies inside an array formula's area (other than its
 // own cell), the element of its result shown there.
-bool ArrayElementAt(Sheet* sheet, int32_t row, int32_t column, Variant* value,
-                    ErrorCode* error);
+bool ArrayElementAt(Sheet* sheet, int32_t row, int32_t column, Variant* value);
 // Parses typed text for a cell; nullptr when the parser rejects it.
 Formula* ParseFormulaForCell(Cell* cell, std::u16string_view text);
 

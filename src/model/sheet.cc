@@ -349,28 +349,17 @@ void Sheet::Pack(const CellArea& area) {
   Changed(freed_cell ? (kChangedLayout | kChangedData) : kChangedLayout);
 }
 
-Variant Sheet::GetCellData(int32_t row, int32_t column,
-                           ErrorCode* error) const {
-  *error = ErrorCode::kNone;
+Variant Sheet::GetCellData(int32_t row, int32_t column) const {
   if (row < 0 || row > kMaxRow || column < 0 || column > kMaxColumn) {
-    *error = ErrorCode::kRef;
-    return Variant();
+    return Variant(ErrorCode::kRef);
   }
-  if (!array_formulas_.empty()) {
-    Variant v;
-    if (ArrayElementAt(const_cast<Sheet*>(this), row, column, &v, error)) {
-      return v;
-    }
+  Variant element;
+  if (!array_formulas_.empty() &&
+      ArrayElementAt(const_cast<Sheet*>(this), row, column, &element)) {
+    return element;
   }
   Cell* cell = this->cell(row, column);
-  if (cell == nullptr) return Variant();
-  if (cell->ValueKind() == CellValueKind::kFormula)
-    return FormulaResultValue(cell->GetFormula(), error);
-  if (cell->ValueKind() == CellValueKind::kError) {
-    *error = cell->GetErrorCode();
-    return Variant(std::u16string_view(ErrorText(*error)));
-  }
-  return cell->GetVariant();
+  return cell ? cell->GetVariant() : Variant();
 }
 
 // --- Used area, panes ------------------------------------------------------

@@ -112,8 +112,9 @@ class Sheet {
   // Frees a cell (releasing its value first).
   void FreeCell(Cell* cell);
 
-  // Value as formulas read it: an error code for positions outside the grid.
-  Variant GetCellData(int32_t row, int32_t column, ErrorCode* error) const;
+  // The value shown at a position, inside an array formula's area too; an
+  // error as Variant(ErrorCode), #REF! outside the grid.
+  [[nodiscard]] Variant GetCellData(int32_t row, int32_t column) const;
 
   CellArea UsedArea();
   int32_t FrozenColumn() const { return frozen_column_; }

@@ -99,12 +99,11 @@ TEST_F(EvaluationTest, ArraysBroadcast) {
   cell->EnterText(u"={1;2;3}+{1;2}");
   cell->GetFormula()->SetArrayArea(3, 1);
   book->Recalculate();
-  ErrorCode e;
-  Variant v;
-  cell->GetFormula()->ValueAt(0, 5, &v, &e);  // column F: the third element
-  EXPECT_EQ(e, ErrorCode::kNA);
-  cell->GetFormula()->ValueAt(0, 4, &v, &e);
-  EXPECT_EQ(v.ToDouble(), 4);
+  // Column F, the third element: the shorter operand has none.
+  Variant v = cell->GetFormula()->ValueAt(0, 5);
+  ASSERT_TRUE(v.IsError());
+  EXPECT_EQ(v.AsError(), ErrorCode::kNA);
+  EXPECT_EQ(cell->GetFormula()->ValueAt(0, 4).ToDouble(), 4);
   // Element-wise functions over arrays.
   EXPECT_EQ(U8(Eval(u"=SOMMA(ASS({-1;-2;3}))")), "6");
   EXPECT_EQ(U8(Eval(u"={1;2:3}")), "#VALORE!");  // rows of different length
@@ -125,8 +124,10 @@ TEST_F(EvaluationTest, ArrayFormulasSpreadOverTheirArea) {
   EXPECT_EQ(At("B3")->GetFormula(), nullptr);
   Enter("C1", u"=SOMMA(B1:B3)");
   EXPECT_EQ(Number("C1"), 12);
-  ErrorCode e;
-  EXPECT_EQ(sheet->GetCellData(1, 1, &e).ToDouble(), 4);
+  EXPECT_EQ(sheet->GetCellData(1, 1).ToDouble(), 4);
+  Variant outside = sheet->GetCellData(-1, 0);
+  ASSERT_TRUE(outside.IsError());
+  EXPECT_EQ(outside.AsError(), ErrorCode::kRef);
   // Clearing part of the array is refused.
   EXPECT_THROW(sheet->ClearCells(CellArea::Of(1, 1, 1, 1), kClearValues),
                PartOfArrayError);
@@ -149,6 +150,46 @@ TEST_F(EvaluationTest, AggregatesTakeValuesByTheirSource) {
   };
   for (const EvalCase& c : cases)
     EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+}
+
+// An error is the value of the call or operation it stops. Several failing
+// arguments: an argument evaluated before the call (an expression) fails the
+// call first, then the reads in argument order; LibreOffice gives the same
+// for these. The functions that look at errors run with the error value.
+TEST_F(EvaluationTest, AnErrorIsTheValueOfWhatItStops) {
+  Enter("A5", u"=1/0");
+  Enter("A6", u"=NON.DISP()");
+  const EvalCase cases[] = {
+      {u"=POTENZA(\"testo\";1/0)", u"#DIV/0!"},
+      {u"=POTENZA(1/0;\"testo\")", u"#DIV/0!"},
+      {u"=ARROTONDA(NON.DISP();1/0)", u"#N/D"},
+      {u"=ARCTAN.2(A5;A6)", u"#DIV/0!"},
+      {u"=ARCTAN.2(A6;A5)", u"#N/D"},
+      {u"=ARCTAN.2(#N/D;1/0)", u"#DIV/0!"},
+      {u"=1/0+NON.DISP()", u"#DIV/0!"},
+      {u"=NON.DISP()&1/0", u"#N/D"},
+      {u"=-(1/0)", u"#DIV/0!"},
+      {u"=SOMMA(1;A6;A5)", u"#N/D"},
+      {u"=VAL.ERRORE(1/0)", u"True"},
+      {u"=VAL.NON.DISP(A5)", u"False"},
+      {u"=VAL.NUMERO(1/0)", u"False"},
+      {u"=VAL.TESTO(A6)", u"False"},
+      {u"=SE.ERRORE(1/0;5)", u"5"},
+      {u"=SE.NON.DISP.(A5;5)", u"#DIV/0!"},
+      {u"=SE(1;1;1/0)", u"1"},
+      {u"=SE(0;1/0;NON.DISP())", u"#N/D"},
+      {u"=SE(1/0;1;2)", u"#DIV/0!"},
+  };
+  for (const EvalCase& c : cases)
+    EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+  // The model reads a formula's error as one value.
+  Cell* a5 = At("A5");
+  EXPECT_EQ(a5->GetErrorCode(), ErrorCode::kDiv0);
+  EXPECT_EQ(a5->GetFloat(), 0);
+  EXPECT_EQ(U8(a5->GetText()), "#DIV/0!");
+  Variant v = a5->GetVariant();
+  ASSERT_TRUE(v.IsError());
+  EXPECT_EQ(v.AsError(), ErrorCode::kDiv0);
 }
 
 TEST_F(EvaluationTest, FormulasReadOtherFormulas) {

@@ -143,17 +143,13 @@ class ArgumentShapesTest : public FormulaTest {
       f->SetArrayArea(2, 2);
       book->Recalculate();
       ExpectValueOrError(info, f->Result());
-      Variant v;
-      ErrorCode e;
-      f->ValueAt(f->AnchorRow() + 1, f->AnchorColumn() + 1, &v, &e);
-      ExpectValue(v, e);
+      ExpectValue(f->ValueAt(f->AnchorRow() + 1, f->AnchorColumn() + 1));
       f->SetArrayArea(0, 0);
       ++calls_;
     }
   }
 
-  void ExpectValue(const Variant& v, ErrorCode e) {
-    EXPECT_LT(static_cast<int>(e), kErrorCodeCount);
+  void ExpectValue(const Variant& v) {
     if (v.IsError()) {
       EXPECT_NE(v.AsError(), ErrorCode::kNone);
       EXPECT_LT(static_cast<int>(v.AsError()), kErrorCodeCount);
@@ -165,16 +161,17 @@ class ArgumentShapesTest : public FormulaTest {
   }
 
   void ExpectValueOrError(const FunctionInfo& info, const FormulaValue& r) {
+    ErrorCode error = r.value.IsError() ? r.value.AsError() : ErrorCode::kNone;
     if (info.proc == nullptr) {
-      EXPECT_EQ(r.error, ErrorCode::kName);
+      EXPECT_EQ(error, ErrorCode::kName);
       return;
     }
-    if (r.error != ErrorCode::kName) reached_ = true;
-    ExpectValue(r.value, r.error);
+    if (error != ErrorCode::kName) reached_ = true;
+    ExpectValue(r.value);
     if (r.array) {
       for (int32_t row = 0; row < r.array->rows(); ++row) {
         for (int32_t column = 0; column < r.array->columns(); ++column) {
-          ExpectValue(r.array->At(row, column), ErrorCode::kNone);
+          ExpectValue(r.array->At(row, column));
         }
       }
     }

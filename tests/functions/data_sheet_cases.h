@@ -353,20 +353,17 @@ inline Counts RunCases(const std::set<std::string>& functions) {
   book.EndUpdate();
   Counts counts;
   for (auto [c, cell] : active) {
-    ErrorCode error = ErrorCode::kNone;
-    Variant value = FormulaResultValue(cell->GetFormula(), &error);
+    Variant value = FormulaResultValue(cell->GetFormula());
     ++counts.active;
     auto known = differences.find(c->id);
     if (known != differences.end()) {
-      EXPECT_EQ(
-          CompareCase(known->second.kind, known->second.value, value, error),
-          "")
+      EXPECT_EQ(CompareCase(known->second.kind, known->second.value, value), "")
           << c->id << " " << c->formula
           << " (recorded difference: " << known->second.reason << ")";
       ++counts.recorded;
       continue;
     }
-    std::string mismatch = CompareCase(c->kind, c->value, value, error);
+    std::string mismatch = CompareCase(c->kind, c->value, value);
     EXPECT_EQ(mismatch, "") << c->id << " " << c->formula;
     if (mismatch.empty()) ++counts.agreed;
   }

@@ -35,9 +35,8 @@ class DateTimeTest : public FormulaTest {
     for (const Approx& c : cases) {
       Cell* cell = sheet->CreateCell(999, 99);
       cell->EnterText(c.formula);
-      ErrorCode error = ErrorCode::kNone;
-      Variant v = FormulaResultValue(cell->GetFormula(), &error);
-      EXPECT_EQ(error, ErrorCode::kNone) << U8(c.formula);
+      Variant v = FormulaResultValue(cell->GetFormula());
+      EXPECT_FALSE(v.IsError()) << U8(c.formula);
       EXPECT_NEAR(v.ToDouble(), c.value, 1e-12) << U8(c.formula);
     }
   }
@@ -45,8 +44,7 @@ class DateTimeTest : public FormulaTest {
   Variant::Type KindOf(std::u16string_view formula) {
     Cell* cell = sheet->CreateCell(999, 98);
     cell->EnterText(formula);
-    ErrorCode error = ErrorCode::kNone;
-    return FormulaResultValue(cell->GetFormula(), &error).type();
+    return FormulaResultValue(cell->GetFormula()).type();
   }
 };
 

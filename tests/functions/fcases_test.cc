@@ -78,19 +78,18 @@ TEST(FunctionCasesTest, CasesWithoutSheetDataAgreeWithThePeer) {
   book.EndUpdate();
   int agreed = 0, differing = 0;
   for (auto [c, cell] : active) {
-    ErrorCode error = ErrorCode::kNone;
-    Variant value = FormulaResultValue(cell->GetFormula(), &error);
+    Variant value = FormulaResultValue(cell->GetFormula());
     auto known = differences.find(c->id);
     if (known != differences.end()) {
       std::string mismatch =
-          CompareCase(known->second.kind, known->second.value, value, error);
+          CompareCase(known->second.kind, known->second.value, value);
       EXPECT_EQ(mismatch, "")
           << c->id << " " << c->formula
           << " (recorded difference: " << known->second.reason << ")";
       ++differing;
       continue;
     }
-    std::string mismatch = CompareCase(c->kind, c->value, value, error);
+    std::string mismatch = CompareCase(c->kind, c->value, value);
     EXPECT_EQ(mismatch, "")
         << c->id << " " << c->formula
         << (c->caveat ? " [the peer is known to differ here]" : "");

@@ -41,9 +41,8 @@ class FunctionTest : public FormulaTest {
   void ExpectNumbers(std::span<const NumberCase> cases) {
     for (const NumberCase& c : cases) {
       Cell* cell = EnterFresh(c.formula);
-      ErrorCode error = ErrorCode::kNone;
-      Variant v = FormulaResultValue(cell->GetFormula(), &error);
-      EXPECT_EQ(error, ErrorCode::kNone) << U8(c.formula);
+      Variant v = FormulaResultValue(cell->GetFormula());
+      EXPECT_FALSE(v.IsError()) << U8(c.formula);
       EXPECT_TRUE(v.IsNumber()) << U8(c.formula);
       EXPECT_NEAR(v.ToDouble(), c.value, c.tolerance) << U8(c.formula);
     }

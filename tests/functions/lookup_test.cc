@@ -40,10 +40,8 @@ class LookupTest : public FormulaTest {
     return cell->GetFormula();
   }
   std::string ArrayText(Formula* f, int32_t row, int32_t column) {
-    Variant v;
-    ErrorCode e;
-    f->ValueAt(row, column, &v, &e);
-    if (e != ErrorCode::kNone) return "error " + std::to_string(int(e));
+    Variant v = f->ValueAt(row, column);
+    if (v.IsError()) return "error " + std::to_string(int(v.AsError()));
     return U8(ValueToText(v));
   }
 };

@@ -115,13 +115,12 @@ TEST(SheetDataCasesTest, TextLogicalInformationAndFinancialCases) {
   book.EndUpdate();
   EXPECT_GE(active.size(), 25u);
   for (auto [c, cell] : active) {
-    ErrorCode error = ErrorCode::kNone;
-    Variant value = FormulaResultValue(cell->GetFormula(), &error);
+    Variant value = FormulaResultValue(cell->GetFormula());
     auto known = differences.find(c->id);
     char kind = known != differences.end() ? known->second.kind : c->kind;
     const std::string& expected =
         known != differences.end() ? known->second.value : c->value;
-    EXPECT_EQ(CompareCase(kind, expected, value, error), "")
+    EXPECT_EQ(CompareCase(kind, expected, value), "")
         << c->id << " " << c->formula;
   }
   std::printf("cases on the data sheet: %zu active\n", active.size());

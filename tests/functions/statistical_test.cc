@@ -321,10 +321,11 @@ TEST_F(StatisticalTest, ListsAndElementWiseCalls) {
 // function of the repository that has no implementation of its own, bound
 // to them for this test only.
 void SubtotalProbe(FormulaResult& r) {
-  int code = static_cast<int>(r.GetNumber(0));
-  if (!r.NoError()) return;
+  double code_read;
+  if (!r.Take(r.GetNumber(0), &code_read)) return;
+  int code = static_cast<int>(code_read);
   r.skip_hidden_rows = code > 100;
-  if (!StatisticalSubtotal(r, code, 1)) r.SetError(ErrorCode::kValue);
+  if (!StatisticalSubtotal(r, code, 1)) r.PushError(ErrorCode::kValue);
   r.skip_hidden_rows = false;
 }
 
@@ -457,19 +458,16 @@ TEST(StatisticalCasesTest, CasesOnTheDataSheetAgreeWithThePeer) {
   book.EndUpdate();
   int agreed = 0, differing = 0;
   for (auto [c, cell] : active) {
-    ErrorCode error = ErrorCode::kNone;
-    Variant value = FormulaResultValue(cell->GetFormula(), &error);
+    Variant value = FormulaResultValue(cell->GetFormula());
     auto known = differences.find(c->id);
     if (known != differences.end()) {
-      EXPECT_EQ(
-          CompareCase(known->second.kind, known->second.value, value, error),
-          "")
+      EXPECT_EQ(CompareCase(known->second.kind, known->second.value, value), "")
           << c->id << " " << c->formula
           << " (recorded difference: " << known->second.reason << ")";
       ++differing;
       continue;
     }
-    std::string mismatch = CompareCase(c->kind, c->value, value, error);
+    std::string mismatch = CompareCase(c->kind, c->value, value);
     EXPECT_EQ(mismatch, "")
         << c->id << " " << c->formula << (c->caveat ? " [caveat]" : "");
     if (mismatch.empty()) ++agreed;

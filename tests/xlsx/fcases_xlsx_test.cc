@@ -76,19 +76,16 @@ TEST(FunctionCasesWorkbookTest, EveryImplementedCaseAgreesWithThePeer) {
     Cell* cell = sheet->cell(row, 2);
     ASSERT_NE(cell, nullptr) << c.id;
     ASSERT_EQ(cell->ValueKind(), CellValueKind::kFormula) << c.id;
-    ErrorCode error = ErrorCode::kNone;
-    Variant value = FormulaResultValue(cell->GetFormula(), &error);
+    Variant value = FormulaResultValue(cell->GetFormula());
     auto known = differences.find(c.id);
     if (known != differences.end()) {
-      EXPECT_EQ(
-          CompareCase(known->second.kind, known->second.value, value, error),
-          "")
+      EXPECT_EQ(CompareCase(known->second.kind, known->second.value, value), "")
           << c.id << " " << c.formula
           << " (recorded difference: " << known->second.reason << ")";
       ++differing;
       continue;
     }
-    std::string mismatch = CompareCase(c.kind, c.value, value, error);
+    std::string mismatch = CompareCase(c.kind, c.value, value);
     EXPECT_EQ(mismatch, "")
         << c.id << " " << c.formula
         << (c.caveat ? " [the peer is known to differ here]" : "");

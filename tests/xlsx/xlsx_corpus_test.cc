@@ -132,24 +132,21 @@ CorpusCells Collect(Workbook& book) {
     for (auto [r, c] : positions) {
       Cell* cell = sheet->cell(r, c);
       Variant value;
-      ErrorCode error = ErrorCode::kNone;
       CorpusCell out;
       if (cell && cell->GetFormula()) {
-        value = FormulaResultValue(cell->GetFormula(), &error);
+        value = FormulaResultValue(cell->GetFormula());
         out.formula = ToUtf8(cell->GetFormula()->AsText(file_syntax));
       } else if (!cell || cell->IsBlank()) {
         Recalculator& controller = *book.recalculator();
         Formula* array = controller.ArrayFormulaAt(sheet, r, c);
         if (!array) continue;
-        controller.ReadArrayElement(array, r, c, &value, &error);
-      } else if (cell->ValueKind() == CellValueKind::kError) {
-        error = cell->GetErrorCode();
+        value = controller.ReadArrayElement(array, r, c);
       } else {
         value = cell->GetVariant();
       }
-      if (error != ErrorCode::kNone) {
+      if (value.IsError()) {
         out.kind = 'e';
-        out.value = ToUtf8(EnglishErrorText(error));
+        out.value = ToUtf8(EnglishErrorText(value.AsError()));
       } else if (value.IsString()) {
         out.kind = 's';
         out.value = ToUtf8(value.AsString());
@@ -248,9 +245,7 @@ TEST(XLSXCorpusFacts, AStaleCachedTotalIsRecalculated) {
   book.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) +
                     "/corpus/lxw_basic.xlsx");
   Cell* total = book.sheet(0)->cell(7, 1);
-  ErrorCode error;
-  EXPECT_NEAR(FormulaResultValue(total->GetFormula(), &error).ToDouble(),
-              7851.9, 1e-9);
+  EXPECT_NEAR(FormulaResultValue(total->GetFormula()).ToDouble(), 7851.9, 1e-9);
 }
 
 TEST(XLSXCorpusFacts, EncryptedWorkbooksAreRefusedWithAReason) {

@@ -105,27 +105,23 @@ Values OurValues(Workbook& book) {
       {
         Cell* cell = sheet->cell(row, column);
         Variant v;
-        ErrorCode error = ErrorCode::kNone;
         if (cell && cell->GetFormula() &&
             cell->GetFormula()->HasSyntaxError()) {
           // Saved as the text the user typed.
           v = Variant(cell->GetFormula()->AsText(book.format_settings()));
         } else if (cell && cell->GetFormula()) {
-          v = FormulaResultValue(cell->GetFormula(), &error);
+          v = FormulaResultValue(cell->GetFormula());
         } else if (!cell || cell->IsBlank()) {
           Recalculator& controller = *book.recalculator();
           Formula* array = controller.ArrayFormulaAt(sheet, row, column);
-          if (array)
-            controller.ReadArrayElement(array, row, column, &v, &error);
-        } else if (cell->ValueKind() == CellValueKind::kError) {
-          error = cell->GetErrorCode();
+          if (array) v = controller.ReadArrayElement(array, row, column);
         } else {
           v = cell->GetVariant();
         }
         std::string key = ToUtf8(sheet->Caption()) + "!" +
                           ToUtf8(ColumnName(column)) + std::to_string(row + 1);
-        if (error != ErrorCode::kNone) {
-          out[key] = {'e', ToUtf8(EnglishErrorText(error))};
+        if (v.IsError()) {
+          out[key] = {'e', ToUtf8(EnglishErrorText(v.AsError()))};
         } else if (v.IsString()) {
           out[key] = {'s', ToUtf8(v.AsString())};
         } else if (v.IsBoolean()) {

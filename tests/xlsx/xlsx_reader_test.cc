@@ -264,11 +264,9 @@ TEST_F(XLSXReaderTest, FormulasAreParsedAfterEverySheetExists) {
   auto book = Loaded(package);
   Cell* a1 = book->sheet(0)->cell(0, 0);
   ASSERT_EQ(a1->ValueKind(), CellValueKind::kFormula);
-  ErrorCode error;
-  EXPECT_EQ(FormulaResultValue(a1->GetFormula(), &error).ToDouble(), 42);
+  EXPECT_EQ(FormulaResultValue(a1->GetFormula()).ToDouble(), 42);
   EXPECT_NEAR(
-      FormulaResultValue(book->sheet(0)->cell(0, 1)->GetFormula(), &error)
-          .ToDouble(),
+      FormulaResultValue(book->sheet(0)->cell(0, 1)->GetFormula()).ToDouble(),
       1, 1e-12);
 }
 
@@ -285,12 +283,9 @@ TEST_F(XLSXReaderTest, LoadedFormulasAreComputedInEitherCalculationMode) {
     Workbook book;
     book.behavior_options().automatic_calculation = automatic;
     xlsx_test::Load(book, package);
-    ErrorCode error;
     Sheet* s = book.sheet(0);
-    EXPECT_EQ(
-        FormulaResultValue(s->cell(0, 1)->GetFormula(), &error).ToDouble(), 42);
-    EXPECT_EQ(
-        FormulaResultValue(s->cell(0, 2)->GetFormula(), &error).ToDouble(), 43);
+    EXPECT_EQ(FormulaResultValue(s->cell(0, 1)->GetFormula()).ToDouble(), 42);
+    EXPECT_EQ(FormulaResultValue(s->cell(0, 2)->GetFormula()).ToDouble(), 43);
   }
 }
 
@@ -304,11 +299,9 @@ TEST_F(XLSXReaderTest, SharedFormulasReachOnlyTheirOwnCells) {
       "si=\"0\"/><v>20</v></c></row>"
       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><v>99</v></c></row>");
   Sheet* s = book->sheet(0);
-  ErrorCode error;
   ASSERT_EQ(s->cell(1, 1)->ValueKind(), CellValueKind::kFormula);
   EXPECT_EQ(FormulaText(s->cell(1, 1)->GetFormula()), u"A2*10");
-  EXPECT_EQ(FormulaResultValue(s->cell(1, 1)->GetFormula(), &error).ToDouble(),
-            20);
+  EXPECT_EQ(FormulaResultValue(s->cell(1, 1)->GetFormula()).ToDouble(), 20);
   EXPECT_EQ(s->cell(2, 1)->ValueKind(), CellValueKind::kFloat);
   EXPECT_EQ(s->cell(2, 1)->GetFloat(), 99);
 }
@@ -393,8 +386,7 @@ TEST_F(XLSXReaderTest, ArrayFormulasSpanTheirArea) {
   // carried it is gone.
   EXPECT_EQ(s->cell(1, 1), nullptr);
   Variant value;
-  ErrorCode error;
-  f->ValueAt(1, 1, &value, &error);
+  value = f->ValueAt(1, 1);
   EXPECT_EQ(value.ToDouble(), 10);
 }
 
@@ -415,8 +407,7 @@ TEST_F(XLSXReaderTest, CellsInsideAnArrayAreaWithFormulasOfTheirOwnStay) {
   ASSERT_NE(f, nullptr);
   for (int32_t row : {1, 2}) {
     Variant value;
-    ErrorCode error;
-    f->ValueAt(row, 1, &value, &error);
+    value = f->ValueAt(row, 1);
     EXPECT_EQ(value.ToDouble(), row == 1 ? 10 : 14);
     Cell* cell = s->cell(row, 1);
     EXPECT_TRUE(cell == nullptr || cell->GetFormula() == nullptr);
@@ -600,10 +591,9 @@ TEST_F(XLSXReaderTest, DefinedNamesAndPrintAreas) {
   const PrintArea& area = book->sheet(0)->print_options().source.area;
   EXPECT_TRUE(area.assigned());
   EXPECT_EQ(area.area(), CellArea::Of(0, 0, 2, 8));
-  ErrorCode error;
-  EXPECT_EQ(FormulaResultValue(book->sheet(0)->cell(0, 2)->GetFormula(), &error)
-                .ToDouble(),
-            10);
+  EXPECT_EQ(
+      FormulaResultValue(book->sheet(0)->cell(0, 2)->GetFormula()).ToDouble(),
+      10);
 }
 
 // --- Styles

@@ -36,17 +36,6 @@ std::u16string Quoted(std::u16string_view pattern, std::string_view value) {
   return FormatText(pattern, FromUtf8(value));
 }
 
-// A formula's cached value as a formula kept as written carries it.
-FormulaAsWritten AsWritten(const Variant& cached) {
-  FormulaAsWritten kept;
-  if (cached.IsError()) {
-    kept.error = cached.AsError();
-  } else {
-    kept.value = cached;
-  }
-  return kept;
-}
-
 // The area of a print-area text ('My sheet'!$A$1:$C$9; the first of several
 // areas), or an invalid area.
 CellArea PrintAreaOf(std::string_view text) {
@@ -470,7 +459,8 @@ void Reader::ParseFormulas() {
     // A formula the parser rejects, or one longer than formulas may be,
     // stays as the file wrote it; the rest of the workbook loads.
     auto keep = [&] {
-      FormulaAsWritten kept = AsWritten(p.cached);
+      FormulaAsWritten kept;
+      kept.value = p.cached;
       if (p.shared && p.shared_index >= 0) {
         kept.group = FormulaAsWritten::Group::kSharedMaster;
         kept.shared_index = p.shared_index;
@@ -544,7 +534,8 @@ void Reader::ParseFormulas() {
     if (master->as_written()) {
       // The master could not be read, nor can its followers: they stay as
       // written too, each with its own cached value.
-      FormulaAsWritten kept = AsWritten(f.cell->GetVariant());
+      FormulaAsWritten kept;
+      kept.value = f.cell->GetVariant();
       kept.group = FormulaAsWritten::Group::kSharedFollower;
       kept.shared_index = f.shared_index;
       KeepAsWritten(f.cell, master->Text(settings), std::move(kept));

@@ -77,13 +77,8 @@ struct CellValueText {
 };
 
 // The value a formula computed, as a cell's v writes it.
-CellValueText ResultValue(const Variant& value, ErrorCode error) {
+CellValueText ResultValue(const Variant& value) {
   CellValueText v;
-  if (error != ErrorCode::kNone) {
-    v.type = "e";
-    v.text = ErrorName(error);
-    return v;
-  }
   switch (value.type()) {
     case Variant::Type::kString:
       v.type = "str";
@@ -148,8 +143,8 @@ void WriteKeptFormula(std::string& buf, XMLBuilder& x,
              !groups.emplace(kept.shared_index, area).second) {
     group = Group::kNone;  // its index is another master's
   }
-  bool has_value = kept.error != ErrorCode::kNone || !kept.value.IsEmpty();
-  CellValueText v = ResultValue(kept.value, kept.error);
+  bool has_value = !kept.value.IsEmpty();
+  CellValueText v = ResultValue(kept.value);
   if (has_value && v.type) x.Attr("t", v.type);
   buf += '>';
   if (kept.group != Group::kSharedFollower || group != Group::kNone) {
@@ -547,11 +542,8 @@ void WorksheetWriter::WriteArrayElement(int32_t row, int32_t column,
                                         int32_t xf) {
   for (const ArrayArea& a : arrays_.areas) {
     if (!a.area.Contains(row, column)) continue;
-    Variant value;
-    ErrorCode error = ErrorCode::kNone;
-    book_.recalculator()->ReadArrayElement(a.formula, row, column, &value,
-                                           &error);
-    CellValueText v = ResultValue(value, error);
+    CellValueText v = ResultValue(
+        book_.recalculator()->ReadArrayElement(a.formula, row, column));
     buf_ += "<c r=\"";
     AppendCellReference(buf_, row, column);
     buf_ += '"';
@@ -631,9 +623,7 @@ void WorksheetWriter::WriteFormulaCell(Formula* f, int32_t row,
     buf_ += "</is></c>";
     return;
   }
-  ErrorCode error = ErrorCode::kNone;
-  Variant value = FormulaResultValue(f, &error);
-  CellValueText v = ResultValue(value, error);
+  CellValueText v = ResultValue(FormulaResultValue(f));
   if (v.type) x_.Attr("t", v.type);
   buf_ += "><f";
   CellArea area;
