@@ -16,7 +16,7 @@ void Criterion::Prepare() {
 
 bool Criterion::MatchesText(std::u16string_view t) const {
   if (!wildcards_) return pattern_.literal() == t;
-  return pattern_.MatchesAt(t, 0);
+  return pattern_.Matches(t);
 }
 
 bool Criterion::Matches(const Variant& value) const {

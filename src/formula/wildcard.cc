@@ -47,47 +47,51 @@ void WildcardPattern::AppendLiteral(std::u16string_view piece) {
 // kNoMatchLater: the last "*" reached took the rest of the text and still
 // nothing matched, so no later start can match either.
 WildcardPattern::Outcome WildcardPattern::MatchFrom(std::u16string_view t,
-                                                    size_t start) const {
+                                                    size_t start,
+                                                    bool whole) const {
   size_t i = start, j = 0;
   bool star = false;
   size_t star_j = 0, star_i = 0;
-  while (j < items_.size()) {
-    const Item& item = items_[j];
-    if (item.kind == Item::kAny) {
-      star = true;
-      star_j = ++j;
-      star_i = i;
-      continue;
+  for (;;) {
+    if (j < items_.size()) {
+      const Item& item = items_[j];
+      if (item.kind == Item::kAny) {
+        star = true;
+        star_j = ++j;
+        star_i = i;
+        continue;
+      }
+      if (i < t.size() && item.kind == Item::kOne) {
+        i += CharacterUnits(t, i);
+        ++j;
+        continue;
+      }
+      if (i < t.size() && item.kind == Item::kLiteral && t[i] == item.unit) {
+        ++i;
+        ++j;
+        continue;
+      }
+    } else if (!whole || i == t.size()) {
+      return Outcome::kMatch;
     }
-    if (i < t.size() && item.kind == Item::kOne) {
-      i += CharacterUnits(t, i);
-      ++j;
-      continue;
-    }
-    if (i < t.size() && item.kind == Item::kLiteral && t[i] == item.unit) {
-      ++i;
-      ++j;
-      continue;
-    }
+    // A mismatch, or text left after the whole pattern: the last "*" takes
+    // one character more.
     if (!star) return Outcome::kNoMatchHere;
     if (star_i >= t.size()) return Outcome::kNoMatchLater;
     star_i += CharacterUnits(t, star_i);
     i = star_i;
     j = star_j;
   }
-  return Outcome::kMatch;
 }
 
-bool WildcardPattern::MatchesAt(std::u16string_view upper_text,
-                                size_t start) const {
-  return start <= upper_text.size() &&
-         MatchFrom(upper_text, start) == Outcome::kMatch;
+bool WildcardPattern::Matches(std::u16string_view upper_text) const {
+  return MatchFrom(upper_text, 0, true) == Outcome::kMatch;
 }
 
 int64_t WildcardPattern::Find(std::u16string_view upper_text,
                               size_t from) const {
   for (size_t q = from; q <= upper_text.size(); ++q) {
-    switch (MatchFrom(upper_text, q)) {
+    switch (MatchFrom(upper_text, q, false)) {
       case Outcome::kMatch:
         return static_cast<int64_t>(q);
       case Outcome::kNoMatchLater:

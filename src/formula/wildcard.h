@@ -22,11 +22,11 @@ class WildcardPattern {
   WildcardPattern() = default;
   explicit WildcardPattern(std::u16string_view pattern);
 
-  // Whether the pattern matches `upper_text` from `start` on (what follows
-  // the match does not matter).
-  [[nodiscard]] bool MatchesAt(std::u16string_view upper_text,
-                               size_t start) const;
-  // The first position at or after `from` where the pattern matches, or -1.
+  // Whether the pattern matches the whole of `upper_text` (criteria and
+  // lookups compare whole cells).
+  [[nodiscard]] bool Matches(std::u16string_view upper_text) const;
+  // The first position at or after `from` where the pattern matches a part
+  // of the text (what follows the match does not matter), or -1.
   [[nodiscard]] int64_t Find(std::u16string_view upper_text, size_t from) const;
   // The pattern's characters without its escapes: its text when it has no
   // wildcards.
@@ -39,7 +39,8 @@ class WildcardPattern {
   };
   enum class Outcome { kMatch, kNoMatchHere, kNoMatchLater };
   void AppendLiteral(std::u16string_view piece);
-  Outcome MatchFrom(std::u16string_view t, size_t start) const;
+  // `whole`: the match must end where the text ends.
+  Outcome MatchFrom(std::u16string_view t, size_t start, bool whole) const;
 
   std::vector<Item> items_;
   std::u16string literal_;

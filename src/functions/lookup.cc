@@ -262,7 +262,7 @@ class LookupValue {
     if (kind_ == Element::kText) {
       if (e.kind != Element::kText) return false;
       if (wildcard_)
-        return pattern_.MatchesAt(UpperCaseKeepingPositions(e.text), 0);
+        return pattern_.Matches(UpperCaseKeepingPositions(e.text));
       if (ascii_ && PrintableAscii(e.text)) {
         if (e.text.size() != upper_.size()) return false;
         for (size_t k = 0; k < upper_.size(); ++k) {

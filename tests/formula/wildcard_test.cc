@@ -35,11 +35,46 @@ TEST(WildcardTest, FindsTheFirstMatch) {
   }
 }
 
-TEST(WildcardTest, MatchesFromAPositionWhateverFollows) {
-  WildcardPattern pattern(u"a?");
-  EXPECT_TRUE(pattern.MatchesAt(u"ABC", 0));
-  EXPECT_FALSE(pattern.MatchesAt(u"ABC", 1));
-  EXPECT_FALSE(pattern.MatchesAt(u"A", 0));
+// Criteria and lookups compare whole cells: "?" is exactly one character,
+// "*" any run, and a literal at the end must end the text.
+TEST(WildcardTest, MatchesTheWholeText) {
+  struct Case {
+    std::u16string_view pattern;
+    std::u16string_view text;
+    bool matches;
+  };
+  const Case kCases[] = {
+      {u"a?", u"ab", true},
+      {u"a?", u"abc", false},
+      {u"a?", u"a", false},
+      {u"*a", u"banana", true},
+      {u"*a", u"bananas", false},
+      {u"?????", u"mela!", true},
+      {u"?????", u"banana", false},
+      {u"?????", u"mela", false},
+      {u"*", u"", true},
+      {u"?", u"", false},
+      {u"", u"", true},
+      {u"", u"a", false},
+      {u"a*", u"a", true},
+      {u"*a*", u"xxAxx", true},
+      {u"a*b*c", u"aXbYc", true},
+      {u"a*b*c", u"aXbYcZ", false},
+      {u"*~*", u"tre*", true},
+      {u"*~*", u"tre", false},
+      {u"~?", u"?", true},
+      {u"~?", u"a", false},
+      {u"ab*cd", u"abcdcd", true},  // the star must give back
+      {u"a?c", u"a😀c", true},       // a surrogate pair is one character
+      {u"??", u"😀", false},
+      {u"à*", u"ÀNCORA", true},
+      {u"lungo*schema?", u"lungo", false},  // longer than the text
+  };
+  for (const Case& c : kCases) {
+    WildcardPattern pattern(c.pattern);
+    EXPECT_EQ(pattern.Matches(UpperCaseKeepingPositions(c.text)), c.matches)
+        << ToUtf8(c.pattern) << " against " << ToUtf8(c.text);
+  }
 }
 
 TEST(WildcardTest, TellsPatternsFromPlainTexts) {

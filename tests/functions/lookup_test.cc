@@ -103,8 +103,9 @@ TEST_F(LookupTest, HorizontalLookupSearchesTheFirstRow) {
 TEST_F(LookupTest, MatchTypesAndKinds) {
   const Shown cases[] = {
       {u"=CONFRONTA(\"B*\";{\"a\";\"bc\";\"b\"};0)", u"2"},
-      {u"=CONFRONTA(\"b?\";{\"a\";\"b\";\"bcd\"};0)", u"3"},
-      {u"=CONFRONTA(\"*c\";{\"a\";\"bcd\";\"abc\"};0)", u"2"},
+      {u"=CONFRONTA(\"b?\";{\"a\";\"b\";\"bcd\"};0)", u"#N/D"},
+      {u"=CONFRONTA(\"b?\";{\"a\";\"bcd\";\"bc\"};0)", u"3"},
+      {u"=CONFRONTA(\"*c\";{\"a\";\"bcd\";\"abc\"};0)", u"3"},
       {u"=CONFRONTA(\"b~*\";{\"b*\";\"b\"};0)", u"#N/D"},  // no pattern
       {u"=CONFRONTA(\"b~*\";{\"B~*\";\"b\"};0)", u"1"},
       {u"=CONFRONTA(3;{5;4;3;3;1};-1)", u"3"},  // the first of the run

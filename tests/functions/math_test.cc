@@ -107,7 +107,9 @@ TEST_F(MathTest, ConditionalSums) {
   const Case cases[] = {
       {u"=SOMMA.SE(A1:A3;\">1\")", u"5"},
       {u"=SOMMA.SE(B1:B3;\"a*\";C1:C3)", u"40"},
-      {u"=SOMMA.SE(B1:B3;\"*a\";C1:C3)", u"60"},
+      {u"=SOMMA.SE(B1:B3;\"*a\";C1:C3)", u"30"},     // AMARO ends in O
+      {u"=SOMMA.SE(B1:B3;\"????\";C1:C3)", u"30"},   // four characters
+      {u"=SOMMA.SE(B1:B3;\"?????\";C1:C3)", u"30"},  // AMARO alone
       {u"=SOMMA.SE(B1:B3;\"beta\";C1)", u"20"},  // the sum range takes the size
       {u"=SOMMA.SE(A1:A3;2)", u"2"},
       {u"=SOMMA.SE(A1:A3;\"<>2\")", u"4"},
