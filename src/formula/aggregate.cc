@@ -5,9 +5,29 @@
 
 #include "formula/coercion.h"
 #include "formula/evaluator.h"
+#include "formula/function_repository.h"
+#include "model/cell.h"
 #include "model/sheet.h"
 
 namespace numira {
+namespace {
+
+// Whether the cell holds a formula that calls SUBTOTALE or AGGREGA.
+bool HoldsSubtotal(const Sheet* sheet, int32_t row, int32_t column) {
+  const Cell* cell = sheet->cell(row, column);
+  const Formula* formula = cell ? cell->GetFormula() : nullptr;
+  if (formula == nullptr) return false;
+  for (const FormulaToken& t : formula->tokens()) {
+    if (t.kind == TokenKind::kFunction && t.function != nullptr &&
+        (t.function->english == u"SUBTOTAL" ||
+         t.function->english == u"AGGREGATE")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 OrError<std::shared_ptr<const ValueArray>> FormulaResult::GetMatrix(int i) {
   FormulaResult sub(formula_);
@@ -73,6 +93,7 @@ ErrorCode FormulaResult::ForEachValue(
         }
         Sheet* sheet = entry.ref.sheet;
         bool skip_hidden = skip_hidden_rows;
+        bool skip_subtotals = skip_subtotal_cells;
         if (offer_empty_cells) {
           CellArea used = sheet->UsedArea();
           int32_t bottom = std::min(a.bottom, std::max(used.bottom, a.top));
@@ -83,14 +104,11 @@ ErrorCode FormulaResult::ForEachValue(
               if (row && row->Size() == 0) continue;
             }
             for (int32_t c = a.left; c <= right && go_on; ++c) {
+              if (skip_subtotals && HoldsSubtotal(sheet, r, c)) continue;
               Variant v = ReadCell(sheet, r, c);
               if (v.IsError()) {
                 go_on = on_error(v.AsError(), ValueSource::kReference);
                 continue;
-              }
-              if (v.IsString()) {
-                Variant converted;
-                if (ConvertTypedText(v.AsString(), &converted)) v = converted;
               }
               go_on = f(v, ValueSource::kReference);
             }
@@ -98,20 +116,15 @@ ErrorCode FormulaResult::ForEachValue(
           return go_on && failed == ErrorCode::kNone;
         }
         ForEachCellValue(
-            entry.ref, false, [&](int32_t r, int32_t, const Variant& value) {
+            entry.ref, false, [&](int32_t r, int32_t c, const Variant& value) {
               if (skip_hidden) {
                 SheetItem* row = sheet->rows().item(r);
                 if (row && row->Size() == 0) return true;
               }
+              if (skip_subtotals && HoldsSubtotal(sheet, r, c)) return true;
               if (value.IsError()) {
                 return go_on =
                            on_error(value.AsError(), ValueSource::kReference);
-              }
-              if (value.IsString()) {
-                Variant converted;
-                if (ConvertTypedText(value.AsString(), &converted)) {
-                  return go_on = f(converted, ValueSource::kReference);
-                }
               }
               return go_on = f(value, ValueSource::kReference);
             });

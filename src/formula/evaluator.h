@@ -162,6 +162,9 @@ class FormulaResult {
 
   // SUBTOTALE with codes above 100: values in hidden rows are skipped.
   bool skip_hidden_rows = false;
+  // SUBTOTALE: cells whose formulas call SUBTOTALE or AGGREGA themselves
+  // are skipped, so that nested subtotals do not count twice.
+  bool skip_subtotal_cells = false;
 
  private:
   // An argument of the call being made; `replaced` when its value was

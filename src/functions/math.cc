@@ -718,8 +718,10 @@ void Subtotal(FormulaResult& r) {
     r.PushError(ErrorCode::kNA);
     return;
   }
-  bool saved = r.skip_hidden_rows;
+  bool saved_hidden = r.skip_hidden_rows;
+  bool saved_subtotals = r.skip_subtotal_cells;
   r.skip_hidden_rows = code > 100;
+  r.skip_subtotal_cells = true;
   if (base == 6) {
     ProductFrom(r, 1);
   } else if (base == 9) {
@@ -735,7 +737,8 @@ void Subtotal(FormulaResult& r) {
   } else {
     StatisticalSubtotal(r, code, 1);
   }
-  r.skip_hidden_rows = saved;
+  r.skip_hidden_rows = saved_hidden;
+  r.skip_subtotal_cells = saved_subtotals;
 }
 
 void MMult(FormulaResult& r) {

@@ -138,15 +138,11 @@ TEST_F(EvaluationTest, AggregatesTakeValuesByTheirSource) {
   At("A2")->SetString(u"2");
   Enter("A3", u"TRUE");
   const EvalCase cases[] = {
-      {u"=SOMMA(A1:A3)", u"3"},  // the text converts, the boolean cell is
-                                 // skipped
-      {u"=SOMMA(\"x\";1)", u"#VALORE!"},
-      {u"=SOMMA(1;;2)", u"3"},
-      {u"=SOMMA(1;TRUE)", u"2"},
-      {u"=SOMMA()", u"#N/D"},
-      {u"=PRODOTTO(Z1)", u"0"},
-      {u"=SOMMA(A1:A3;1/0)", u"#DIV/0!"},
-      {u"=SOMMA((A1;A2);10)", u"13"},
+      {u"=SOMMA(A1:A3)", u"1"},  // texts and booleans in cells are skipped
+      {u"=SOMMA(\"x\";1)", u"#VALORE!"}, {u"=SOMMA(1;;2)", u"3"},
+      {u"=SOMMA(1;TRUE)", u"2"},         {u"=SOMMA()", u"#N/D"},
+      {u"=PRODOTTO(Z1)", u"0"},          {u"=SOMMA(A1:A3;1/0)", u"#DIV/0!"},
+      {u"=SOMMA((A1;A2);10)", u"11"},
   };
   for (const EvalCase& c : cases)
     EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);

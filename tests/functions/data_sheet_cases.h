@@ -35,8 +35,8 @@ struct DataCell {
   const char16_t* content;
 };
 
-// As the peer's file holds them (its row 5 is hidden; no case here reads
-// hidden rows).
+// As the peer's file holds them (its row 5 is hidden: SUBTOTAL with codes
+// above 100 skips it).
 inline constexpr DataCell kCells[] = {
     {"A1", 's', u"Num"},
     {"B1", 's', u"Misto"},
@@ -319,6 +319,7 @@ inline void Fill(Workbook* book, Sheet* data) {
         cell->SetFloat(number);
     }
   }
+  data->rows().GetOrCreateItem(4)->SetVisible(false);  // row 5
 }
 
 struct Counts {

@@ -74,7 +74,7 @@ TEST_F(LogicalFunctionsTest, AndOrXor) {
       {u"=E(B1:B2)", u"True"},  // the text of B2 does not take part
       {u"=E(B1:B3)", u"False"},
       {u"=O(B2)", u"#VALORE!"},
-      {u"=O(C1)", u"True"},  // a cell text reading as the word Vero
+      {u"=O(C1)", u"#VALORE!"},  // a cell text, even the word Vero
       {u"=E(B1;D1)", u"#DIV/0!"},
       {u"=O(1;1/0)", u"#DIV/0!"},
       {u"=O(;1)", u"True"},  // an omitted argument is FALSE

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "data_sheet_cases.h"
 #include "formula_fixture.h"
 
 namespace numira {
@@ -148,6 +150,18 @@ TEST_F(MathTest, MatrixProduct) {
   EXPECT_EQ(U8(Eval(u"=MATR.PRODOTTO({1;2};{1;2})")), "#VALORE!");
   EXPECT_EQ(U8(Eval(u"=MATR.PRODOTTO(1;2)")), "#VALORE!");
   EXPECT_EQ(U8(Eval(u"=SOMMA(MATR.PRODOTTO({1;2:3;4};{5;6:7;8}))")), "134");
+}
+
+// The sums of the peer's file that read its data sheet: texts and booleans
+// in cells are skipped.
+TEST(MathDataSheetTest, CasesAgreeWithThePeer) {
+  data_sheet::Counts counts = data_sheet::RunCases(
+      {"SUM", "SUMSQ", "PRODUCT", "SUMIF", "SUMIFS", "SUBTOTAL"});
+  EXPECT_GT(counts.active, 0);
+  std::printf(
+      "math cases on the data sheet: %d active, %d agree, %d recorded "
+      "differences\n",
+      counts.active, counts.agreed, counts.recorded);
 }
 
 }  // namespace

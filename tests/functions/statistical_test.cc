@@ -85,8 +85,8 @@ TEST_F(StatisticalTest, CellsAreTakenByTheirKind) {
   At("B1")->SetString(u"testo");
   Enter("B2", u"12");
   At("B3")->SetBoolean(true);
-  At("B5")->SetString(u"3");  // a text that reads as a number
-  Enter("C1", u"VERO");
+  At("B5")->SetString(u"3");  // a text that reads as a number: still a text
+  At("C1")->SetString(u"VERO");
   Enter("C2", u"-5");
   At("D1")->SetString(u"a");
   At("D2")->SetString(u"b");
@@ -99,18 +99,18 @@ TEST_F(StatisticalTest, CellsAreTakenByTheirKind) {
       {u"=CONTA.VALORI(A1:A3)", u"0"},
       {u"=CONTA.VUOTE(A1:A3)", u"3"},
       {u"=CONTA.VALORI(D1:E2)", u"3"},  // the error is passed over
-      {u"=CONTA.NUMERI(B1:B5)", u"2"},
+      {u"=CONTA.NUMERI(B1:B5)", u"1"},
       {u"=CONTA.VALORI(B1:B5)", u"4"},
       {u"=CONTA.VUOTE(B1:B5)", u"1"},
       {u"=CONTA.VUOTE(E1:E5)", u"2"},  // the error and the empty text are none
-      {u"=MEDIA(B1:B5)", u"7,5"},
-      {u"=MEDIA.VALORI(B1:B5)", u"4"},  // testo 0, 12, VERO 1, 3
+      {u"=MEDIA(B1:B5)", u"12"},
+      {u"=MEDIA.VALORI(B1:B5)", u"3,25"},  // testo 0, 12, VERO 1, "3" 0
       {u"=MAX(D1:D2)", u"0"},
-      {u"=MAX.VALORI(C1:C2)", u"1"},
+      {u"=MAX.VALORI(C1:C2)", u"0"},  // the text VERO is 0
       {u"=MIN(C1:C2)", u"-5"},
       {u"=MEDIA(E1:E2)", u"#DIV/0!"},
       {u"=MAX(F1)", u"30"},
-      {u"=MEDIA(B:B)", u"7,5"},
+      {u"=MEDIA(B:B)", u"12"},
       {u"=CONTA.VUOTE(B:B)", u"1048572"},
   };
   for (const Case& c : cases)
