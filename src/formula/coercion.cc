@@ -93,7 +93,7 @@ std::u16string ValueToText(const Variant& v) {
   const RegionalSettings& s = UserSettings();
   switch (v.type()) {
     case Variant::Type::kBoolean:
-      return std::u16string(GetEnglishText(v.AsBoolean() ? sTrue : sFalse));
+      return v.AsBoolean() ? u"TRUE" : u"FALSE";  // as the cell shows it
     case Variant::Type::kInteger:
       return IntegerToText(v.AsInteger());
     case Variant::Type::kFloat:

@@ -22,19 +22,16 @@ bool ErrorButNa(ErrorCode e) {
 }
 bool IsNaError(ErrorCode e) { return e == ErrorCode::kNA; }
 
-// The kind tests read the value as it is. Some return an argument's error,
-// others answer with a fixed verdict.
-enum class OnError { kReturn, kFalse, kTrue };
+// The kind tests read the value as it is; an error value is of no kind
+// they test, so each answers it with its fixed verdict (a call without its
+// argument gives #N/A).
+enum class OnError { kFalse, kTrue };
 
 template <OnError kOnError, bool (*kTest)(const Variant&)>
 void KindTest(FormulaResult& r) {
+  if (r.ArgumentCount() == 0) return r.PushError(ErrorCode::kNA);
   Variant v = r.GetArgument(0);
-  if (v.IsError()) {
-    if (kOnError == OnError::kReturn || r.ArgumentCount() == 0) {
-      return r.PushValue(std::move(v));
-    }
-    return r.PushValue(Variant(kOnError == OnError::kTrue));
-  }
+  if (v.IsError()) return r.PushValue(Variant(kOnError == OnError::kTrue));
   r.PushValue(Variant(kTest(v)));
 }
 bool Blank(const Variant& v) { return v.IsEmptyOrNull(); }
@@ -56,13 +53,9 @@ void ParityTest(FormulaResult& r) {
 void N(FormulaResult& r) {
   Variant v = r.GetArgument(0);
   if (v.IsError()) return r.PushValue(std::move(v));
-  if (v.IsNumber() || v.IsBoolean()) {
-    r.PushValue(Variant(v.ToDouble()));
-  } else if (v.IsString()) {
-    r.PushValue(Variant(0.0));
-  } else {
-    r.PushError(ErrorCode::kValue);  // an empty value has no number
-  }
+  // Numbers and booleans as numbers; texts, empty cells and omitted
+  // arguments 0.
+  r.PushValue(Variant(v.IsNumber() || v.IsBoolean() ? v.ToDouble() : 0.0));
 }
 
 void Na(FormulaResult& r) { r.PushError(ErrorCode::kNA); }
@@ -70,15 +63,15 @@ void Na(FormulaResult& r) { r.PushError(ErrorCode::kNA); }
 }  // namespace
 
 void RegisterInformationFunctions(FunctionsRepository& repository) {
-  repository.SetImplementation(u"ISBLANK", KindTest<OnError::kReturn, Blank>,
-                               "V");
+  repository.SetImplementation(u"ISBLANK", KindTest<OnError::kFalse, Blank>,
+                               "V", ArgumentErrors::kPassToFunction);
   repository.SetImplementation(u"ISERR", ErrorTest<ErrorButNa>, "V",
                                ArgumentErrors::kPassToFunction);
   repository.SetImplementation(u"ISERROR", ErrorTest<AnyError>, "V",
                                ArgumentErrors::kPassToFunction);
   repository.SetImplementation(u"ISEVEN", ParityTest<false>, "V");
-  repository.SetImplementation(u"ISLOGICAL",
-                               KindTest<OnError::kReturn, Logical>, "V");
+  repository.SetImplementation(u"ISLOGICAL", KindTest<OnError::kFalse, Logical>,
+                               "V", ArgumentErrors::kPassToFunction);
   repository.SetImplementation(u"ISNA", ErrorTest<IsNaError>, "V",
                                ArgumentErrors::kPassToFunction);
   repository.SetImplementation(u"ISNONTEXT", KindTest<OnError::kTrue, NonText>,

@@ -17,6 +17,7 @@
 #include "functions/registration.h"
 #include "numfmt/number_format.h"
 #include "numfmt/predefined_formats.h"
+#include "platform/convert.h"
 #include "platform/locale.h"
 
 namespace numira {
@@ -456,11 +457,20 @@ void TrimSpaces(FormulaResult& r) {
   r.PushValue(Variant(std::move(out)));
 }
 
+// VALORE: a text, whether a constant or a cell's, read as typed input, then
+// as a date or time; a number as it is.
 void Value(FormulaResult& r) {
-  OrError<double> d = r.GetStrictNumber(0);
-  // A date or time text gives its serial.
-  if (!d) d = r.GetNonNegativeStrictNumber(0);
-  r.PushNumber(d);
+  Variant v = r.GetArgument(0);
+  if (v.IsError()) return r.PushValue(std::move(v));
+  if (!v.IsString()) return r.PushNumber(r.GetStrictNumber(0));
+  const std::u16string& text = v.AsString();
+  double d;
+  if (TryTextToFloat(text, PlainNumberSyntax(UserSettings()), &d) ||
+      TryTextToFloat(text, TypedNumberSyntax(UserSettings()), &d) ||
+      TextToDateSerial(text, &d)) {
+    return r.PushNumber(d);
+  }
+  r.PushError(ErrorCode::kValue);
 }
 
 }  // namespace

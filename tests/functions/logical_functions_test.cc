@@ -19,13 +19,13 @@ class LogicalFunctionsTest : public FunctionTest {
 TEST_F(LogicalFunctionsTest, If) {
   const ShownCase cases[] = {
       {u"=SE(1;\"a\")", u"a"},
-      {u"=SE(0;\"a\")", u"False"},
+      {u"=SE(0;\"a\")", u"FALSE"},
       {u"=SE(0;\"a\";)", u"0"},
       {u"=SE(#N/D;1;2)", u"#N/D"},
       {u"=SE(VERO();1/0;2)", u"#DIV/0!"},
       {u"=SE(FALSO();1/0;2)", u"2"},  // the branch not taken may fail
       {u"=SE(VERO();2;1/0)", u"2"},
-      {u"=SE(1)", u"True"},
+      {u"=SE(1)", u"TRUE"},
       {u"=SE(2;\"a\";\"b\")", u"a"},
       {u"=SE(\"1\";\"a\";\"b\")", u"a"},  // a numeric text constant
       {u"=SE(\"x\";\"a\";\"b\")", u"#VALORE!"},
@@ -60,31 +60,31 @@ TEST_F(LogicalFunctionsTest, IfErrorAndIfNa) {
 
 TEST_F(LogicalFunctionsTest, AndOrXor) {
   const ShownCase cases[] = {
-      {u"=E(1;2;VERO())", u"True"},
-      {u"=E(1;0)", u"False"},
+      {u"=E(1;2;VERO())", u"TRUE"},
+      {u"=E(1;0)", u"FALSE"},
       {u"=E(Z1:Z3)", u"#VALORE!"},  // nothing takes part
-      {u"=O(\"true\";FALSO())", u"True"},
-      {u"=O(\"FALSE\")", u"False"},
+      {u"=O(\"true\";FALSO())", u"TRUE"},
+      {u"=O(\"FALSE\")", u"FALSE"},
       {u"=O(\"si\")", u"#VALORE!"},
       {u"=E(\"\")", u"#VALORE!"},
       {u"=E(\"Vero\")", u"#VALORE!"},  // constants use the untranslated words
-      {u"=XOR(VERO();VERO();VERO())", u"True"},
-      {u"=XOR(VERO();VERO())", u"False"},
-      {u"=XOR(FALSO();FALSO())", u"False"},
-      {u"=E(B1:B2)", u"True"},  // the text of B2 does not take part
-      {u"=E(B1:B3)", u"False"},
+      {u"=XOR(VERO();VERO();VERO())", u"TRUE"},
+      {u"=XOR(VERO();VERO())", u"FALSE"},
+      {u"=XOR(FALSO();FALSO())", u"FALSE"},
+      {u"=E(B1:B2)", u"TRUE"},  // the text of B2 does not take part
+      {u"=E(B1:B3)", u"FALSE"},
       {u"=O(B2)", u"#VALORE!"},
       {u"=O(C1)", u"#VALORE!"},  // a cell text, even the word Vero
       {u"=E(B1;D1)", u"#DIV/0!"},
       {u"=O(1;1/0)", u"#DIV/0!"},
-      {u"=O(;1)", u"True"},  // an omitted argument is FALSE
-      {u"=E(;1)", u"False"},
-      {u"=E({1;0})", u"False"},
-      {u"=E({1;\"x\"})", u"True"},  // array texts do not take part
+      {u"=O(;1)", u"TRUE"},  // an omitted argument is FALSE
+      {u"=E(;1)", u"FALSE"},
+      {u"=E({1;0})", u"FALSE"},
+      {u"=E({1;\"x\"})", u"TRUE"},  // array texts do not take part
       // Arrays take part as a whole in every place.
-      {u"=E(1;{1;0})", u"False"},
-      {u"=O(0;{0;1})", u"True"},
-      {u"=XOR(1;{1;1})", u"True"},
+      {u"=E(1;{1;0})", u"FALSE"},
+      {u"=O(0;{0;1})", u"TRUE"},
+      {u"=XOR(1;{1;1})", u"TRUE"},
       {u"=E()", u"#N/D"},
   };
   ExpectShown(cases);
@@ -92,12 +92,12 @@ TEST_F(LogicalFunctionsTest, AndOrXor) {
 
 TEST_F(LogicalFunctionsTest, NotTrueFalse) {
   const ShownCase cases[] = {
-      {u"=NON(0)", u"True"},           {u"=NON(2)", u"False"},
-      {u"=NON(VERO())", u"False"},     {u"=NON(Z1)", u"True"},
-      {u"=NON(\"abc\")", u"#VALORE!"}, {u"=NON(\"0\")", u"True"},
-      {u"=NON(\"false\")", u"True"},   {u"=NON(B2)", u"#VALORE!"},
-      {u"=NON(1/0)", u"#DIV/0!"},      {u"=VERO()", u"True"},
-      {u"=FALSO()", u"False"},         {u"=VERO()+1", u"2"},
+      {u"=NON(0)", u"TRUE"},           {u"=NON(2)", u"FALSE"},
+      {u"=NON(VERO())", u"FALSE"},     {u"=NON(Z1)", u"TRUE"},
+      {u"=NON(\"abc\")", u"#VALORE!"}, {u"=NON(\"0\")", u"TRUE"},
+      {u"=NON(\"false\")", u"TRUE"},   {u"=NON(B2)", u"#VALORE!"},
+      {u"=NON(1/0)", u"#DIV/0!"},      {u"=VERO()", u"TRUE"},
+      {u"=FALSO()", u"FALSE"},         {u"=VERO()+1", u"2"},
       {u"=FALSO()*5", u"0"},
   };
   ExpectShown(cases);

@@ -150,11 +150,11 @@ TEST_F(TextFunctionsTest, CaseAndCleaning) {
        u"\"b\"))",
        u"4"},
       {u"=LUNGHEZZA(ANNULLA.SPAZI(CODICE.CARATT(160)&\"a\"))", u"2"},
-      {u"=IDENTICO(\"Word\";\"word\")", u"False"},
-      {u"=IDENTICO(\"abc\";\"abc\")", u"True"},
-      {u"=IDENTICO(1;\"1\")", u"True"},
+      {u"=IDENTICO(\"Word\";\"word\")", u"FALSE"},
+      {u"=IDENTICO(\"abc\";\"abc\")", u"TRUE"},
+      {u"=IDENTICO(1;\"1\")", u"TRUE"},
       // Characters that collation ignores still make texts differ.
-      {u"=IDENTICO(\"a\";\"a\"&CODICE.CARATT(1))", u"False"},
+      {u"=IDENTICO(\"a\";\"a\"&CODICE.CARATT(1))", u"FALSE"},
       {u"=T(\"x\")", u"x"},
       {u"=T(1)", u""},
       {u"=T(VERO())", u""},
@@ -167,7 +167,7 @@ TEST_F(TextFunctionsTest, CaseAndCleaning) {
 TEST_F(TextFunctionsTest, Concatenation) {
   Enter("B1", u"=1/0");
   const ShownCase cases[] = {
-      {u"=CONCATENA(\"a\";1;VERO())", u"a1True"},
+      {u"=CONCATENA(\"a\";1;VERO())", u"a1TRUE"},
       {u"=CONCATENA(A1:A3)",
        u"abcxxabc"},  // row by row, empty cells add nothing
       {u"=CONCATENA(A1:B1)", u"#DIV/0!"},
@@ -233,7 +233,7 @@ TEST_F(TextFunctionsTest, Value) {
   };
   ExpectNumbers(numbers);
   const ShownCase cases[] = {
-      {u"=VALORE(A6)", u"#VALORE!"},  // the text 12 from a cell
+      {u"=VALORE(A6)", u"12"},  // the text 12 from a cell
       {u"=VALORE(\"abc\")", u"#VALORE!"},
       {u"=VALORE(VERO())", u"#VALORE!"},
       {u"=VALORE(1/0)", u"#DIV/0!"},
@@ -268,8 +268,8 @@ TEST_F(TextFunctionsTest, TextsAreUtf16) {
       {u"=ANNULLA.SPAZI(\"  è   😀 \")", u"è 😀"},
       {u"=LIBERA(\"è\"&CODICE.CARATT(9)&\"😀\")", u"è😀"},
       {u"=T(B1)", u"Città 😀"},
-      {u"=IDENTICO(B1;\"Città 😀\")", u"True"},
-      {u"=IDENTICO(B1;\"CITTÀ 😀\")", u"False"},
+      {u"=IDENTICO(B1;\"Città 😀\")", u"TRUE"},
+      {u"=IDENTICO(B1;\"CITTÀ 😀\")", u"FALSE"},
       {u"=CODICE(\"😀\")", u"128512"},  // the character, not half of it
       {u"=CODICE(\"è\")", u"232"},
       {u"=TESTO(B1;\"@\")", u"Città 😀"},
@@ -282,7 +282,7 @@ TEST_F(TextFunctionsTest, TextsAreUtf16) {
 TEST_F(TextFunctionsTest, ExactComparesCanonicalForms) {
   At("B1")->SetString(u"caff\u00E8");
   At("B2")->SetString(u"caffe\u0300");
-  EXPECT_EQ(U8(Eval(u"=IDENTICO(B1;B2)")), "True");
+  EXPECT_EQ(U8(Eval(u"=IDENTICO(B1;B2)")), "TRUE");
   EXPECT_EQ(U8(Eval(u"=LUNGHEZZA(B2)")), "6");
 }
 
