@@ -368,6 +368,17 @@ enum class Multiple {
   kFloorPrecise,
 };
 
+// x / m, snapped to the nearest whole number when within a few units in
+// the last place of it: decimal inputs are not exact in binary, so 0,3 / 0,1
+// lands a hair below 3 and 10 / 0,1 a hair below 100, though both name
+// exact multiples.
+Ld SnappedQuotient(double x, double m) {
+  Ld q = static_cast<Ld>(x) / m;
+  Ld whole = std::nearbyint(q);
+  Ld tolerance = 4 * DBL_EPSILON * std::max<Ld>(1, std::fabs(q));
+  return std::fabs(q - whole) <= tolerance ? whole : q;
+}
+
 void ToMultiple(FormulaResult& r, Multiple kind) {
   double x;
   if (!r.Take(r.GetNumber(0), &x)) return;
@@ -404,11 +415,9 @@ void ToMultiple(FormulaResult& r, Multiple kind) {
     r.PushNumber(0);
     return;
   }
-  Ld q = std::fabs(static_cast<Ld>(x) / s);
+  Ld q = std::fabs(SnappedQuotient(x, s));
   Ld t = std::trunc(q);
-  Ld frac = q - t;
-  bool strict = kind == Multiple::kCeiling || kind == Multiple::kFloor;
-  bool fraction = strict ? frac > 1e-15L : frac != 0;
+  bool fraction = q != t;
   bool step = false;
   switch (kind) {
     case Multiple::kCeiling:

@@ -152,6 +152,35 @@ TEST_F(MathTest, MatrixProduct) {
   EXPECT_EQ(U8(Eval(u"=SOMMA(MATR.PRODOTTO({1;2:3;4};{5;6:7;8}))")), "134");
 }
 
+// Rounding to a multiple lands on the multiple a decimal input names,
+// though neither is exact in binary; the values are LibreOffice's.
+TEST_F(MathTest, MultiplesOfDecimalSteps) {
+  const Case cases[] = {
+      {u"=ARROTONDA.DIFETTO(0,3;0,1)", u"0,3"},
+      {u"=ARROTONDA.DIFETTO(10;0,1)", u"10"},
+      {u"=ARROTONDA.DIFETTO(1,1;0,1)", u"1,1"},
+      {u"=ARROTONDA.DIFETTO(-0,3;-0,1)", u"-0,3"},
+      {u"=ARROTONDA.DIFETTO(0,35;0,1)", u"0,3"},
+      {u"=ARROTONDA.ECCESSO(0,3;0,1)", u"0,3"},
+      {u"=ARROTONDA.ECCESSO(10;0,1)", u"10"},
+      {u"=ARROTONDA.ECCESSO(0,7;0,1)", u"0,7"},
+      {u"=ARROTONDA.ECCESSO(2,2;0,01)", u"2,2"},
+      {u"=ARROTONDA.ECCESSO(0,35;0,1)", u"0,4"},
+      {u"=ARROTONDA.DIFETTO.MAT(0,3;0,1)", u"0,3"},
+      {u"=ARROTONDA.DIFETTO.MAT(-0,3;0,1)", u"-0,3"},
+      {u"=ARROTONDA.ECCESSO.MAT(1,1;0,1)", u"1,1"},
+      {u"=ARROTONDA.ECCESSO.MAT(-1,1;0,1;1)", u"-1,1"},
+      {u"=ARROTONDA.DIFETTO.PRECISA(2,3;0,1)", u"2,3"},
+      {u"=ARROTONDA.ECCESSO.PRECISA(0,6;0,2)", u"0,6"},
+      {u"=ISO.ARROTONDA.ECCESSO(4,2;0,1)", u"4,2"},
+      {u"=ARROTONDA.MULTIPLO(0,3;0,1)", u"0,3"},
+      {u"=ARROTONDA.MULTIPLO(10;0,1)", u"10"},
+      {u"=ARROTONDA.MULTIPLO(1,3;0,2)", u"1,4"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+}
+
 // The sums of the peer's file that read its data sheet: texts and booleans
 // in cells are skipped.
 TEST(MathDataSheetTest, CasesAgreeWithThePeer) {
