@@ -30,7 +30,7 @@ bool HoldsSubtotal(const Sheet* sheet, int32_t row, int32_t column) {
 }  // namespace
 
 OrError<std::shared_ptr<const ValueArray>> FormulaResult::GetMatrix(int i) {
-  FormulaResult sub(formula_);
+  FormulaResult sub(formula_, array_mode_);
   if (ErrorCode e = EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
     return e;
   }
@@ -157,7 +157,7 @@ ErrorCode FormulaResult::ForEachValue(
     for (uint32_t k = list_index + 1; k < list_index + list.span;
          k += tokens[k].span) {
       if (tokens[k].kind != TokenKind::kContainer) continue;
-      FormulaResult sub(const_cast<Formula*>(owner));
+      FormulaResult sub(const_cast<Formula*>(owner), array_mode_);
       sub.EvaluateChain(k + 1, k + tokens[k].span);
       if (sub.Failed()) {
         failed = sub.FailedWith();
@@ -174,7 +174,7 @@ ErrorCode FormulaResult::ForEachValue(
     visit_list(args_[i].container + 1, formula_);
     return failed;
   }
-  FormulaResult sub(formula_);
+  FormulaResult sub(formula_, array_mode_);
   if (ErrorCode e = EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
     if (!errors_to_callback) return e;
     // A failed argument counts as one error value.

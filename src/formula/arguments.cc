@@ -4,6 +4,7 @@
 #include "formula/coercion.h"
 #include "formula/criterion.h"
 #include "formula/evaluator.h"
+#include "formula/function_repository.h"
 #include "platform/convert.h"
 #include "platform/locale.h"
 
@@ -43,6 +44,14 @@ bool FormulaResult::ArgumentStandsAlone(int i) const {
   return first != nullptr && ArgumentSpan(i) == first->span;
 }
 
+bool FormulaResult::TakesArrayExpression(int i) const {
+  const FunctionInfo* info = formula_->tokens()[function_token_].function;
+  if (info == nullptr || !info->array_expressions) return false;
+  FunctionParamKind kind = info->ParamKind(i, ArgumentCount());
+  return kind == FunctionParamKind::kArray ||
+         kind == FunctionParamKind::kOptionalArray;
+}
+
 ErrorCode FormulaResult::EvaluateArgument(int i, FormulaResult* sub) {
   if (!ArgumentExists(i)) return ErrorCode::kNA;
   const ArgSlot& slot = args_[i];
@@ -52,6 +61,7 @@ ErrorCode FormulaResult::EvaluateArgument(int i, FormulaResult* sub) {
     return ErrorCode::kNone;
   }
   const FormulaToken& container = formula_->tokens()[slot.container];
+  if (TakesArrayExpression(i)) sub->array_mode_ = true;
   sub->EvaluateChain(slot.container + 1, slot.container + container.span);
   return sub->FailedWith();
 }
@@ -64,7 +74,7 @@ Variant FormulaResult::GetArgument(int i, bool* is_constant) {
     const FormulaToken& first = *ArgumentToken(i);
     *is_constant = IsLiteralKind(first.kind);
   }
-  FormulaResult sub(formula_);
+  FormulaResult sub(formula_, array_mode_);
   if (ErrorCode e = EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
     return Variant(e);
   }
@@ -195,7 +205,7 @@ OrError<Criterion> FormulaResult::GetCriteria(int i) {
 
 OrError<RefValue> FormulaResult::GetReference(int i,
                                               ErrorCode if_not_reference) {
-  FormulaResult sub(formula_);
+  FormulaResult sub(formula_, array_mode_);
   if (ErrorCode e = EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
     return e;
   }

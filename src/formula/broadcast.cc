@@ -81,13 +81,13 @@ bool FormulaResult::CallElementWise(const FunctionInfo& info) {
     uint32_t c = args_[i].container;
     const FormulaToken& first = tokens[c + 1];
     bool single = tokens[c].span == first.span + 1;
-    bool evaluate = first.kind == TokenKind::kArray ||
-                    (formula_->is_array() &&
-                     first.kind == TokenKind::kReference && single) ||
-                    first.kind == TokenKind::kFunction ||
-                    first.kind == TokenKind::kParentheses || !single;
+    bool evaluate =
+        first.kind == TokenKind::kArray ||
+        (array_mode_ && first.kind == TokenKind::kReference && single) ||
+        first.kind == TokenKind::kFunction ||
+        first.kind == TokenKind::kParentheses || !single;
     if (!evaluate) continue;
-    FormulaResult sub(formula_);
+    FormulaResult sub(formula_, array_mode_);
     sub.EvaluateChain(c + 1, c + tokens[c].span);
     if (sub.Failed()) {
       if (arg_error == ErrorCode::kNone) arg_error = sub.FailedWith();
@@ -97,9 +97,8 @@ bool FormulaResult::CallElementWise(const FunctionInfo& info) {
     }
     if (sub.empty()) continue;
     StackEntry& top = sub.Top();
-    bool is_array =
-        top.kind == StackEntry::Kind::kArray ||
-        (formula_->is_array() && top.kind == StackEntry::Kind::kReference);
+    bool is_array = top.kind == StackEntry::Kind::kArray ||
+                    (array_mode_ && top.kind == StackEntry::Kind::kReference);
     if (is_array) {
       int32_t ec, er;
       EntryDimension(top, &ec, &er);

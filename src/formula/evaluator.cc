@@ -109,7 +109,7 @@ void FormulaResult::Calculate(uint32_t index) {
       return;
     case TokenKind::kParentheses:
     case TokenKind::kContainer: {
-      FormulaResult sub(formula_);
+      FormulaResult sub(formula_, array_mode_);
       sub.EvaluateChain(index + 1, index + t.span);
       PushResult(sub);
       return;
@@ -174,7 +174,7 @@ void FormulaResult::CalculateArray(uint32_t index) {
       rows.emplace_back();
       continue;
     }
-    FormulaResult sub(formula_);
+    FormulaResult sub(formula_, array_mode_);
     sub.EvaluateChain(i + 1, i + tokens[i].span);
     rows.back().push_back(sub.Value());
   }
@@ -220,7 +220,7 @@ void FormulaResult::CalculateDefinedName(uint32_t index) {
     Formula* f;
     ~Restore() { --f->depth; }
   } restore{f};
-  FormulaResult sub(f);
+  FormulaResult sub(f, array_mode_);
   sub.EvaluateChain(0, static_cast<uint32_t>(f->tokens().size()));
   if (f->tokens().empty()) {
     PushError(ErrorCode::kValue);
@@ -281,7 +281,7 @@ void FormulaResult::CalculateOperator(FormulaOperator op) {
   StackEntry right = Pop();
   StackEntry left;
   if (!unary) left = Pop();
-  if (formula_->is_array() || right.kind == StackEntry::Kind::kArray ||
+  if (array_mode_ || right.kind == StackEntry::Kind::kArray ||
       left.kind == StackEntry::Kind::kArray) {
     BroadcastOperator(op, left, right);
     return;

@@ -37,11 +37,20 @@ enum class ValueSource : uint8_t {
 
 class FormulaResult {
  public:
-  explicit FormulaResult(Formula* formula) : formula_(formula) {}
+  explicit FormulaResult(Formula* formula)
+      : formula_(formula), array_mode_(formula->is_array()) {}
+  // A result that evaluates as in an array formula or not.
+  FormulaResult(Formula* formula, bool array_mode)
+      : formula_(formula), array_mode_(array_mode) {}
   FormulaResult(const FormulaResult&) = delete;
   FormulaResult& operator=(const FormulaResult&) = delete;
 
   Formula* formula() const { return formula_; }
+  // Whether operators and calls of single values work element by element on
+  // arrays and areas, as in an array formula: in one, and in the
+  // expressions given to the array parameters of some functions (CERCA's
+  // vectors, for one).
+  bool array_mode() const { return array_mode_; }
   Workbook* workbook() const { return formula_->workbook(); }
 
   // --- The stack ----------------------------------------------------------
@@ -192,10 +201,14 @@ class FormulaResult {
   bool CallElementWise(const FunctionInfo& info);
   OrError<double> OptionalNumber(int i, double if_absent, double if_omitted,
                                  bool strict);
+  // Whether argument i of the call being made goes to an array parameter
+  // that evaluates an expression as an array.
+  bool TakesArrayExpression(int i) const;
   // After a token: when it left an error value on top, that error is all
   // the stack holds.
   bool StopAtError();
   Formula* formula_;
+  bool array_mode_;
   ValueStack stack_;
   std::vector<ArgSlot> args_;
   uint32_t function_token_ = 0;

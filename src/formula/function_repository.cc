@@ -67,6 +67,12 @@ void FunctionsRepository::SetImplementation(std::u16string_view english,
   }
 }
 
+void FunctionsRepository::SetArrayExpressions(std::u16string_view english) {
+  for (auto& r : records_) {
+    if (r->english == english) r->array_expressions = true;
+  }
+}
+
 const FunctionInfo* FunctionsRepository::AddName(std::u16string_view name) {
   auto info = std::make_unique<FunctionInfo>();
   info->name = UpperCase(name);

@@ -46,6 +46,9 @@ struct FunctionInfo {
   const char* params = nullptr;
   uint8_t flags = 0;  // 0 element-wise, 1 returns an array, 2 whole ranges
   ArgumentErrors argument_errors = ArgumentErrors::kFailTheCall;
+  // Its array parameters evaluate an expression given to them as in an
+  // array formula (=CERCA(2;1/(A1:A5="mela");C1:C5) in an ordinary cell).
+  bool array_expressions = false;
   uint16_t number = 255;
   uint8_t category = 0;
   int table_index = -1;
@@ -69,6 +72,9 @@ class FunctionsRepository {
   void SetImplementation(std::u16string_view english, FunctionProc proc,
                          const char* params,
                          ArgumentErrors errors = ArgumentErrors::kFailTheCall);
+  // Makes the array parameters of a registered function evaluate their
+  // expressions as arrays.
+  void SetArrayExpressions(std::u16string_view english);
   // A name found in a file that no record has: a record without
   // implementation, in no gallery.
   const FunctionInfo* AddName(std::u16string_view name);

@@ -89,7 +89,7 @@ bool GetTable(FormulaResult& r, int i, Table* t) {
     r.PushError(ErrorCode::kNA);
     return false;
   }
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
     r.PushError(e);
     return false;
@@ -111,7 +111,7 @@ bool EvaluateList(FormulaResult& r, uint32_t list_index,
   for (uint32_t k = list_index + 1; k < list_index + list.span;
        k += tokens[k].span) {
     if (tokens[k].kind != TokenKind::kContainer) continue;
-    FormulaResult element(r.formula());
+    FormulaResult element(r.formula(), r.array_mode());
     element.EvaluateChain(k + 1, k + tokens[k].span);
     if (element.Failed()) {
       r.PushError(element.FailedWith());
@@ -143,7 +143,7 @@ bool GetAreas(FormulaResult& r, int i, bool computed_arrays,
     r.PushError(ErrorCode::kNA);
     return false;
   }
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
     r.PushError(e);
     return false;
@@ -261,8 +261,7 @@ class LookupValue {
   bool Matches(const Element& e) const {
     if (kind_ == Element::kText) {
       if (e.kind != Element::kText) return false;
-      if (wildcard_)
-        return pattern_.Matches(UpperCaseKeepingPositions(e.text));
+      if (wildcard_) return pattern_.Matches(UpperCaseKeepingPositions(e.text));
       if (ascii_ && PrintableAscii(e.text)) {
         if (e.text.size() != upper_.size()) return false;
         for (size_t k = 0; k < upper_.size(); ++k) {
@@ -866,7 +865,7 @@ void Offset(FormulaResult& r) {
     r.PushError(ErrorCode::kNA);
     return;
   }
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (ErrorCode e = r.EvaluateArgument(0, &sub); e != ErrorCode::kNone) {
     return r.PushError(e);
   }
@@ -928,7 +927,7 @@ void Choose(FormulaResult& r) {
     r.PushError(ErrorCode::kValue);
     return;
   }
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (ErrorCode e = r.EvaluateArgument(static_cast<int>(index), &sub);
       e != ErrorCode::kNone) {
     return r.PushError(e);
@@ -950,7 +949,7 @@ void Areas(FormulaResult& r) {
 // `missing` set as the error when it gives none.
 bool GetReferenceArgument(FormulaResult& r, int i, ErrorCode missing,
                           RefValue* ref) {
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
     r.PushError(e);
     return false;
@@ -1001,7 +1000,7 @@ void RowsOrColumns(FormulaResult& r, bool rows) {
     PushInteger(r, 1);
     return;
   }
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (ErrorCode e = r.EvaluateArgument(0, &sub); e != ErrorCode::kNone) {
     return r.PushError(e);
   }
@@ -1198,6 +1197,11 @@ void RegisterLookupFunctions(FunctionsRepository& repository) {
   repository.SetImplementation(u"ROWS", RowsFunction, "A");
   repository.SetImplementation(u"TRANSPOSE", Transpose, "A");
   repository.SetImplementation(u"VLOOKUP", VLookup, "VAVv");
+  // As their peers do, these evaluate an expression given for a table or a
+  // vector as an array, even in an ordinary formula.
+  for (const char16_t* name : {u"HLOOKUP", u"LOOKUP", u"MATCH", u"VLOOKUP"}) {
+    repository.SetArrayExpressions(name);
+  }
 }
 
 }  // namespace numira

@@ -753,7 +753,7 @@ void Subtotal(FormulaResult& r) {
 void MMult(FormulaResult& r) {
   std::shared_ptr<const ValueArray> a, b;
   for (int i = 0; i < 2; ++i) {
-    FormulaResult sub(r.formula());
+    FormulaResult sub(r.formula(), r.array_mode());
     if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
       return r.PushError(e);
     }

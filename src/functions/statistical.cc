@@ -82,7 +82,7 @@ int64_t ReferencedCells(FormulaResult& r, int i) {
       }
     }
   };
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (r.EvaluateArgument(i, &sub) != ErrorCode::kNone) return 0;
   if (sub.size() == 1 && sub.Top().kind == StackEntry::Kind::kList) {
     // A list of areas: each element by itself.
@@ -90,7 +90,7 @@ int64_t ReferencedCells(FormulaResult& r, int i) {
     for (uint32_t k = list + 1; k < list + tokens[list].span;
          k += tokens[k].span) {
       if (tokens[k].kind != TokenKind::kContainer) continue;
-      FormulaResult element(r.formula());
+      FormulaResult element(r.formula(), r.array_mode());
       element.EvaluateChain(k + 1, k + tokens[k].span);
       if (!element.Failed()) add(element);
     }
@@ -267,7 +267,7 @@ struct PairedArgument {
 // Evaluates argument i of a paired function. False (#N/A set) when its
 // dimension cannot be taken.
 bool TakePairedArgument(FormulaResult& r, int i, PairedArgument* argument) {
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (r.EvaluateArgument(i, &sub) != ErrorCode::kNone || sub.empty()) {
     r.PushError(ErrorCode::kNA);
     return false;
@@ -423,7 +423,7 @@ struct Range {
 // reference; otherwise an array, or a single value as 1 x 1, serves too.
 // False with the error pushed (#N/A for what is no range).
 bool GetRange(FormulaResult& r, int i, bool references_only, Range* range) {
-  FormulaResult sub(r.formula());
+  FormulaResult sub(r.formula(), r.array_mode());
   if (ErrorCode e = r.EvaluateArgument(i, &sub); e != ErrorCode::kNone) {
     r.PushError(e);
     return false;
@@ -998,6 +998,13 @@ void RegisterStatisticalFunctions(FunctionsRepository& repository) {
   repository.SetImplementation(u"INTERCEPT", FnIntercept, "AA");
   repository.SetImplementation(u"STEYX", FnSteyx, "AA");
   repository.SetImplementation(u"FORECAST", FnForecast, "VAA");
+  // The paired statistics evaluate an expression given for a list as an
+  // array, even in an ordinary formula.
+  for (const char16_t* name :
+       {u"CORREL", u"PEARSON", u"RSQ", u"COVARIANCE.P", u"COVAR",
+        u"COVARIANCE.S", u"SLOPE", u"INTERCEPT", u"STEYX", u"FORECAST"}) {
+    repository.SetArrayExpressions(name);
+  }
   // Conditional counts and averages.
   repository.SetImplementation(u"COUNTIF", FnCountIf, "AV");
   repository.SetImplementation(u"COUNTIFS", FnCountIfs, "AVu");

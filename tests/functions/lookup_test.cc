@@ -139,6 +139,28 @@ TEST_F(LookupTest, MatchTypesAndKinds) {
   ExpectShown(cases);
 }
 
+// An expression given for a table or a vector is evaluated as an array
+// even in an ordinary formula, as the peers do (their values); a value
+// parameter, or RIGHE's, keeps its single value.
+TEST_F(LookupTest, ArrayParametersEvaluateExpressionsAsArrays) {
+  const char16_t* fruits[] = {u"mela", u"pera", u"mela", u"kiwi", u"mela"};
+  const char16_t* counts[] = {u"1", u"3", u"5", u"2", u"1"};
+  for (int i = 0; i < 5; ++i) {
+    CellAt(i, 0)->SetString(fruits[i]);
+    CellAt(i, 1)->EnterText(counts[i]);
+    CellAt(i, 2)->SetFloat(10 * (i + 1));
+  }
+  const Shown cases[] = {
+      {u"=CERCA(2;1/(A1:A5=\"mela\");C1:C5)", u"50"},
+      {u"=CERCA(2;1/((A1:A5=\"mela\")*(B1:B5>2));C1:C5)", u"30"},
+      {u"=CONFRONTA(1;(A1:A5=\"pera\")*1;0)", u"2"},
+      {u"=CERCA.VERT(2;B1:C5*1;2;0)", u"40"},
+      {u"=CORRELAZIONE(B1:B5*1;C1:C5*2)", u"-0,0944911182523068"},
+      {u"=RIGHE(B1:B5*1)", u"#VALORE!"},
+  };
+  ExpectShown(cases);
+}
+
 TEST_F(LookupTest, EmptyAndErrorCells) {
   At("A1")->SetBoolean(true);
   At("A2")->SetString(u"1");
