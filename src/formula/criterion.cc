@@ -39,7 +39,11 @@ bool Criterion::Matches(const Variant& value) const {
   }
   if (op == FormulaOperator::kEqual || op == FormulaOperator::kNotEqual) {
     bool equal;
-    if (value.IsString() && operand.IsString()) {
+    if (value.IsString() && !operand.IsString()) {
+      // A text cell never equals a number; it may equal the criterion's
+      // text as written.
+      equal = !written.empty() && UpperCase(value.AsString()) == written;
+    } else if (value.IsString() && operand.IsString()) {
       // Texts: folded once into a reused buffer, then equal or matching the
       // pattern.
       if (!prepared_) const_cast<Criterion*>(this)->Prepare();
@@ -99,6 +103,7 @@ Criterion ParseCriterion(const Variant& value) {
   Variant converted;
   if (!rest.empty() && ConvertTypedText(std::u16string(rest), &converted)) {
     criterion.operand = converted;
+    criterion.written = UpperCase(rest);
   } else {
     criterion.operand = Variant(UpperCase(rest));
   }

@@ -15,6 +15,9 @@ namespace numira {
 struct Criterion {
   FormulaOperator op = FormulaOperator::kEqual;
   Variant operand;  // a converted value, or an upper-cased text
+  // When the criterion was a text that converted (the "12" of "=12"): that
+  // text, upper-cased; a text cell equal to it matches too.
+  std::u16string written;
   // Whether a cell value satisfies the criterion.
   [[nodiscard]] bool Matches(const Variant& value) const;
   // Readies a text operand for matching many cells (ParseCriterion does it).

@@ -464,16 +464,6 @@ bool GetRange(FormulaResult& r, int i, bool references_only, Range* range) {
   return true;
 }
 
-// A cell value as the aggregates see it: a text that reads as typed input
-// converted.
-Variant CellAsOffered(const Variant& value) {
-  if (value.IsString()) {
-    Variant converted;
-    if (ConvertTypedText(value.AsString(), &converted)) return converted;
-  }
-  return value;
-}
-
 // The value at offset (row, column) of a range; beyond the sheet, empty.
 Variant ValueAt(FormulaResult& r, const Range& range, int32_t row,
                 int32_t column) {
@@ -481,7 +471,7 @@ Variant ValueAt(FormulaResult& r, const Range& range, int32_t row,
   int32_t sheet_row = range.ref.area.top + row;
   int32_t sheet_column = range.ref.area.left + column;
   if (sheet_row > kMaxRow || sheet_column > kMaxColumn) return Variant();
-  return CellAsOffered(r.ReadCell(range.ref.sheet, sheet_row, sheet_column));
+  return r.ReadCell(range.ref.sheet, sheet_row, sheet_column);
 }
 
 // How many rows and columns from a range's top-left corner may hold values
@@ -837,7 +827,7 @@ void FnCountIf(FormulaResult& r) {
     r.ForEachCellValue(range.ref, false,
                        [&](int32_t, int32_t, const Variant& v) {
                          ++offered;
-                         if (criterion.Matches(CellAsOffered(v))) ++count;
+                         if (criterion.Matches(v)) ++count;
                          return true;
                        });
     int64_t cells = static_cast<int64_t>(range.rows) * range.columns;

@@ -205,7 +205,9 @@ TEST_F(StatisticalTest, ConditionalCountsAndAverages) {
       {u"=CONTA.SE(A1:A10;\"*b\")", u"3"},
       {u"=CONTA.SE(A1:A10;\"a~*\")", u"1"},
       {u"=CONTA.SE(A1:A10;\"a?\")", u"2"},
-      {u"=CONTA.SE(A1:A10;12)", u"1"},
+      {u"=CONTA.SE(A1:A10;12)", u"0"},      // the text 12 is no number
+      {u"=CONTA.SE(A1:A10;\"12\")", u"1"},  // but equals the text 12
+      {u"=CONTA.SE(A1:A10;\">=10\")", u"0"},
       {u"=CONTA.SE(A1:A10;\"<>b\")", u"8"},
       {u"=CONTA.SE(A1:A10;\"\")", u"1"},
       {u"=CONTA.SE(A1:A20;\"\")", u"11"},
@@ -315,6 +317,28 @@ TEST_F(StatisticalTest, ListsAndElementWiseCalls) {
   EXPECT_EQ(U8(Eval(u"=SOMMA(DISTRIB.NORM.ST.N({0;0};TRUE))")), "1");
   EXPECT_EQ(U8(Eval(u"=SOMMA(PREVISIONE({1;2};{2;4;6};{1;2;3}))")), "6");
   EXPECT_EQ(U8(Eval(u"=SOMMA(INC.PERCENTILE({1;2;3;4};{0;1}))")), "5");
+}
+
+// A criterion with a number never turns a text cell into a number; a
+// criterion text that reads as a number matches that text too. The values
+// are LibreOffice's.
+TEST_F(StatisticalTest, CriteriaDoNotConvertTextCells) {
+  At("A1")->SetString(u"12");
+  Enter("A2", u"12");
+  At("A3")->SetString(u"abc");
+  Enter("B1", u"1");
+  Enter("B2", u"2");
+  Enter("B3", u"3");
+  const Case cases[] = {
+      {u"=CONTA.SE(A1:A3;12)", u"1"},
+      {u"=CONTA.SE(A1:A3;\"12\")", u"2"},
+      {u"=CONTA.SE(A1:A3;\">=10\")", u"1"},
+      {u"=CONTA.PIÙ.SE(A1:A3;12)", u"1"},
+      {u"=SOMMA.SE(A1:A3;12;B1:B3)", u"2"},
+      {u"=MEDIA.SE(B1:B3;\">0\";A1:A3)", u"12"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
 }
 
 // SUBTOTALE's statistical codes, called as SUBTOTALE calls them: through a
