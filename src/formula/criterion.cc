@@ -1,6 +1,7 @@
 #include "formula/criterion.h"
 
 #include "formula/coercion.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 
 namespace numira {
@@ -19,8 +20,29 @@ bool Criterion::MatchesText(std::u16string_view t) const {
   return pattern_.Matches(t);
 }
 
+namespace {
+
+// Whether the criterion's operand names the error: the error value itself,
+// or its text in either language ("#N/D", "#N/A").
+bool NamesError(const Variant& operand, ErrorCode code) {
+  if (operand.IsError()) return operand.AsError() == code;
+  if (!operand.IsString()) return false;
+  const std::u16string& text = operand.AsString();
+  return text == UpperCase(ErrorText(code)) ||
+         text == UpperCase(EnglishErrorText(code));
+}
+
+}  // namespace
+
 bool Criterion::Matches(const Variant& value) const {
-  if (value.IsError()) return false;
+  if (value.IsError()) {
+    // An error cell equals only the criterion that names its error; it
+    // differs from everything else.
+    bool named = NamesError(operand, value.AsError());
+    if (op == FormulaOperator::kEqual) return named;
+    if (op == FormulaOperator::kNotEqual) return !named;
+    return false;
+  }
   bool ve =
       value.IsEmptyOrNull() || (value.IsString() && value.AsString().empty());
   bool oe = operand.IsEmptyOrNull() ||

@@ -656,17 +656,24 @@ void SumIf(FormulaResult& r) {
                    std::min(kMaxColumn, sum.area.left + range.area.Width() - 1),
                    std::min(kMaxRow, sum.area.top + range.area.Height() - 1)}};
   Ld total = 0;
+  ErrorCode failed = ErrorCode::kNone;
   r.ForEachCellValue(
       target, false, [&](int32_t row, int32_t column, const Variant& v) {
-        double d;
-        if (v.IsError() || !SummableCell(v, &d)) return true;
-        // Matches() refuses error values.
+        double d = 0;
+        if (!v.IsError() && !SummableCell(v, &d)) return true;
         Variant test =
             r.ReadCell(range.sheet, range.area.top + (row - target.area.top),
                        range.area.left + (column - target.area.left));
-        if (criterion.Matches(test)) total += d;
+        if (!criterion.Matches(test)) return true;
+        // An error in a cell to be summed is the sum's.
+        if (v.IsError()) {
+          failed = v.AsError();
+          return false;
+        }
+        total += d;
         return true;
       });
+  if (failed != ErrorCode::kNone) return r.PushError(failed);
   r.PushNumber(static_cast<double>(total));
 }
 
@@ -695,19 +702,26 @@ void SumIfs(FormulaResult& r) {
     tests.push_back(std::move(t));
   }
   Ld total = 0;
+  ErrorCode failed = ErrorCode::kNone;
   r.ForEachCellValue(
       sum, false, [&](int32_t row, int32_t column, const Variant& v) {
-        double d;
-        if (v.IsError() || !SummableCell(v, &d)) return true;
+        double d = 0;
+        if (!v.IsError() && !SummableCell(v, &d)) return true;
         for (const Test& t : tests) {
           Variant test =
               r.ReadCell(t.range.sheet, t.range.area.top + (row - sum.area.top),
                          t.range.area.left + (column - sum.area.left));
           if (!t.criterion.Matches(test)) return true;
         }
+        // An error in a cell to be summed is the sum's.
+        if (v.IsError()) {
+          failed = v.AsError();
+          return false;
+        }
         total += d;
         return true;
       });
+  if (failed != ErrorCode::kNone) return r.PushError(failed);
   r.PushNumber(static_cast<double>(total));
 }
 

@@ -341,6 +341,35 @@ TEST_F(StatisticalTest, CriteriaDoNotConvertTextCells) {
     EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
 }
 
+// Error cells and criteria: an error differs from every other criterion
+// and equals the one naming it; a summed cell's error is the sum's when its
+// row matches. The values are LibreOffice's.
+TEST_F(StatisticalTest, CriteriaOverErrorCells) {
+  At("A1")->SetString(u"x");
+  Enter("A2", u"=NON.DISP()");
+  At("A3")->SetString(u"y");
+  Enter("A4", u"=1/0");
+  At("A5")->SetString(u"x");
+  Enter("B1", u"1");
+  Enter("B2", u"2");
+  Enter("B3", u"=1/0");
+  Enter("B4", u"4");
+  Enter("B5", u"5");
+  const Case cases[] = {
+      {u"=CONTA.SE(A1:A5;\"<>x\")", u"3"},
+      {u"=CONTA.SE(A1:A5;\"#N/D\")", u"1"},
+      {u"=CONTA.SE(A1:A5;\"#DIV/0!\")", u"1"},
+      {u"=CONTA.PIÙ.SE(A1:A5;\"<>x\")", u"3"},
+      {u"=SOMMA.SE(A1:A5;\"x\";B1:B5)", u"6"},
+      {u"=SOMMA.SE(A1:A5;\"y\";B1:B5)", u"#DIV/0!"},
+      {u"=SOMMA.SE(A1:A5;\"<>x\";B1:B5)", u"#DIV/0!"},
+      {u"=SOMMA.PIÙ.SE(B1:B5;A1:A5;\"y\")", u"#DIV/0!"},
+      {u"=SOMMA.PIÙ.SE(B1:B5;A1:A5;\"x\")", u"6"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+}
+
 // SUBTOTALE's statistical codes, called as SUBTOTALE calls them: through a
 // function of the repository that has no implementation of its own, bound
 // to them for this test only.
