@@ -637,16 +637,9 @@ int32_t FindDescending(Line& v, const LookupValue& key) {
 }
 
 // The first element equal to the lookup value (or matching it as a
-// pattern); an empty lookup value finds the first empty element.
+// pattern); an empty lookup value finds nothing, empty cells included.
 int32_t FindExact(Line& v, const LookupValue& key) {
-  if (key.empty()) {
-    Element e;
-    for (int32_t i = 0; i < v.size(); ++i) {
-      v.At(i, &e);
-      if (e.kind == Element::kEmpty) return i;
-    }
-    return -1;
-  }
+  if (key.empty()) return -1;
   return v.Scan(0, v.size() - 1,
                 [&](int32_t, const Element& e) { return key.Matches(e); });
 }

@@ -172,7 +172,7 @@ TEST_F(LookupTest, EmptyAndErrorCells) {
       {u"=CONFRONTA(1;A1:A6;0)", u"4"},
       {u"=CONFRONTA(\"1\";A1:A6;0)", u"2"},
       {u"=CONFRONTA(VERO();A1:A6;0)", u"1"},
-      {u"=CONFRONTA(Z1;A1:A6;0)", u"5"},  // an empty value finds an empty cell
+      {u"=CONFRONTA(Z1;A1:A6;0)", u"#N/D"},  // an empty value finds nothing
       {u"=CONFRONTA(Z1;A1:A6)", u"#N/D"},
       {u"=CONFRONTA(\"X\";A1:A6;0)", u"6"},
   };
