@@ -281,6 +281,8 @@ void MoveMonths(FormulaResult& r, bool end_of_month) {
   int last = DaysInMonth(year, month);
   double serial =
       DateSerial(year, month, end_of_month ? last : std::min(s.day, last));
+  // Before the first day of the count, as DATA refuses it.
+  if (serial < 1) return r.PushError(ErrorCode::kNum);
   r.PushValue(Variant::DateTime(serial));
 }
 void EDate(FormulaResult& r) { MoveMonths(r, false); }

@@ -229,6 +229,9 @@ TEST_F(DateTimeTest, MonthsMoveWithTheDayClamped) {
       {u"=DATA.MESE(DATA(2023;3;31);-1)", u"28/02/2023"},
       {u"=DATA.MESE(DATA(2024;1;15);2,9)", u"15/03/2024"},
       {u"=DATA.MESE(DATA(2024;1;15);-25)", u"15/12/2021"},
+      {u"=DATA.MESE(DATA(1900;1;1);-1)", u"#NUM!"},        // before the count
+      {u"=FINE.MESE(DATA(1900;1;15);-1)", u"31/12/1899"},  // day 0
+      {u"=FINE.MESE(DATA(1900;1;15);0)", u"31/01/1900"},
       {u"=DATA.MESE(DATA(2024;1;15))", u"#N/D"},
       {u"=DATA.MESE(DATA(2024;1;15);)", u"#N/D"},
       {u"=DATA.MESE(;1)", u"#N/D"},
