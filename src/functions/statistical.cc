@@ -898,6 +898,15 @@ bool Numbers(FormulaResult& r, double (&x)[N]) {
   return true;
 }
 
+// As Numbers, for the chi-square and t families: their degrees of freedom,
+// the second argument, are truncated to a whole number, as the peers do.
+template <int N>
+bool NumbersWithFreedom(FormulaResult& r, double (&x)[N]) {
+  if (!Numbers(r, x)) return false;
+  x[1] = std::trunc(x[1]);
+  return true;
+}
+
 }  // namespace
 
 bool StatisticalSubtotal(FormulaResult& r, int code, int first_argument) {
@@ -1160,12 +1169,13 @@ void RegisterStatisticalFunctions(FunctionsRepository& repository) {
       u"CHISQ.DIST",
       [](R& r) {
         double a[3];
-        if (Numbers(r, a)) PushStat(r, ChisqDist(a[0], a[1], a[2] != 0));
+        if (NumbersWithFreedom(r, a))
+          PushStat(r, ChisqDist(a[0], a[1], a[2] != 0));
       },
       "VVV");
   auto chisq_dist_rt = [](R& r) {
     double a[2];
-    if (Numbers(r, a)) PushStat(r, ChisqDistRt(a[0], a[1]));
+    if (NumbersWithFreedom(r, a)) PushStat(r, ChisqDistRt(a[0], a[1]));
   };
   repository.SetImplementation(u"CHISQ.DIST.RT", chisq_dist_rt, "VV");
   repository.SetImplementation(u"CHIDIST", chisq_dist_rt, "VV");
@@ -1173,12 +1183,12 @@ void RegisterStatisticalFunctions(FunctionsRepository& repository) {
       u"CHISQ.INV",
       [](R& r) {
         double a[2];
-        if (Numbers(r, a)) PushStat(r, ChisqInv(a[0], a[1]));
+        if (NumbersWithFreedom(r, a)) PushStat(r, ChisqInv(a[0], a[1]));
       },
       "VV");
   auto chisq_inv_rt = [](R& r) {
     double a[2];
-    if (Numbers(r, a)) PushStat(r, ChisqInvRt(a[0], a[1]));
+    if (NumbersWithFreedom(r, a)) PushStat(r, ChisqInvRt(a[0], a[1]));
   };
   repository.SetImplementation(u"CHISQ.INV.RT", chisq_inv_rt, "VV");
   repository.SetImplementation(u"CHIINV", chisq_inv_rt, "VV");
@@ -1186,40 +1196,40 @@ void RegisterStatisticalFunctions(FunctionsRepository& repository) {
       u"T.DIST",
       [](R& r) {
         double a[3];
-        if (Numbers(r, a)) PushStat(r, TDist(a[0], a[1], a[2] != 0));
+        if (NumbersWithFreedom(r, a)) PushStat(r, TDist(a[0], a[1], a[2] != 0));
       },
       "VVV");
   repository.SetImplementation(
       u"T.DIST.2T",
       [](R& r) {
         double a[2];
-        if (Numbers(r, a)) PushStat(r, TDist2T(a[0], a[1]));
+        if (NumbersWithFreedom(r, a)) PushStat(r, TDist2T(a[0], a[1]));
       },
       "VV");
   repository.SetImplementation(
       u"T.DIST.RT",
       [](R& r) {
         double a[2];
-        if (Numbers(r, a)) PushStat(r, TDistRt(a[0], a[1]));
+        if (NumbersWithFreedom(r, a)) PushStat(r, TDistRt(a[0], a[1]));
       },
       "VV");
   repository.SetImplementation(
       u"TDIST",
       [](R& r) {
         double a[3];
-        if (Numbers(r, a)) PushStat(r, TDistTails(a[0], a[1], a[2]));
+        if (NumbersWithFreedom(r, a)) PushStat(r, TDistTails(a[0], a[1], a[2]));
       },
       "VVV");
   repository.SetImplementation(
       u"T.INV",
       [](R& r) {
         double a[2];
-        if (Numbers(r, a)) PushStat(r, TInv(a[0], a[1]));
+        if (NumbersWithFreedom(r, a)) PushStat(r, TInv(a[0], a[1]));
       },
       "VV");
   auto t_inv_2t = [](R& r) {
     double a[2];
-    if (Numbers(r, a)) PushStat(r, TInv2T(a[0], a[1]));
+    if (NumbersWithFreedom(r, a)) PushStat(r, TInv2T(a[0], a[1]));
   };
   repository.SetImplementation(u"T.INV.2T", t_inv_2t, "VV");
   repository.SetImplementation(u"TINV", t_inv_2t, "VV");

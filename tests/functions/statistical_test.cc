@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -368,6 +369,32 @@ TEST_F(StatisticalTest, CriteriaOverErrorCells) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(U8(Eval(c.formula)), U8(c.shown)) << U8(c.formula);
+}
+
+// Degrees of freedom are whole numbers: 2,7 counts as 2 (LibreOffice's
+// values).
+TEST_F(StatisticalTest, DegreesOfFreedomAreTruncated) {
+  struct Near {
+    const char16_t* formula;
+    double value;
+  };
+  const Near cases[] = {
+      {u"=DISTRIB.CHI.QUAD(3;2,7;VERO())", 0.77686983985157},
+      {u"=DISTRIB.CHI.QUAD.DS(3;2,7)", 0.22313016014843},
+      {u"=INV.CHI.QUAD(0,5;2,7)", 1.38629436111989},
+      {u"=INV.CHI.QUAD.DS(0,5;2,7)", 1.38629436111989},
+      {u"=DISTRIB.T.N(1;2,7;VERO())", 0.788675134594813},
+      {u"=DISTRIB.T.2T(1;2,7)", 0.422649730810374},
+      {u"=DISTRIB.T.DS(1;2,7)", 0.211324865405187},
+      {u"=INVT(0,7;2,7)", 0.617213399848367},
+      {u"=INV.T.2T(0,3;2,7)", 1.38620656016734},
+  };
+  for (const Near& c : cases) {
+    std::string shown = U8(Eval(c.formula));
+    std::replace(shown.begin(), shown.end(), ',', '.');
+    EXPECT_NEAR(std::strtod(shown.c_str(), nullptr), c.value, 1e-12)
+        << U8(c.formula) << " gave " << shown;
+  }
 }
 
 // SUBTOTALE's statistical codes, called as SUBTOTALE calls them: through a
