@@ -227,7 +227,7 @@ Variant Recalculator::ReadFormulaCell(Formula* formula) {
   const FormulaValue& r =
       formula->has_cached_ ? formula->cached_ : ObtainResult(formula);
   if (r.circular) circular_found_ = true;
-  if (r.array && !r.value.IsError()) return r.array->At(0, 0);
+  if (r.array) return r.array->At(0, 0);
   return r.value;
 }
 
@@ -243,8 +243,9 @@ Variant Recalculator::ReadArrayElement(Formula* formula, int32_t row,
                                        int32_t column) {
   const FormulaValue& r = ObtainResult(formula);
   if (r.circular) circular_found_ = true;
-  // A single value (an error too) fills the whole area.
-  if (!r.array || r.value.IsError()) return r.value;
+  // A single value (an error too) fills the whole area; an array's
+  // elements, errors among them, each go to their own cell.
+  if (!r.array) return r.value;
   CellArea area = formula->ArrayArea();
   return r.array->Broadcast(row - area.top, column - area.left);
 }

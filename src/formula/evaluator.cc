@@ -64,7 +64,9 @@ FormulaValue FormulaResult::TakeValue() {
       auto array = std::make_shared<ValueArray>(columns, rows);
       for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < columns; ++c) {
-          array->At(r, c) = ReadCell(top.ref.sheet, a.top + r, a.left + c);
+          Variant v = ReadCell(top.ref.sheet, a.top + r, a.left + c);
+          // An empty source cell shows 0 in the area.
+          array->At(r, c) = v.IsEmpty() ? Variant(0.0) : std::move(v);
         }
       }
       v.array = array;

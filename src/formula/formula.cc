@@ -493,7 +493,7 @@ void AttachFormula(Formula* formula, Cell* cell) {
 
 Variant FormulaResultValue(Formula* formula) {
   const FormulaValue& r = formula->Result();
-  if (r.array && !r.value.IsError()) return r.array->At(0, 0);
+  if (r.array) return r.array->At(0, 0);
   return r.value;
 }
 

@@ -133,6 +133,28 @@ TEST_F(EvaluationTest, ArrayFormulasSpreadOverTheirArea) {
                PartOfArrayError);
 }
 
+// Each cell of an array formula's area shows its own element: an error in
+// one element stays in its cell, an empty source cell shows 0.
+TEST_F(EvaluationTest, ArrayElementsKeepTheirOwnErrors) {
+  Enter("A1", u"0");
+  Enter("A2", u"4");
+  Enter("A3", u"8");
+  Cell* b1 = At("B1");
+  b1->EnterText(u"=2/A1:A3");
+  b1->GetFormula()->SetArrayArea(1, 3);
+  Cell* c1 = At("C1");
+  c1->EnterText(u"=D1:D3");
+  c1->GetFormula()->SetArrayArea(1, 3);
+  Enter("D1", u"5");
+  Enter("D3", u"7");  // D2 stays empty
+  book->Recalculate();
+  EXPECT_EQ(U8(At("B1")->GetText()), "#DIV/0!");
+  EXPECT_EQ(U8(At("B2")->GetText()), "0,5");
+  EXPECT_EQ(U8(At("B3")->GetText()), "0,25");
+  EXPECT_EQ(U8(At("C2")->GetText()), "0");
+  EXPECT_EQ(U8(At("C3")->GetText()), "7");
+}
+
 TEST_F(EvaluationTest, AggregatesTakeValuesByTheirSource) {
   Enter("A1", u"1");
   At("A2")->SetString(u"2");
