@@ -390,7 +390,7 @@ class Printer {
       case SheetLink::kSheet:
         return SheetNameText(link.sheet) + u"!";
       case SheetLink::kInvalid:
-        return std::u16string(GetEnglishText(sErrorRef));
+        return RefError();
       case SheetLink::kExternal: {
         std::u16string out = u"[" + IntegerToText(link.external_index) + u"]";
         if (link.external_sheet != UINT32_MAX)
@@ -400,6 +400,12 @@ class Printer {
       default:
         return {};
     }
+  }
+
+  // A reference to cells that went away, as the syntax writes the error
+  // (so that the text reads back under the same settings).
+  std::u16string RefError() const {
+    return std::u16string(s_.ErrorTextOf(ErrorCode::kRef));
   }
 
   std::u16string Component(const ReferenceComponent& c, bool row,
@@ -421,13 +427,12 @@ class Printer {
   std::u16string A1OrR1C1(const ReferenceComponent& row,
                           const ReferenceComponent& column) const {
     int32_t ar = f_.AnchorRow(), ac = f_.AnchorColumn();
-    if (row.invalid() || column.invalid())
-      return std::u16string(GetEnglishText(sErrorRef));
+    if (row.invalid() || column.invalid()) return RefError();
     if (s_.r1c1_reference)
       return Component(row, true, ar) + Component(column, false, ac);
     if ((!row.whole() && row.Effective(ar) < 0) ||
         (!column.whole() && column.Effective(ac) < 0)) {
-      return std::u16string(GetEnglishText(sErrorRef));
+      return RefError();
     }
     return Component(column, false, ac) + Component(row, true, ar);
   }
