@@ -390,7 +390,7 @@ class Printer {
       case SheetLink::kSheet:
         return SheetNameText(link.sheet) + u"!";
       case SheetLink::kInvalid:
-        return RefError();
+        return std::u16string(GetEnglishText(sErrorRef));
       case SheetLink::kExternal: {
         std::u16string out = u"[" + IntegerToText(link.external_index) + u"]";
         if (link.external_sheet != UINT32_MAX)

@@ -25,7 +25,8 @@ struct GridShift {
   int32_t band_first = 0;
   int32_t band_last = 0;
 
-  // kMove: the cells of `source` move by the offsets.
+  // kMove: the cells of `source` move by the offsets; what pointed at the
+  // cells they cover (and did not move with them) goes away.
   CellArea source;
   int32_t row_offset = 0;
   int32_t column_offset = 0;
@@ -51,6 +52,10 @@ struct GridShift {
     return s;
   }
 
+  CellArea Target() const {
+    return {source.left + column_offset, source.top + row_offset,
+            source.right + column_offset, source.bottom + row_offset};
+  }
   int32_t AxisMax() const { return vertical ? kMaxRow : kMaxColumn; }
 
   // Where the cell at (row, column) goes; false when it is deleted or pushed
@@ -60,8 +65,9 @@ struct GridShift {
       if (source.Contains(*row, *column)) {
         *row += row_offset;
         *column += column_offset;
+        return true;
       }
-      return true;
+      return !Target().Contains(*row, *column);
     }
     int32_t* x = vertical ? row : column;
     int32_t y = vertical ? *column : *row;
@@ -85,8 +91,9 @@ struct GridShift {
         area->right += column_offset;
         area->top += row_offset;
         area->bottom += row_offset;
+        return true;
       }
-      return true;
+      return !Target().Contains(*area);
     }
     int32_t* x1 = vertical ? &area->top : &area->left;
     int32_t* x2 = vertical ? &area->bottom : &area->right;

@@ -491,3 +491,135 @@ void Sheet::FormatInsertedCells(const CellArea& area, ShiftMode mode) {
 }
 
 }  // namespace numira
+
+namespace numira {
+namespace {
+
+// A moved block: undo moves it back, the commands recorded around it bring
+// back what the target held.
+class MoveCommand : public HistoryCommand {
+ public:
+  MoveCommand(Sheet* sheet, const CellArea& source, int32_t row_offset,
+              int32_t column_offset)
+      : sheet_(sheet),
+        source_(source),
+        row_offset_(row_offset),
+        column_offset_(column_offset) {}
+  HistoryActionKind ActionKind() const override {
+    return HistoryActionKind::kMoveCells;
+  }
+  void Undo(Workbook&) override {
+    CellArea target =
+        GridShift::Move(source_, row_offset_, column_offset_).Target();
+    sheet_->MoveBlock(target, -row_offset_, -column_offset_, true);
+  }
+  void Redo(Workbook&) override {
+    sheet_->MoveBlock(source_, row_offset_, column_offset_, true);
+  }
+
+ private:
+  Sheet* sheet_;
+  CellArea source_;
+  int32_t row_offset_, column_offset_;
+};
+
+}  // namespace
+
+void Sheet::MoveCells(const CellArea& area, int32_t row, int32_t column) {
+  if (!workbook_->behavior_options().editing)
+    throw Error(GetResourceText(sCellProtected));
+  CellArea source = area.Normalized().Clamped();
+  // The block stays on the sheet.
+  row = std::clamp(row, 0, kMaxRow - (source.bottom - source.top));
+  column = std::clamp(column, 0, kMaxColumn - (source.right - source.left));
+  int32_t row_offset = row - source.top, column_offset = column - source.left;
+  if (row_offset == 0 && column_offset == 0) return;
+  CellArea target = GridShift::Move(source, row_offset, column_offset).Target();
+  if (protected_ && (GetLockedStateOfCellsInArea(source) != 0 ||
+                     GetLockedStateOfCellsInArea(target) != 0)) {
+    throw Error(GetResourceText(sCellProtected));
+  }
+  for (Formula* f : array_formulas_) {
+    CellArea a;
+    if (!FormulaArrayArea(f, &a)) continue;
+    if ((a.Intersects(source) && !source.Contains(a)) ||
+        (a.Intersects(target) && !target.Contains(a) && !source.Contains(a))) {
+      throw PartOfArrayError(GetResourceText(sCannotChangePartOfArray));
+    }
+  }
+  UpdateLock<Workbook> book_lock(workbook_);
+  UpdateLock<Sheet> lock(this);
+  ActionScope action(workbook_, HistoryActionKind::kMoveCells);
+  MoveBlock(source, row_offset, column_offset, false);
+}
+
+void Sheet::MoveBlock(const CellArea& source, int32_t row_offset,
+                      int32_t column_offset, bool replaying) {
+  GridShift shift = GridShift::Move(source, row_offset, column_offset);
+  CellArea target = shift.Target();
+  UpdateLock<Sheet> lock(this);
+  std::vector<CellArea> merged_after;
+  if (!replaying) {
+    std::vector<MergedArea*> doomed;
+    for (const auto& m : merged_cells_->items()) {
+      const CellArea& a = m->area();
+      if (!a.Intersects(source) && !a.Intersects(target)) continue;
+      if (source.Contains(a)) {
+        CellArea moved = a;
+        shift.MapArea(&moved);
+        merged_after.push_back(moved);
+      }
+      doomed.push_back(m.get());
+    }
+    for (MergedArea* m : doomed) merged_cells_->Delete(m);
+    for (int i = hyperlinks_->Count() - 1; i >= 0; --i) {
+      Hyperlink* link = hyperlinks_->item(i);
+      CellArea a = link->Area();
+      if (!a.IsValid()) continue;
+      if (!shift.MapArea(&a)) {
+        hyperlinks_->Delete(link);
+      } else if (!(a == link->Area())) {
+        workbook_->RecordHyperlink(hyperlinks_.get(), i, false);
+        HyperlinkData data = link->data();
+        link->Exchange(&data, &a);
+      }
+    }
+    DeleteComments(target, source);
+    for (int i = 0; i < containers_->Count(); ++i) {
+      DrawingObject* c = containers_->item(i);
+      if (c->anchor_type() != AnchorType::kAbsolute || c->cell())
+        workbook_->RecordContainer(c, ContainerChange::kEdit);
+    }
+  }
+  containers_->BeginRowColumnChange();
+  // The cells the block covers go (recorded, for undo).
+  ForEachCell(target, [&](Cell* cell) {
+    if (!source.Contains(cell->RowIndex(), cell->ColumnIndex())) FreeCell(cell);
+  });
+  ShiftReferences(workbook_, this, shift);
+  std::vector<Cell*> moving;
+  ForEachCell(source, [&](Cell* cell) { moving.push_back(cell); });
+  // Walk so that every cell lands where its predecessor has left.
+  auto before = [&](const Cell* a, const Cell* b) {
+    if (a->RowIndex() != b->RowIndex())
+      return row_offset > 0 ? a->RowIndex() > b->RowIndex()
+                            : a->RowIndex() < b->RowIndex();
+    return column_offset > 0 ? a->ColumnIndex() > b->ColumnIndex()
+                             : a->ColumnIndex() < b->ColumnIndex();
+  };
+  std::sort(moving.begin(), moving.end(), before);
+  for (Cell* cell : moving) {
+    cell->SetPosition(cell->RowIndex() + row_offset,
+                      cell->ColumnIndex() + column_offset);
+  }
+  containers_->EndRowColumnChange();
+  if (workbook_->IsRecording()) {
+    workbook_->history().AddCommand(
+        std::make_unique<MoveCommand>(this, source, row_offset, column_offset));
+  }
+  for (const CellArea& a : merged_after) merged_cells_->AddAsIs(a);
+  InvalidateAllDisplays();
+  Changed(kChangedData | kChangedLayout | kChangedUsedArea);
+}
+
+}  // namespace numira

@@ -64,6 +64,8 @@ Store::Store() {
       {sMergedCellsUnmergeQuestion,
        u"This operation will cause some merged cells to unmerge. Do you wish "
        u"to continue?"},
+      {sSortMergedCells,
+       u"To do this, all the merged cells need to be the same size."},
       {sShiftDataLoss,
        u"To prevent possible loss of data, shifting non-blank cells off the "
        u"worksheet has been canceled. Select another location in which to "

@@ -78,6 +78,7 @@ enum : ResourceId {
   sMergedCellsUnmerge,
   sMergedCellsUnmergeQuestion,
   sShiftDataLoss,
+  sSortMergedCells,
   kLastCoreResource,
   kFirstApplicationResource = 1000,
   kFirstFunctionNameResource = 10000,
