@@ -603,6 +603,9 @@ void HomeCommands::BuildEditingGroup() {
                  [this] { SortSelection(false); });
   MakeMenuAction(sort, "ActionSortDescending", sSortDescending, sSortDescending,
                  [this] { SortSelection(true); });
+  sort->addSeparator();
+  MakeMenuAction(sort, "ActionCustomSort", sCustomSort, sCustomSort,
+                 [this] { AskCustomSort(); });
   group->AddLargeMenuButton(AppText(sSortMenu),
                             MakeHomeIcon(HomeIconId::kFormat), sort);
 }

@@ -94,6 +94,9 @@ class HomeCommands : public QObject {
   void InsertSheet();
   void DeleteSheet();
   void SortSelection(bool descending);
+  // The sort dialog: up to three keys with their orders, a header row and
+  // case sensitivity, for the rows of the selection.
+  void AskCustomSort();
   void StepZoom(int delta);
   void SetZoom(int percent);
   // Freezes the rows above and the columns left of (row, column); -1 for

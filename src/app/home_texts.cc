@@ -161,6 +161,16 @@ void TranslateHomeTexts() {
       {sMenuDeleteItems, u"&Delete", u"&Elimina"},
       {sMenuInsertCells, u"&Insert...", u"&Inserisci..."},
       {sMenuDeleteCells, u"&Delete...", u"&Elimina..."},
+      {sCustomSort, u"Custom Sort...", u"Ordinamento personalizzato..."},
+      {sSortDialog, u"Sort", u"Ordina"},
+      {sSortHeaderRow, u"My data has &headers", u"I dati hanno &intestazioni"},
+      {sSortCaseSensitive, u"&Case sensitive", u"&Maiuscole/minuscole"},
+      {sSortBy, u"Sort by", u"Ordina per"},
+      {sThenBy, u"Then by", u"Poi per"},
+      {sSortColumn, u"Column %s", u"Colonna %s"},
+      {sSortNoKey, u"(none)", u"(nessuna)"},
+      {sOrderAscending, u"A to Z", u"Dalla A alla Z"},
+      {sOrderDescending, u"Z to A", u"Dalla Z alla A"},
   };
   for (const Row& row : kRows) {
     DefineResourceText(row.id, row.english);

@@ -148,6 +148,16 @@ enum : ResourceId {
   sMenuDeleteItems,
   sMenuInsertCells,
   sMenuDeleteCells,
+  sCustomSort,
+  sSortDialog,
+  sSortHeaderRow,
+  sSortCaseSensitive,
+  sSortBy,
+  sThenBy,
+  sSortColumn,
+  sSortNoKey,
+  sOrderAscending,
+  sOrderDescending,
   kLastHomeResource,
 };
 

@@ -1,7 +1,11 @@
 // The Home tab's structural commands: inserting and deleting cells, rows,
 // columns and sheets, and sorting, over the model's structural edits.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <optional>
@@ -11,10 +15,13 @@
 #include "app/home_tab.h"
 #include "app/home_texts.h"
 #include "app/main_window.h"
+#include "app/qt_text.h"
 #include "model/sheet.h"
+#include "model/table_items.h"
 #include "model/workbook.h"
 #include "platform/errors.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 
 namespace numira {
 namespace {
@@ -139,6 +146,70 @@ void HomeCommands::SortSelection(bool descending) {
   if (key < area.left || key > area.right) key = area.left;
   sheet->Sort(area, {{key, descending ? SortOrder::kDescending
                                       : SortOrder::kAscending}});
+  MarkModified();
+}
+
+void HomeCommands::AskCustomSort() {
+  Sheet* sheet = this->sheet();
+  if (sheet == nullptr || !sheet->CanSort()) return;
+  CellArea area = SingleSelectedArea(*sheet);
+  if (area.IsSingleCell()) area = sheet->UsedArea();
+  area.right = std::min(area.right, area.left + 255);  // columns offered
+
+  QDialog dialog(window_);
+  dialog.setObjectName(QStringLiteral("SortDialog"));
+  dialog.setWindowTitle(AppText(sSortDialog));
+  auto* grid = new QGridLayout(&dialog);
+  auto* header = new QCheckBox(AppText(sSortHeaderRow), &dialog);
+  header->setObjectName(QStringLiteral("HeaderRow"));
+  auto* case_sensitive = new QCheckBox(AppText(sSortCaseSensitive), &dialog);
+  case_sensitive->setObjectName(QStringLiteral("CaseSensitive"));
+  grid->addWidget(header, 0, 0, 1, 3);
+  grid->addWidget(case_sensitive, 1, 0, 1, 3);
+  std::vector<std::pair<QComboBox*, QComboBox*>> keys;
+  for (int k = 0; k < 3; ++k) {
+    auto* column = new QComboBox(&dialog);
+    column->setObjectName(QStringLiteral("Key%1Column").arg(k + 1));
+    // The first key is always a column; the others may be none.
+    if (k > 0) column->addItem(AppText(sSortNoKey), -1);
+    for (int32_t c = area.left; c <= area.right; ++c) {
+      column->addItem(
+          ToQString(FormatText(GetResourceText(sSortColumn), ColumnName(c))),
+          c);
+    }
+    int32_t focused = sheet->selection().focused_column;
+    if (k == 0 && focused >= area.left && focused <= area.right)
+      column->setCurrentIndex(focused - area.left);
+    auto* order = new QComboBox(&dialog);
+    order->setObjectName(QStringLiteral("Key%1Order").arg(k + 1));
+    order->addItem(AppText(sOrderAscending));
+    order->addItem(AppText(sOrderDescending));
+    grid->addWidget(new QLabel(AppText(k == 0 ? sSortBy : sThenBy), &dialog),
+                    k + 2, 0);
+    grid->addWidget(column, k + 2, 1);
+    grid->addWidget(order, k + 2, 2);
+    keys.push_back({column, order});
+  }
+  auto* box = new QDialogButtonBox(&dialog);
+  box->addButton(AppText(sOk), QDialogButtonBox::AcceptRole);
+  box->addButton(AppText(sCancelButton), QDialogButtonBox::RejectRole);
+  QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  grid->addWidget(box, 5, 0, 1, 3);
+  if (Dialogs().ExecDialog(&dialog) != QDialog::Accepted) return;
+
+  std::vector<SortKey> sort_keys;
+  for (const auto& [column, order] : keys) {
+    int32_t c = column->currentData().toInt();
+    if (c < 0) continue;
+    sort_keys.push_back({c, order->currentIndex() == 1
+                                ? SortOrder::kDescending
+                                : SortOrder::kAscending});
+  }
+  SortOptions options;
+  options.header = header->isChecked();
+  options.case_sensitive = case_sensitive->isChecked();
+  sheet->Sort(area, sort_keys, options);
   MarkModified();
 }
 

@@ -3,6 +3,8 @@
 // headers' context menus, with real keys and clicks.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
@@ -191,6 +193,45 @@ TEST_F(StructureCommandsTest, SortAscendingAndDescendingByTheFocusedColumn) {
   EXPECT_EQ(Shown(0, 0), QStringLiteral("àncora"));
 }
 
+TEST_F(StructureCommandsTest, CustomSortWithHeaderAndTwoKeys) {
+  const char* names[] = {"Nome", "rosa", "anna", "rosa", "anna"};
+  const char* ages[] = {"Età", "30", "40", "20", "10"};
+  for (int r = 0; r < 5; ++r) {
+    TypeInto(r, 0, QString::fromUtf8(names[r]));
+    TypeInto(r, 1, QString::fromUtf8(ages[r]));
+  }
+  Select(CellArea::Of(0, 0, 1, 4));
+  dialogs_.dialog_actions.push_back([](QDialog* dialog) {
+    dialog->show();
+    auto* header = dialog->findChild<QCheckBox*>(QStringLiteral("HeaderRow"));
+    EXPECT_NE(header, nullptr);
+    if (header) QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(4, 4));
+    // Then by column B, from Z to A: one step down in each combo.
+    for (const char* name : {"Key2Column", "Key2Order"}) {
+      auto* combo = dialog->findChild<QComboBox*>(QString::fromLatin1(name));
+      EXPECT_NE(combo, nullptr) << name;
+      if (!combo) continue;
+      combo->setFocus();
+      QTest::keyClick(combo, Qt::Key_Down);
+      if (QString::fromLatin1(name) == QStringLiteral("Key2Column")) {
+        QTest::keyClick(combo, Qt::Key_Down);  // past column A
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Colonna B"));
+      }
+    }
+    dialog->hide();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  Trigger("ActionCustomSort");
+  EXPECT_EQ(dialogs_.dialogs.back(), QStringLiteral("Ordina"));
+  EXPECT_EQ(Shown(0, 0), QStringLiteral("Nome"));
+  const char* want_names[] = {"anna", "anna", "rosa", "rosa"};
+  const char* want_ages[] = {"40", "10", "30", "20"};
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(Shown(r + 1, 0), QString::fromUtf8(want_names[r])) << r;
+    EXPECT_EQ(Shown(r + 1, 1), QString::fromUtf8(want_ages[r])) << r;
+  }
+}
+
 TEST_F(StructureCommandsTest, MenusCarryItalianCaptions) {
   struct Case {
     const char* action;
@@ -206,6 +247,7 @@ TEST_F(StructureCommandsTest, MenusCarryItalianCaptions) {
       {"ActionDeleteSheet", "Elimina foglio"},
       {"ActionSortAscending", "Ordina dalla A alla Z"},
       {"ActionSortDescending", "Ordina dalla Z alla A"},
+      {"ActionCustomSort", "Ordinamento personalizzato..."},
   };
   for (const Case& c : cases) {
     QAction* action = Action(c.action);
