@@ -794,3 +794,32 @@ TEST_F(ItalianTest, ThousandRandomStructuralEditsUndoAndRedoExactly) {
 
 }  // namespace
 }  // namespace numira
+
+namespace numira {
+namespace {
+
+TEST_F(StructuralEditTest, RenamingAndMovingASheetAreUndoSteps) {
+  book->SetHistoryEnabled(true);
+  sheet->CreateCell(0, 0)->SetFloat(4);
+  other->CreateCell(0, 0)->EnterText(u"=Foglio1!A1*2");
+  int before = book->history().UndoCount();
+  sheet->SetCaption(u"Dati");
+  EXPECT_EQ(FormulaAt(other, 0, 0), u"=Dati!A1*2");
+  book->MoveSheet(sheet, 1);
+  EXPECT_EQ(book->sheet(1), sheet);
+  EXPECT_EQ(book->history().UndoCount(), before + 2);
+  book->history().Undo();
+  EXPECT_EQ(book->sheet(0), sheet);
+  book->history().Undo();
+  EXPECT_EQ(sheet->Caption(), u"Foglio1");
+  EXPECT_EQ(FormulaAt(other, 0, 0), u"=Foglio1!A1*2");
+  book->history().Redo(2);
+  EXPECT_EQ(sheet->Caption(), u"Dati");
+  EXPECT_EQ(book->sheet(1), sheet);
+  // A new sheet is no undo step.
+  book->InsertSheetAt(0);
+  EXPECT_EQ(book->history().UndoCount(), 0);
+}
+
+}  // namespace
+}  // namespace numira
