@@ -171,6 +171,7 @@ void TranslateHomeTexts() {
       {sSortNoKey, u"(none)", u"(nessuna)"},
       {sOrderAscending, u"A to Z", u"Dalla A alla Z"},
       {sOrderDescending, u"Z to A", u"Dalla Z alla A"},
+      {sMenuRenameSheet, u"&Rename...", u"&Rinomina..."},
   };
   for (const Row& row : kRows) {
     DefineResourceText(row.id, row.english);

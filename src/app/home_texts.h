@@ -158,6 +158,7 @@ enum : ResourceId {
   sSortNoKey,
   sOrderAscending,
   sOrderDescending,
+  sMenuRenameSheet,
   kLastHomeResource,
 };
 

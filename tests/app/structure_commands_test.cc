@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 
 #include "app/grid_view.h"
@@ -254,6 +256,48 @@ TEST_F(StructureCommandsTest, MenusCarryItalianCaptions) {
     ASSERT_NE(action, nullptr) << c.action;
     EXPECT_EQ(action->text(), QString::fromUtf8(c.text)) << c.action;
   }
+}
+
+TEST_F(StructureCommandsTest, SheetTabsMenuInsertsRenamesAndDeletes) {
+  Workbook& book = window_->workbook();
+  auto* tabs = window_->findChild<QTabBar*>(QStringLiteral("SheetTabs"));
+  ASSERT_NE(tabs, nullptr);
+  auto tab_menu = [&](int tab, const char* item) {
+    QPoint at = tabs->tabRect(tab).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                            tabs->mapToGlobal(at));
+    QApplication::sendEvent(tabs, &event);
+    Flush();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("SheetTabContextMenu"));
+    QAction* action = menu->findChild<QAction*>(QString::fromLatin1(item));
+    ASSERT_NE(action, nullptr) << item;
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+                      menu->actionGeometry(action).center());
+    Flush();
+  };
+  int count = book.sheet_count();
+  tab_menu(0, "MenuInsertSheet");
+  EXPECT_EQ(book.sheet_count(), count + 1);
+  dialogs_.dialog_actions.push_back([](QDialog* dialog) {
+    dialog->show();
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("SheetNameEdit"));
+    EXPECT_NE(edit, nullptr);
+    if (edit) {
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, QStringLiteral("Conti"));
+    }
+    dialog->hide();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  tab_menu(0, "MenuRenameSheet");
+  EXPECT_EQ(ToQString(book.sheet(0)->Caption()), QStringLiteral("Conti"));
+  Trigger("ActionUNDO");
+  EXPECT_NE(ToQString(book.sheet(0)->Caption()), QStringLiteral("Conti"));
+  tab_menu(0, "MenuDeleteSheet");
+  EXPECT_EQ(book.sheet_count(), count);
 }
 
 TEST_F(StructureCommandsTest, SheetsAreInsertedAndDeletedFromTheRibbon) {
