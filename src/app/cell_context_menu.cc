@@ -8,6 +8,7 @@
 #include "app/comment_editor.h"
 #include "app/format_cells_dialog.h"
 #include "app/grid_view.h"
+#include "app/home_texts.h"
 #include "app/hyperlink_dialog.h"
 #include "app/main_window.h"
 #include "model/containers.h"
@@ -59,6 +60,11 @@ QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent) {
   AddWindowCommand(menu, window, "MenuCopy", sMenuCopy, "ActionCopy");
   AddWindowCommand(menu, window, "MenuPaste", sMenuPaste, "ActionPaste");
   menu->addSeparator();
+  AddWindowCommand(menu, window, "MenuInsertCells", sMenuInsertCells,
+                   "ActionInsertCells");
+  AddWindowCommand(menu, window, "MenuDeleteCells", sMenuDeleteCells,
+                   "ActionDeleteCells");
+  menu->addSeparator();
   AddWindowCommand(menu, window, "MenuClearContents", sMenuClearContents,
                    "ActionClearContents");
   menu->addSeparator();
@@ -98,6 +104,47 @@ QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent) {
             [window] { RemoveHyperlinks(window); });
   }
   return menu;
+}
+
+QMenu* CreateHeaderContextMenu(MainWindow* window, bool columns,
+                               QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("HeaderContextMenu"));
+  AddWindowCommand(menu, window, "MenuCut", sMenuCut, "ActionCut");
+  AddWindowCommand(menu, window, "MenuCopy", sMenuCopy, "ActionCopy");
+  AddWindowCommand(menu, window, "MenuPaste", sMenuPaste, "ActionPaste");
+  menu->addSeparator();
+  AddWindowCommand(
+      menu, window, "MenuInsertItems", sMenuInsertItems,
+      columns ? "ActionInsertSheetColumns" : "ActionInsertSheetRows");
+  AddWindowCommand(
+      menu, window, "MenuDeleteItems", sMenuDeleteItems,
+      columns ? "ActionDeleteSheetColumns" : "ActionDeleteSheetRows");
+  return menu;
+}
+
+void ShowHeaderContextMenu(MainWindow* window, bool columns, int32_t index,
+                           const QPoint& global_position) {
+  GridView* grid = window->grid();
+  if (grid->IsEditing() && !grid->CommitEditing()) return;
+  Sheet* sheet = window->workbook().current_sheet();
+  if (sheet == nullptr) return;
+  // The clicked row or column joins the selection unless already in it.
+  bool selected = false;
+  for (const CellArea& a : sheet->selection().areas) {
+    selected |= columns ? (a.top == 0 && a.bottom >= kMaxRow &&
+                           index >= a.left && index <= a.right)
+                        : (a.left == 0 && a.right >= kMaxColumn &&
+                           index >= a.top && index <= a.bottom);
+  }
+  if (!selected) {
+    CellArea line = columns ? CellArea::Of(index, 0, index, kMaxRow)
+                            : CellArea::Of(0, index, kMaxColumn, index);
+    grid->SelectArea(line, line.top, line.left);
+  }
+  QMenu* menu = CreateHeaderContextMenu(window, columns, grid);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(global_position);
 }
 
 void ShowCellContextMenu(MainWindow* window, int32_t row, int32_t column,

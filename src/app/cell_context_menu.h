@@ -23,6 +23,16 @@ QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent);
 void ShowCellContextMenu(MainWindow* window, int32_t row, int32_t column,
                          const QPoint& global_position);
 
+// The menu of a row's or a column's header: the clipboard, inserting and
+// deleting the selected rows or columns.
+QMenu* CreateHeaderContextMenu(MainWindow* window, bool columns,
+                               QWidget* parent);
+
+// A right click on a header: the row or column becomes the selection unless
+// it is in it, then the menu opens.
+void ShowHeaderContextMenu(MainWindow* window, bool columns, int32_t index,
+                           const QPoint& global_position);
+
 }  // namespace numira
 
 #endif  // NUMIRA_APP_CELL_CONTEXT_MENU_H_

@@ -324,6 +324,23 @@ void CellClipboard::Paste(Sheet& sheet) {
   for (const Target& target : targets) CheckChangeable(sheet, target.area);
   if (source) CheckChangeable(*source, block.area);
 
+  if (source == &sheet) {
+    // A cut block pasted on its own sheet moves: formulas anywhere that
+    // pointed at its cells follow them.
+    const CellArea& to = targets.front().area;
+    {
+      ActionScope action(&book, HistoryActionKind::kPasteFromClipboard);
+      UpdateLock<Workbook> lock(&book);
+      sheet.MoveCells(block.area, to.top, to.left);
+    }
+    auto& selection = sheet.selection();
+    selection.areas.assign(1, to);
+    selection.focused_row = to.top;
+    selection.focused_column = to.left;
+    block_.reset();
+    QApplication::clipboard()->clear();
+    return;
+  }
   WorkbookFormatSettings settings = BlockSettings(book, block.cut);
   {
     ActionScope action(&book, HistoryActionKind::kPasteFromClipboard);

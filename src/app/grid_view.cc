@@ -947,6 +947,13 @@ void GridView::contextMenuEvent(QContextMenuEvent* event) {
   QPoint at = viewport()->mapToGlobal(CellCenter(row, column));
   if (event->reason() != QContextMenuEvent::Keyboard) {
     GridHit hit = renderer_->HitTest(event->pos());
+    if (hit.kind == GridHitKind::kRowHeader ||
+        hit.kind == GridHitKind::kColumnHeader) {
+      bool columns = hit.kind == GridHitKind::kColumnHeader;
+      ShowHeaderContextMenu(window, columns, columns ? hit.column : hit.row,
+                            event->globalPos());
+      return;
+    }
     if (hit.kind != GridHitKind::kCell) return;
     row = hit.row;
     column = hit.column;

@@ -538,6 +538,46 @@ void HomeCommands::BuildCellsGroup() {
   });
   group->AddLargeMenuButton(AppText(sFormatMenu),
                             MakeHomeIcon(HomeIconId::kFormat), menu);
+
+  // Insert and delete, with their keys (Ctrl++ and Ctrl+-) active anywhere
+  // in the window.
+  auto* insert = new QMenu(window_);
+  insert->setObjectName(QStringLiteral("MenuInserisci"));
+  QAction* insert_cells =
+      MakeMenuAction(insert, "ActionInsertCells", sInsertCells, sInsertCells,
+                     [this] { InsertOrDeleteCells(false); });
+  insert_cells->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)});
+  window_->addAction(insert_cells);
+  MakeMenuAction(insert, "ActionInsertSheetRows", sInsertSheetRows,
+                 sInsertSheetRows,
+                 [this] { InsertOrDeleteLines(false, false); });
+  MakeMenuAction(insert, "ActionInsertSheetColumns", sInsertSheetColumns,
+                 sInsertSheetColumns,
+                 [this] { InsertOrDeleteLines(true, false); });
+  MakeMenuAction(insert, "ActionInsertSheet", sInsertSheet, sInsertSheet,
+                 [this] { InsertSheet(); });
+  auto* remove = new QMenu(window_);
+  remove->setObjectName(QStringLiteral("MenuElimina"));
+  QAction* delete_cells =
+      MakeMenuAction(remove, "ActionDeleteCells", sDeleteCells, sDeleteCells,
+                     [this] { InsertOrDeleteCells(true); });
+  delete_cells->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  window_->addAction(delete_cells);
+  MakeMenuAction(remove, "ActionDeleteSheetRows", sDeleteSheetRows,
+                 sDeleteSheetRows,
+                 [this] { InsertOrDeleteLines(false, true); });
+  MakeMenuAction(remove, "ActionDeleteSheetColumns", sDeleteSheetColumns,
+                 sDeleteSheetColumns,
+                 [this] { InsertOrDeleteLines(true, true); });
+  MakeMenuAction(remove, "ActionDeleteSheet", sDeleteSheet, sDeleteSheet,
+                 [this] { DeleteSheet(); });
+  group->AddLargeMenuButton(AppText(sInsertMenu),
+                            MakeHomeIcon(HomeIconId::kFormat), insert);
+  group->AddLargeMenuButton(AppText(sDeleteMenu),
+                            MakeHomeIcon(HomeIconId::kClear), remove);
 }
 
 void HomeCommands::BuildEditingGroup() {
@@ -557,6 +597,17 @@ void HomeCommands::BuildEditingGroup() {
                  sClearHyperlinks, [this] { Clear(kClearHyperlinks); });
   group->AddLargeMenuButton(AppText(sClearMenu),
                             MakeHomeIcon(HomeIconId::kClear), menu);
+  auto* sort = new QMenu(window_);
+  sort->setObjectName(QStringLiteral("MenuOrdinaFiltra"));
+  MakeMenuAction(sort, "ActionSortAscending", sSortAscending, sSortAscending,
+                 [this] { SortSelection(false); });
+  MakeMenuAction(sort, "ActionSortDescending", sSortDescending, sSortDescending,
+                 [this] { SortSelection(true); });
+  sort->addSeparator();
+  MakeMenuAction(sort, "ActionCustomSort", sCustomSort, sCustomSort,
+                 [this] { AskCustomSort(); });
+  group->AddLargeMenuButton(AppText(sSortMenu),
+                            MakeHomeIcon(HomeIconId::kFormat), sort);
 }
 
 void HomeCommands::BuildWindowGroup() {

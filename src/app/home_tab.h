@@ -85,6 +85,18 @@ class HomeCommands : public QObject {
   void AskUnhideSheet();
   void AskRenameSheet();
   void Clear(uint32_t flags);
+  // Structural edits of the selection (structure_commands.cc): cells with
+  // the shift dialog (unless whole rows or columns are selected), the
+  // selection's rows or columns, the current sheet; sorting by the focused
+  // column.
+  void InsertOrDeleteCells(bool deleting);
+  void InsertOrDeleteLines(bool columns, bool deleting);
+  void InsertSheet();
+  void DeleteSheet();
+  void SortSelection(bool descending);
+  // The sort dialog: up to three keys with their orders, a header row and
+  // case sensitivity, for the rows of the selection.
+  void AskCustomSort();
   void StepZoom(int delta);
   void SetZoom(int percent);
   // Freezes the rows above and the columns left of (row, column); -1 for

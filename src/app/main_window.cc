@@ -384,6 +384,9 @@ class MainWindow::WorkbookEvents : public WorkbookObserver {
   void ActiveSheetChanged() override { window_->ScheduleRefresh(); }
   void HistoryChanged() override { window_->UpdateActions(); }
   void Progress(int percent) override { window_->Progress(percent); }
+  bool Confirm(std::u16string_view question) override {
+    return Dialogs().ConfirmOkCancel(window_, ToQString(question), true);
+  }
   void CircularReference(std::u16string_view warning) override {
     // Shown once the change that caused it has finished.
     QString text = ToQString(warning);

@@ -1,6 +1,12 @@
 #include "app/sheet_tabs.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include "app/app_texts.h"
 #include "app/error_handler.h"
+#include "app/home_texts.h"
 #include "app/qt_text.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
@@ -49,6 +55,34 @@ void SheetTabs::Update() {
   }
   if (current_index >= 0) setCurrentIndex(current_index);
   updating_ = false;
+}
+
+void SheetTabs::contextMenuEvent(QContextMenuEvent* event) {
+  if (workbook_ == nullptr) return;
+  int index = tabAt(event->pos());
+  if (index >= 0 && index != currentIndex()) setCurrentIndex(index);
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("SheetTabContextMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  struct Item {
+    const char* name;
+    ResourceId text;
+    const char* command;
+  };
+  const Item items[] = {
+      {"MenuInsertSheet", sMenuInsertCells, "ActionInsertSheet"},
+      {"MenuDeleteSheet", sMenuDeleteItems, "ActionDeleteSheet"},
+      {"MenuRenameSheet", sMenuRenameSheet, "ActionRenameSheet"},
+  };
+  for (const Item& item : items) {
+    QAction* command =
+        window()->findChild<QAction*>(QString::fromLatin1(item.command));
+    if (command == nullptr) continue;
+    QAction* action = menu->addAction(AppText(item.text));
+    action->setObjectName(QString::fromLatin1(item.name));
+    connect(action, &QAction::triggered, command, &QAction::trigger);
+  }
+  menu->popup(event->globalPos());
 }
 
 }  // namespace numira

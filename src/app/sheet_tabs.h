@@ -16,6 +16,11 @@ class SheetTabs : public QTabBar {
   // Shows the workbook's sheets and the active one.
   void Update();
 
+ protected:
+  // A right click makes the tab's sheet current and offers inserting,
+  // deleting and renaming sheets (the Home tab's commands).
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
  private:
   Workbook* workbook_ = nullptr;
   bool updating_ = false;

@@ -401,6 +401,12 @@ class Printer {
     }
   }
 
+  // A reference to cells that went away, as the syntax writes the error
+  // (so that the text reads back under the same settings).
+  std::u16string RefError() const {
+    return std::u16string(s_.ErrorTextOf(ErrorCode::kRef));
+  }
+
   std::u16string Component(const ReferenceComponent& c, bool row,
                            int32_t anchor) const {
     if (c.whole()) return {};
@@ -420,13 +426,12 @@ class Printer {
   std::u16string A1OrR1C1(const ReferenceComponent& row,
                           const ReferenceComponent& column) const {
     int32_t ar = f_.AnchorRow(), ac = f_.AnchorColumn();
-    if (row.invalid() || column.invalid())
-      return std::u16string(GetEnglishText(sErrorRef));
+    if (row.invalid() || column.invalid()) return RefError();
     if (s_.r1c1_reference)
       return Component(row, true, ar) + Component(column, false, ac);
     if ((!row.whole() && row.Effective(ar) < 0) ||
         (!column.whole() && column.Effective(ac) < 0)) {
-      return std::u16string(GetEnglishText(sErrorRef));
+      return RefError();
     }
     return Component(column, false, ac) + Component(row, true, ar);
   }

@@ -36,6 +36,8 @@ void DefinedName::SetReference(std::u16string_view text) {
   ParseFormulaText(full, formula.get(), settings);
   if (Recalculator* c = workbook->recalculator()) c->InvalidateAll();
   formula_ = std::move(formula);
+  // The dropped results are computed again (now, unless updates wait).
+  if (!workbook->IsLoading()) workbook->Changed(Sheet::kChangedData);
 }
 
 std::u16string DefinedName::ToString() const {

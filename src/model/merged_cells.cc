@@ -58,13 +58,21 @@ void MergedAreas::MarkOwned(const CellArea& area, bool owned) {
 }
 
 MergedArea* MergedAreas::Add(const CellArea& input) {
+  return Add(input, false);
+}
+
+MergedArea* MergedAreas::AddAsIs(const CellArea& area) {
+  return Add(area, true);
+}
+
+MergedArea* MergedAreas::Add(const CellArea& input, bool as_is) {
   CellArea area = input.Normalized().Clamped();
   if (input.left < 0 && input.right < 0) return nullptr;
   if (!input.Normalized().IsValid() || area.IsSingleCell()) return nullptr;
   Workbook* book = sheet_->workbook();
   UpdateLock<Sheet> lock(sheet_);
   ActionScope action(book, HistoryActionKind::kMergeCells);
-  bool replaying = book->IsLoading() || book->IsUndoRedoRunning();
+  bool replaying = as_is || book->IsLoading() || book->IsUndoRedoRunning();
   if (!replaying) DeleteItemsInArea(area, false);
   book->RecordMerge(sheet_, area, true);
   auto item = std::make_unique<MergedArea>();

@@ -37,6 +37,9 @@ class MergedAreas {
   // cells are merged into the top-left cell (not while loading or replaying
   // history). Invalid and single-cell areas are ignored (nullptr).
   MergedArea* Add(const CellArea& area);
+  // Merges an area the cells already show as merged (a merged area moved
+  // or resized by a structural edit): nothing else is freed or merged.
+  MergedArea* AddAsIs(const CellArea& area);
   // Frees every merged area without recording.
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
@@ -60,6 +63,7 @@ class MergedAreas {
   }
 
  private:
+  MergedArea* Add(const CellArea& area, bool as_is);
   void Index(MergedArea* item, bool add);
   void ClearCache();
   void MergeCellValuesAndStyles(const CellArea& area);

@@ -7,10 +7,12 @@
 #include "model/containers.h"
 #include "model/formula_link.h"
 #include "model/handles.h"
+#include "model/history.h"
 #include "model/hyperlinks.h"
 #include "model/merged_cells.h"
 #include "model/print_options.h"
 #include "model/shared_strings.h"
+#include "model/sheet_commands.h"
 #include "model/workbook.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -79,6 +81,10 @@ void Sheet::SetCaption(std::u16string_view name) {
     Sheet* other = workbook_->sheet(i);
     if (other != this && SameText(other->Caption(), cut)) throw SilentAbort();
   }
+  // A renamed sheet (not a new one taking its first name) can be renamed
+  // back by undo.
+  if (!caption_.empty() && workbook_->IsRecording())
+    workbook_->history().AddCommand(SheetRenamedCommand(this, caption_));
   caption_ = std::u16string(cut);
   UpdateNeedsQuotes();
   Changed(kChangedLayout);

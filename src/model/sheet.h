@@ -44,6 +44,30 @@ struct Selection {
   int32_t focused_column = 0;
 };
 
+// How the cells beside an area move when it is deleted or inserted.
+enum class ShiftMode : uint8_t {
+  kHorizontally,   // delete: cells to the right move left; insert: right
+  kVertically,     // delete: cells below move up; insert: down
+  kEntireColumns,  // the area's columns go, or columns come before it
+  kEntireRows,     // the area's rows go, or rows come before it
+};
+
+// What a shift does with a merged area it would tear apart.
+enum class MergedCellsPolicy : uint8_t { kAsk, kUnmerge, kFail };
+
+// Sorting: each key names a column (a row when columns are sorted) and
+// its order.
+enum class SortOrder : uint8_t { kNone, kAscending, kDescending };
+struct SortKey {
+  int32_t index = 0;
+  SortOrder order = SortOrder::kAscending;
+};
+struct SortOptions {
+  bool case_sensitive = false;
+  bool header = false;   // the first row (column) stays in place
+  bool columns = false;  // sort the columns of the area by rows
+};
+
 // Bits of ClearCells' flags.
 enum ClearCellsFlag : uint32_t {
   kClearValues = 1,
@@ -138,6 +162,45 @@ class Sheet {
   // another cell; a formula keeps pointing at the same cells.
   void MoveCellContent(Cell* from, Cell* to);
 
+  // Structural edits (structural_edits.cc). Each is one undo step; formula
+  // references of every sheet, defined names, merged areas, hyperlinks,
+  // comments and drawing objects, frozen panes, the print area and page
+  // breaks follow the cells. A refused edit (options, protection) does
+  // nothing; one that would cut an array formula, tear a merged area under
+  // kFail or push content off the sheet throws and changes nothing.
+  bool CanDelete() const;
+  bool CanInsert() const;
+  void DeleteCells(const CellArea& area, ShiftMode mode,
+                   MergedCellsPolicy policy = MergedCellsPolicy::kFail);
+  void InsertCells(const CellArea& area, ShiftMode mode,
+                   MergedCellsPolicy policy = MergedCellsPolicy::kFail);
+  void DeleteRows(int32_t first, int32_t count);
+  void InsertRows(int32_t first, int32_t count);
+  void DeleteColumns(int32_t first, int32_t count);
+  void InsertColumns(int32_t first, int32_t count);
+  // Moves the cells of an area so that its top-left lands at (row, column);
+  // what the cells there held is cleared. References to the moved cells
+  // follow them; references to the cells they cover become #RIF!.
+  void MoveCells(const CellArea& source, int32_t row, int32_t column);
+  // Sorts the rows (or columns) of an area by the keys, stably: numbers,
+  // then texts in Italian order, then booleans, then errors; an empty key
+  // comes before every value; lines empty in the area go last. Formulas
+  // move with their lines. Without keys every column is a key, ascending.
+  bool CanSort() const;
+  void Sort(const CellArea& area, const std::vector<SortKey>& keys,
+            const SortOptions& options = {});
+  // Internal: puts the lines of an area in a new order: line
+  // start + i receives the cells of line order[i].
+  void PermuteLines(const CellArea& area, bool columns,
+                    const std::vector<int32_t>& order);
+  // Internal: the move itself, as undo and redo replay it.
+  void MoveBlock(const CellArea& source, int32_t row_offset,
+                 int32_t column_offset, bool replaying);
+  // Internal: the shift itself, as undo and redo replay it. `formats`: new
+  // lines take the formats of their neighbours.
+  void ShiftCells(const CellArea& area, ShiftMode mode, bool deleting,
+                  bool replaying, bool formats);
+
   // Formulas that span an area (array formulas).
   std::vector<Formula*>& array_formulas() { return array_formulas_; }
 
@@ -190,6 +253,13 @@ class Sheet {
  private:
   friend class Workbook;
   void UpdateNeedsQuotes();
+  void EditCells(CellArea area, ShiftMode mode, MergedCellsPolicy policy,
+                 bool deleting);
+  void CheckShift(const CellArea& area, ShiftMode mode, bool deleting) const;
+  void MoveShiftedCells(const CellArea& area, ShiftMode mode, bool deleting);
+  void FormatInsertedCells(const CellArea& area, ShiftMode mode);
+  // Gives a cell another style without touching its neighbours.
+  void PutStyle(Cell* cell, CellStyleHandle* handle);
 
   Workbook* workbook_;
   std::u16string caption_;

@@ -16,6 +16,7 @@
 #include "model/history.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
+#include "model/sheet_commands.h"
 #include "model/workbook_observer.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -182,6 +183,8 @@ Sheet* Workbook::AppendSheet(std::u16string_view name) {
 Sheet* Workbook::InsertSheetAt(int position, std::u16string_view name) {
   if (behavior_options_.protected_structure) return nullptr;
   if (position == -1) position = current_sheet_index_;
+  // Like appending, inserting a sheet is no undo step (and clears them).
+  HistoryLock history(history_.get());
   int before = this->sheet_count();
   Sheet* sheet = AppendSheet(name);
   if (this->sheet_count() == before)
@@ -196,6 +199,7 @@ void Workbook::MoveSheet(Sheet* sheet, int index) {
   if (from < 0) return;
   index = std::clamp(index, 0, this->sheet_count() - 1);
   if (from == index) return;
+  if (IsRecording()) history_->AddCommand(SheetMovedCommand(sheet, from));
   Sheet* current = this->current_sheet();
   auto owned = std::move(sheets_[from]);
   sheets_.erase(sheets_.begin() + from);

@@ -26,6 +26,9 @@ class WorkbookObserver {
   // Raised once when changes create circular references (the text is the
   // warning to show); again only after they went away and came back.
   virtual void CircularReference(std::u16string_view /*warning*/) {}
+  // Asks whether an edit may go on (OK) or not (Cancel); yes when nobody
+  // is there to answer.
+  virtual bool Confirm(std::u16string_view /*question*/) { return true; }
 };
 
 }  // namespace numira

@@ -59,6 +59,17 @@ Store::Store() {
        u"Formulas that cannot be read are kept as the file wrote them, with "
        u"their saved values: %s"},
       {sAndMore, u" and %d more"},
+      {sMergedCellsUnmerge,
+       u"This operation will cause some merged cells to unmerge."},
+      {sMergedCellsUnmergeQuestion,
+       u"This operation will cause some merged cells to unmerge. Do you wish "
+       u"to continue?"},
+      {sSortMergedCells,
+       u"To do this, all the merged cells need to be the same size."},
+      {sShiftDataLoss,
+       u"To prevent possible loss of data, shifting non-blank cells off the "
+       u"worksheet has been canceled. Select another location in which to "
+       u"insert new cells, or delete data from the end of your worksheet."},
       {sCircularReferenceWarning,
        u"Warning\r\nOne or more formulas contain a circular reference and may "
        u"not "

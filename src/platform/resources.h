@@ -74,6 +74,11 @@ enum : ResourceId {
   // What a load tells without refusing the file.
   sFormulasKeptAsWritten,  // "Formulas that cannot be read ... %s"
   sAndMore,                // " and %d more"
+  // Structural edits.
+  sMergedCellsUnmerge,
+  sMergedCellsUnmergeQuestion,
+  sShiftDataLoss,
+  sSortMergedCells,
   kLastCoreResource,
   kFirstApplicationResource = 1000,
   kFirstFunctionNameResource = 10000,

@@ -69,6 +69,11 @@ void ScriptedDialogs::ShowException(QWidget*, const QString& title,
 
 int ScriptedDialogs::ExecDialog(QDialog* dialog) {
   dialogs << dialog->windowTitle();
+  if (!dialog_actions.empty()) {
+    std::function<int(QDialog*)> act = std::move(dialog_actions.front());
+    dialog_actions.pop_front();
+    return act(dialog);
+  }
   return QDialog::Accepted;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "app/dialogs.h"
@@ -50,6 +51,9 @@ class ScriptedDialogs : public UiDialogs {
   QStringList errors;
   QStringList exceptions;  // "title: text"
   QStringList dialogs;     // window titles of modal dialogs run
+  // Plays the user's part in the next modal dialogs (clicks, keys) and
+  // gives the result; without it every dialog is accepted as it opens.
+  std::deque<std::function<int(QDialog*)>> dialog_actions;
 };
 
 // Types the text into the focused widget, one key per character.

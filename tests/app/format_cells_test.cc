@@ -458,8 +458,9 @@ TEST_F(FormatCellsTest, RightClickSelectsTheCellAndOpensTheMenu) {
     if (!action->isSeparator()) names << action->objectName();
   }
   EXPECT_EQ(names.join(u' ').toStdString(),
-            "MenuCut MenuCopy MenuPaste MenuClearContents MenuInsertComment "
-            "MenuFormatCells MenuInsertHyperlink");
+            "MenuCut MenuCopy MenuPaste MenuInsertCells MenuDeleteCells "
+            "MenuClearContents MenuInsertComment MenuFormatCells "
+            "MenuInsertHyperlink");
   shown->close();
   Flush();
   // A right click inside the selection keeps it.

@@ -321,6 +321,7 @@ TEST_F(HomeTest, CopyKeepsMergedAreasAndPastesIntoEveryArea) {
 TEST_F(HomeTest, CutThenPasteMoves) {
   TypeInto(0, 0, "5");
   TypeInto(0, 1, "=A1+1");
+  TypeInto(6, 6, "=A1*2");
   Select(CellArea::Of(0, 0, 1, 0));
   Trigger("ActionCut");
   Select(CellArea::Cell(3, 3));
@@ -330,11 +331,15 @@ TEST_F(HomeTest, CutThenPasteMoves) {
   EXPECT_TRUE(CellAt(0, 0) == nullptr || CellAt(0, 0)->IsBlank());
   EXPECT_TRUE(CellAt(0, 1) == nullptr || CellAt(0, 1)->IsBlank());
   EXPECT_EQ(Shown(3, 3), QStringLiteral("5"));
-  // A moved formula keeps pointing at the cells it pointed at.
-  EXPECT_EQ(FormulaOf(3, 4), QStringLiteral("=A1+1"));
+  // A moved formula keeps pointing at the cell it pointed at, which moved
+  // along; a formula elsewhere follows the moved cell too.
+  EXPECT_EQ(FormulaOf(3, 4), QStringLiteral("=D4+1"));
+  EXPECT_EQ(FormulaOf(6, 6), QStringLiteral("=D4*2"));
+  EXPECT_EQ(Shown(6, 6), QStringLiteral("10"));
   Undo();
   EXPECT_EQ(Shown(0, 0), QStringLiteral("5"));
   EXPECT_EQ(FormulaOf(0, 1), QStringLiteral("=A1+1"));
+  EXPECT_EQ(FormulaOf(6, 6), QStringLiteral("=A1*2"));
   EXPECT_TRUE(CellAt(3, 3) == nullptr || CellAt(3, 3)->IsBlank());
 }
 

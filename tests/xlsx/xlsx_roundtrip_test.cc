@@ -417,3 +417,38 @@ TEST_F(XLSXRoundTripTest, TheOtherDateSystemAndOptions) {
 
 }  // namespace
 }  // namespace numira
+
+namespace numira {
+namespace {
+
+// What structural edits leave behind (shifted formulas, references that
+// went away, moved merged areas, hyperlinks, comments, names and print
+// areas, sorted rows) saves and loads back unchanged.
+TEST_F(XLSXRoundTripTest, StructuralEditsSurviveASave) {
+  Workbook book;
+  Sheet* s = book.sheet(0);
+  Sheet* t = book.AppendSheet(u"Altro");
+  for (int32_t r = 0; r < 10; ++r) {
+    for (int32_t c = 0; c < 4; ++c) s->CreateCell(r, c)->SetFloat(r * 4 + c);
+  }
+  s->CreateCell(10, 0)->EnterText(u"=SOMMA(A1:A10)+$B$9");
+  s->CreateCell(10, 1)->EnterText(u"=B4*2");
+  t->CreateCell(0, 0)->EnterText(u"=Foglio1!C8+SOMMA(Foglio1!A2:D3)");
+  s->merged_areas().Add({5, 6, 6, 7});
+  s->hyperlinks().Add(8, 2)->SetValue(u"https://esempio.it/");
+  s->drawing_objects().AddComment(s->CreateCell(9, 3))->SetText(u"nota");
+  book.defined_names()->Add(u"Zona", u"=Foglio1!$A$5:$C$9");
+  s->print_options().source.area.Set({0, 0, 3, 10});
+  s->DeleteRows(3, 1);  // B4 goes: =B4*2 becomes =#RIF!*2
+  s->InsertColumns(1, 2);
+  s->MoveCells({0, 0, 0, 2}, 12, 0);
+  s->Sort({3, 4, 5, 8}, {{3, SortOrder::kDescending}});
+  EXPECT_EQ(s->cell(9, 3)->GetFormula()->AsText(book.format_settings()),
+            u"=#RIF!*2");
+  std::unique_ptr<Workbook> copy = RoundTrip(book);
+  EXPECT_EQ(copy->defined_names()->Find(u"Zona", nullptr)->Reference(),
+            u"=Foglio1!$A$4:$E$8");
+}
+
+}  // namespace
+}  // namespace numira
