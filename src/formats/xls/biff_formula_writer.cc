@@ -184,7 +184,7 @@ void Encoder::Call(uint32_t i, int code) {
   const FormulaToken& t = tokens_[i];
   const FunctionInfo* info = t.function;
   uint16_t number = info->number;
-  if (number >= kAddInNumber) return AddInCall(i, info->english, code);
+  if (number == kAddInNumber) return AddInCall(i, info->english, code);
   Arguments(i, number);
   int count = t.count;
   if (BiffFixedArgumentCount(number, info) == count) {

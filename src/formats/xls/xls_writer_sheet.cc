@@ -1,0 +1,325 @@
+// One sheet's substream: dimensions, columns, rows, cells with formulas and
+// their computed values, the window, merged cells.
+#include <algorithm>
+#include <cmath>
+
+#include "formats/ole/le_bytes.h"
+#include "formats/xls/xls_records.h"
+#include "formats/xls/xls_writer_internal.h"
+#include "formula/formula.h"
+#include "model/cell.h"
+#include "model/formula_link.h"
+#include "model/handles.h"
+#include "model/merged_cells.h"
+#include "model/shared_strings.h"
+#include "model/sheet.h"
+#include "model/table_items.h"
+#include "model/workbook.h"
+
+namespace numira::xls {
+namespace {
+
+constexpr int32_t kLastRow = 65535;
+constexpr int32_t kLastColumn = 255;
+
+std::vector<uint8_t> CellHeader(int32_t row, int32_t column, uint16_t xf) {
+  std::vector<uint8_t> b;
+  le::Append16(b, static_cast<uint16_t>(row));
+  le::Append16(b, static_cast<uint16_t>(column));
+  le::Append16(b, xf);
+  return b;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Writer::SheetStream(Sheet* sheet, bool active) {
+  std::vector<uint8_t> stream;
+  RecordSink sink(stream);
+  std::vector<uint8_t> b = {0x00, 0x06, 0x10, 0x00, 0x67, 0x32, 0xC9, 0x80,
+                            0x01, 0x00, 0x00, 0x00, 0x06, 0x06, 0x00, 0x00};
+  sink.Write(kBof, b);
+  b.clear();
+  le::Append16(b, 0);
+  int32_t default_height = sheet->rows().DefaultSize();
+  le::Append16(b, static_cast<uint16_t>(
+                      std::lround(RowPixelsToPoints(default_height) * 20)));
+  sink.Write(kDefaultRowHeight, b);
+  b.clear();
+  int32_t default_width = sheet->columns().DefaultSize();
+  le::Append16(b, static_cast<uint16_t>(std::clamp<long>(
+                      std::lround(widths_.PixelsToWidth(default_width) * 256),
+                      0, 0xFFFF)));
+  sink.Write(kStandardWidth, b);
+  WriteColumns(sink, sheet);
+  CellArea used = sheet->UsedArea();
+  b.clear();
+  bool empty = used.right < used.left || used.bottom < used.top;
+  le::Append32(b,
+               empty ? 0 : static_cast<uint32_t>(std::min(used.top, kLastRow)));
+  le::Append32(b, empty ? 0
+                        : static_cast<uint32_t>(
+                              std::min(used.bottom, kLastRow - 1) + 1));
+  le::Append16(
+      b, empty ? 0 : static_cast<uint16_t>(std::min(used.left, kLastColumn)));
+  le::Append16(b, empty ? 0
+                        : static_cast<uint16_t>(
+                              std::min(used.right, kLastColumn - 1) + 1));
+  le::Append16(b, 0);
+  sink.Write(kDimensions, b);
+  WriteRows(sink, sheet);
+  WriteCells(sink, sheet);
+  WriteWindow(sink, sheet, active);
+  WriteMergedCells(sink, sheet);
+  sink.Write(kEof, {});
+  return stream;
+}
+
+void Writer::WriteColumns(RecordSink& sink, Sheet* sheet) {
+  std::vector<uint8_t> b;
+  for (SheetItem* item : sheet->columns().list().items()) {
+    int32_t c = item->index();
+    if (c > kLastColumn) break;
+    bool styled = !item->HasDefaultStyle();
+    if (item->UsesDefaultSize() && item->Visible() && !styled) continue;
+    int32_t pixels = item->UsesDefaultSize() ? sheet->columns().DefaultSize()
+                                             : item->stored_size();
+    b.clear();
+    le::Append16(b, static_cast<uint16_t>(c));
+    le::Append16(b, static_cast<uint16_t>(c));
+    le::Append16(
+        b, static_cast<uint16_t>(std::clamp<long>(
+               std::lround(widths_.PixelsToWidth(pixels) * 256), 0, 0xFFFF)));
+    le::Append16(b, styled ? XfIndex(item->StyleHandle()) : 15);
+    le::Append16(b, item->Visible() ? 0 : 1);
+    le::Append16(b, 0);
+    sink.Write(kColInfo, b);
+  }
+}
+
+void Writer::WriteRows(RecordSink& sink, Sheet* sheet) {
+  std::vector<uint8_t> b;
+  for (SheetItem* item : sheet->rows().list().items()) {
+    int32_t r = item->index();
+    if (r > kLastRow) break;
+    bool styled = !item->HasDefaultStyle();
+    bool custom = !item->UsesDefaultSize();
+    if (!custom && item->Visible() && !styled) continue;
+    float points = item->FilePoints();
+    int32_t pixels = custom ? item->stored_size() : sheet->rows().DefaultSize();
+    double height = points > 0 && custom ? points : RowPixelsToPoints(pixels);
+    Row* row = static_cast<Row*>(item);
+    int32_t first = 0, last = 0;
+    if (!row->cells().items().empty()) {
+      first =
+          std::min(row->cells().items().front()->ColumnIndex(), kLastColumn);
+      last = std::min(row->cells().items().back()->ColumnIndex(),
+                      kLastColumn - 1) +
+             1;
+    }
+    uint16_t options = 0x0100;
+    if (custom) options |= 0x40;
+    if (!item->Visible()) options |= 0x20;
+    if (styled) options |= 0x80;
+    b.clear();
+    le::Append16(b, static_cast<uint16_t>(r));
+    le::Append16(b, static_cast<uint16_t>(first));
+    le::Append16(b, static_cast<uint16_t>(last));
+    le::Append16(b, static_cast<uint16_t>(
+                        std::clamp<long>(std::lround(height * 20), 0, 0x7FFF)));
+    le::Append32(b, 0);
+    le::Append16(b, options);
+    le::Append16(b, styled ? XfIndex(item->StyleHandle()) : 15);
+    sink.Write(kRow, b);
+  }
+}
+
+void Writer::WriteCells(RecordSink& sink, Sheet* sheet) {
+  for (SheetItem* item : sheet->rows().list().items()) {
+    int32_t r = item->index();
+    if (r > kLastRow) break;
+    for (Cell* cell : static_cast<Row*>(item)->cells().items()) {
+      int32_t c = cell->ColumnIndex();
+      if (c > kLastColumn) break;
+      WriteCell(sink, cell, r, c);
+    }
+  }
+}
+
+void Writer::WriteCell(RecordSink& sink, Cell* cell, int32_t row,
+                       int32_t column) {
+  uint16_t xf = XfIndex(cell->StyleHandle());
+  std::vector<uint8_t> b = CellHeader(row, column, xf);
+  switch (cell->ValueKind()) {
+    case CellValueKind::kBlank: {
+      // The other cells of an array formula's area: the array gives them.
+      Variant element;
+      ErrorCode error;
+      if (cell->style_id() == 0 &&
+          ArrayElementAt(cell->sheet(), row, column, &element, &error)) {
+        return;
+      }
+      sink.Write(kBlank, b);
+      return;
+    }
+    case CellValueKind::kBoolean:
+      le::Append8(b, cell->GetBoolean() ? 1 : 0);
+      le::Append8(b, 0);
+      sink.Write(kBoolErr, b);
+      return;
+    case CellValueKind::kError:
+      le::Append8(b, BiffErrorByte(cell->GetErrorCode()));
+      le::Append8(b, 1);
+      sink.Write(kBoolErr, b);
+      return;
+    case CellValueKind::kString:
+      le::Append32(b, StringIndex(cell->GetSharedString()->text()));
+      sink.Write(kLabelSst, b);
+      return;
+    case CellValueKind::kFormula:
+      WriteFormula(sink, cell, cell->GetFormula(), row, column, xf);
+      return;
+    default:
+      le::AppendDouble(b, cell->GetVariant().ToDouble());
+      sink.Write(kNumber, b);
+      return;
+  }
+}
+
+// FORMULA with the computed value; a text result adds STRING, an array
+// formula ARRAY. A formula kept as a file wrote it, or one with a syntax
+// error, is written as the value it shows.
+void Writer::WriteFormula(RecordSink& sink, Cell* cell, Formula* f, int32_t row,
+                          int32_t column, uint16_t xf) {
+  std::vector<uint8_t> b = CellHeader(row, column, xf);
+  ErrorCode error = ErrorCode::kNone;
+  Variant value = FormulaResultValue(f, &error);
+  if (f->as_written() || f->HasSyntaxError()) {
+    if (error != ErrorCode::kNone) {
+      le::Append8(b, BiffErrorByte(error));
+      le::Append8(b, 1);
+      sink.Write(kBoolErr, b);
+    } else if (value.IsString()) {
+      le::Append32(b, StringIndex(value.AsString()));
+      sink.Write(kLabelSst, b);
+    } else if (value.IsBoolean()) {
+      le::Append8(b, value.AsBoolean() ? 1 : 0);
+      le::Append8(b, 0);
+      sink.Write(kBoolErr, b);
+    } else {
+      le::AppendDouble(b, value.IsNumber() ? value.ToDouble() : 0);
+      sink.Write(kNumber, b);
+    }
+    return;
+  }
+  CellArea area;
+  bool array = FormulaArrayArea(f, &area);
+  bool text = false;
+  if (error != ErrorCode::kNone) {
+    b.insert(b.end(), {2, 0, BiffErrorByte(error), 0, 0, 0, 0xFF, 0xFF});
+  } else if (array) {
+    le::AppendDouble(b, 0);
+  } else if (value.IsString()) {
+    b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+    text = true;
+  } else if (value.IsBoolean()) {
+    b.insert(b.end(), {1, 0, static_cast<uint8_t>(value.AsBoolean()), 0, 0, 0,
+                       0xFF, 0xFF});
+  } else {
+    le::AppendDouble(b, value.IsNumber() ? value.ToDouble() : 0);
+  }
+  le::Append16(b, 0x0002);  // calculate on load
+  le::Append32(b, 0);
+  BiffExpression e = EncodeBiffFormula(*f, EncodeContext(true));
+  if (array) {
+    le::Append16(b, 5);
+    b.insert(b.end(),
+             {0x01, static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8),
+              static_cast<uint8_t>(column), static_cast<uint8_t>(column >> 8)});
+    sink.Write(kFormula, b);
+    area = area.Clamped();
+    b.clear();
+    le::Append16(b, static_cast<uint16_t>(area.top));
+    le::Append16(b, static_cast<uint16_t>(std::min(area.bottom, kLastRow)));
+    le::Append8(b, static_cast<uint8_t>(area.left));
+    le::Append8(b, static_cast<uint8_t>(std::min(area.right, kLastColumn)));
+    le::Append16(b, 0x0002);
+    le::Append32(b, 0);
+  }
+  le::Append16(b, static_cast<uint16_t>(e.tokens.size()));
+  b.insert(b.end(), e.tokens.begin(), e.tokens.end());
+  b.insert(b.end(), e.extra.begin(), e.extra.end());
+  sink.Write(array ? kArray : kFormula, b);
+  if (text) {
+    b.clear();
+    AppendString(b, value.AsString(), 2);
+    sink.Write(kString, b);
+  }
+  (void)cell;
+}
+
+void Writer::WriteWindow(RecordSink& sink, Sheet* sheet, bool active) {
+  std::vector<uint8_t> b;
+  int32_t frozen_row = sheet->FrozenRow(),
+          frozen_column = sheet->FrozenColumn();
+  bool frozen = frozen_row >= 0 || frozen_column >= 0;
+  uint16_t flags = 0x20;  // the default grid colour
+  if (sheet->EffectiveShowFormulas()) flags |= 0x01;
+  if (sheet->EffectiveGridLines()) flags |= 0x02;
+  if (sheet->EffectiveHeaders()) flags |= 0x04;
+  if (frozen) flags |= 0x08 | 0x100;
+  if (sheet->EffectiveZeroValues()) flags |= 0x10;
+  if (active) flags |= 0x0200 | 0x0400;
+  le::Append16(b, flags);
+  le::Append16(b, 0);
+  le::Append16(b, 0);
+  le::Append32(b, 64);
+  le::Append16(b, 0);
+  le::Append16(b, 0);
+  le::Append32(b, 0);
+  sink.Write(kWindow2, b);
+  uint16_t zoom = static_cast<uint16_t>(sheet->options().zoom_factor);
+  if (zoom != 100) {
+    b.clear();
+    le::Append16(b, zoom);
+    le::Append16(b, 100);
+    sink.Write(kScl, b);
+  }
+  if (frozen) {
+    uint16_t x = static_cast<uint16_t>(std::max(frozen_column + 1, 0));
+    uint16_t y = static_cast<uint16_t>(std::max(frozen_row + 1, 0));
+    b.clear();
+    le::Append16(b, x);
+    le::Append16(b, y);
+    le::Append16(b, y);
+    le::Append16(b, x);
+    le::Append8(b, x && y ? 0 : x ? 1 : 2);
+    le::Append8(b, 0);
+    sink.Write(kPane, b);
+  }
+}
+
+void Writer::WriteMergedCells(RecordSink& sink, Sheet* sheet) {
+  std::vector<CellArea> areas;
+  MergedAreas& merged = sheet->merged_areas();
+  for (int i = 0; i < merged.Count(); ++i) {
+    CellArea a = merged.item(i)->area();
+    if (a.IsSingleCell() || a.left > kLastColumn || a.top > kLastRow) continue;
+    a.right = std::min(a.right, kLastColumn);
+    a.bottom = std::min(a.bottom, kLastRow);
+    areas.push_back(a);
+  }
+  for (size_t start = 0; start < areas.size(); start += 1020) {
+    size_t count = std::min<size_t>(1020, areas.size() - start);
+    std::vector<uint8_t> b;
+    le::Append16(b, static_cast<uint16_t>(count));
+    for (size_t i = start; i < start + count; ++i) {
+      le::Append16(b, static_cast<uint16_t>(areas[i].top));
+      le::Append16(b, static_cast<uint16_t>(areas[i].bottom));
+      le::Append16(b, static_cast<uint16_t>(areas[i].left));
+      le::Append16(b, static_cast<uint16_t>(areas[i].right));
+    }
+    sink.Write(kMergedCells, b);
+  }
+}
+
+}  // namespace numira::xls
