@@ -186,7 +186,7 @@ void Reader::ReadFont(const Record& r) {
   f.weight = body.U16();
   body.U16();  // escapement
   f.underline = body.U8();
-  body.U8();  // family
+  f.family = body.U8();
   f.charset = body.U8();
   body.U8();
   f.name = body.String(1, code_page_);
@@ -267,7 +267,9 @@ void Reader::ReadName(const Record& r) {
   NameRecord name;
   name.text = body.Characters(length, wide, code_page_);
   bool builtin = flags & 0x0020;
-  name.function = (flags & 0x0002) || formula_size <= 4;
+  // Only the function flag says a name stands for a function: a short
+  // formula ("=1", "=#REF!") is a formula all the same.
+  name.function = (flags & 0x0002) || formula_size == 0;
   if (builtin && !name.text.empty()) {
     // Built-in names carry a one-character key: the print area is 6.
     static const char16_t* const kBuiltin[] = {

@@ -85,6 +85,7 @@ struct FontRecord {
   uint16_t color = 0x7FFF;
   uint16_t weight = 400;
   uint8_t underline = 0;
+  uint8_t family = 0;
   uint8_t charset = 0;
   std::u16string name = u"Arial";
 };

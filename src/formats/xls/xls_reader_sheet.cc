@@ -75,6 +75,22 @@ void Reader::DispatchSheet(const Record& r) {
     case kProtect:
       sheet_->SetProtected(BodyReader(r).U16() == 1);
       return;
+    case kDefaultRowHeight: {
+      BodyReader body(r);
+      body.U16();
+      sheet_->options().default_row_height =
+          RowPointsToPixels(std::clamp(body.U16() / 20.0, 0.0, 409.5));
+      return;
+    }
+    case kStandardWidth:
+      sheet_->options().default_column_width =
+          widths_.WidthToPixels(BodyReader(r).U16() / 256.0);
+      return;
+    case kDefColWidth:
+      // Characters without padding; a later STANDARDWIDTH says it exactly.
+      sheet_->options().default_column_width =
+          widths_.CharsToPixels(std::min<uint16_t>(BodyReader(r).U16(), 255));
+      return;
     default:
       return;
   }
@@ -383,7 +399,7 @@ void Reader::ReadHLink(const Record& r) {
     return text;
   };
   std::u16string display, address, location;
-  if ((flags & 0x14) == 0x14) display = counted();
+  if (flags & 0x10) display = counted();
   if (flags & 0x80) counted();  // target frame
   if ((flags & 0x01) && !(flags & 0x100)) {
     std::span<const uint8_t> id = body.Bytes(16);

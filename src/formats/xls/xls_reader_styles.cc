@@ -62,6 +62,9 @@ FontHandle* Reader::MakeFont(const FontRecord& f) {
   font->style = style;
   font->color = PaletteColor(f.color, kDefaultColor);
   font->charset = f.charset == 0 ? 1 : f.charset;
+  // 0: no family said.
+  if (f.family > 0 && f.family <= 14)
+    font->family = static_cast<int8_t>(f.family);
   return book_.cell_styles().fonts().Intern(std::move(font));
 }
 

@@ -9,6 +9,7 @@
 #include "formats/ole/ole_document.h"
 #include "formats/xls/xls_records.h"
 #include "formats/xls/xls_writer_internal.h"
+#include "formats/xlsx/xlsx_common.h"
 #include "formula/formula.h"
 #include "model/defined_names.h"
 #include "model/file_format.h"
@@ -46,6 +47,7 @@ void AppendString(std::vector<uint8_t>& body, std::u16string_view text,
 }
 
 Writer::Writer(Workbook& book) : book_(book) {
+  for (int i = 0; i < 56; ++i) palette_[i] = xlsx::DefaultPaletteColor(i);
   widths_.SetFont(*book_.DefaultStyleHandle()->font());
 }
 
@@ -101,6 +103,7 @@ void Writer::WriteGlobals(RecordSink& sink, std::vector<size_t>& positions) {
   WriteXfs(sink);
   // The built-in Normal style on XF 0.
   record(kStyle, {0x8000, 0xFF00});
+  WritePalette(sink);
   for (int i = 0; i < book_.sheet_count(); ++i) {
     Sheet* sheet = book_.sheet(i);
     b.assign(4, 0);

@@ -5,6 +5,7 @@
 #ifndef NUMIRA_FORMATS_XLS_XLS_WRITER_INTERNAL_H_
 #define NUMIRA_FORMATS_XLS_XLS_WRITER_INTERNAL_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,7 +62,8 @@ class Writer {
   uint16_t XfIndex(const CellStyleHandle* handle);
   uint16_t FontIndex(const FontHandle* font);
   uint16_t FormatId(const FormatHandle* format);
-  uint16_t ColorIndex(uint32_t color, uint16_t automatic) const;
+  uint16_t ColorIndex(uint32_t color, uint16_t automatic);
+  void WritePalette(RecordSink& sink);
   void WriteFonts(RecordSink& sink);
   void WriteFormats(RecordSink& sink);
   void WriteXfs(RecordSink& sink);
@@ -77,10 +79,16 @@ class Writer {
                     int32_t column, uint16_t xf);
   void WriteWindow(RecordSink& sink, Sheet* sheet, bool active);
   void WriteMergedCells(RecordSink& sink, Sheet* sheet);
+  void WriteHyperlinks(RecordSink& sink, Sheet* sheet);
   uint32_t StringIndex(const std::u16string& text);
 
   Workbook& book_;
   ExcelColumnWidthHelper widths_;
+  // The palette: the default one, whose entries give way, from the last
+  // on, to the exact colours the workbook uses.
+  std::array<uint32_t, 56> palette_{};
+  std::array<bool, 56> exact_{};
+  int next_free_ = 55;
   std::vector<const FontHandle*> fonts_;
   std::unordered_map<const FontHandle*, uint16_t> font_index_;
   std::vector<std::pair<uint16_t, std::u16string>> formats_;

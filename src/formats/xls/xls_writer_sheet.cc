@@ -10,6 +10,7 @@
 #include "model/cell.h"
 #include "model/formula_link.h"
 #include "model/handles.h"
+#include "model/hyperlinks.h"
 #include "model/merged_cells.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
@@ -70,6 +71,7 @@ std::vector<uint8_t> Writer::SheetStream(Sheet* sheet, bool active) {
   WriteCells(sink, sheet);
   WriteWindow(sink, sheet, active);
   WriteMergedCells(sink, sheet);
+  WriteHyperlinks(sink, sheet);
   sink.Write(kEof, {});
   return stream;
 }
@@ -319,6 +321,61 @@ void Writer::WriteMergedCells(RecordSink& sink, Sheet* sheet) {
       le::Append16(b, static_cast<uint16_t>(areas[i].right));
     }
     sink.Write(kMergedCells, b);
+  }
+}
+
+// HLINK: the area and the hyperlink object: a URL moniker for addresses
+// (web pages, files, e-mail), the location for places in the workbook.
+void Writer::WriteHyperlinks(RecordSink& sink, Sheet* sheet) {
+  static constexpr uint8_t kHyperlinkClass[16] = {
+      0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+      0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+  static constexpr uint8_t kUrlMonikerClass[16] = {
+      0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+      0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+  Hyperlinks& links = sheet->hyperlinks();
+  for (int i = 0; i < links.Count(); ++i) {
+    Hyperlink* link = links.item(i);
+    if (!link->IsAreaValid()) continue;
+    CellArea area = link->Area();
+    if (area.top > kLastRow || area.left > kLastColumn) continue;
+    const HyperlinkData& data = link->data();
+    std::u16string address, location;
+    if (link->Kind() == HyperlinkKind::kDocument) {
+      location = data.value;
+      if (!location.empty() && location.front() == u'=') location.erase(0, 1);
+    } else {
+      address =
+          link->Kind() == HyperlinkKind::kAddress ? data.value : link->Value();
+      location = data.location;
+    }
+    if (address.empty() && location.empty()) continue;
+    bool display = data.flags & HyperlinkData::kDisplayTextSet;
+    uint32_t flags = (address.empty() ? 0 : 0x03) |
+                     (location.empty() ? 0 : 0x08) | (display ? 0x14 : 0);
+    std::vector<uint8_t> b;
+    le::Append16(b, static_cast<uint16_t>(area.top));
+    le::Append16(b, static_cast<uint16_t>(std::min(area.bottom, kLastRow)));
+    le::Append16(b, static_cast<uint16_t>(area.left));
+    le::Append16(b, static_cast<uint16_t>(std::min(area.right, kLastColumn)));
+    b.insert(b.end(), std::begin(kHyperlinkClass), std::end(kHyperlinkClass));
+    le::Append32(b, 2);
+    le::Append32(b, flags);
+    auto counted = [&](const std::u16string& text) {
+      le::Append32(b, static_cast<uint32_t>(text.size() + 1));
+      for (char16_t c : text) le::Append16(b, c);
+      le::Append16(b, 0);
+    };
+    if (display) counted(data.display_text);
+    if (!address.empty()) {
+      b.insert(b.end(), std::begin(kUrlMonikerClass),
+               std::end(kUrlMonikerClass));
+      le::Append32(b, static_cast<uint32_t>(2 * (address.size() + 1)));
+      for (char16_t c : address) le::Append16(b, c);
+      le::Append16(b, 0);
+    }
+    if (!location.empty()) counted(location);
+    sink.Write(kHLink, b);
   }
 }
 

@@ -61,16 +61,30 @@ bool LocaleDependent(int32_t id) {
 
 }  // namespace
 
-uint16_t Writer::ColorIndex(uint32_t color, uint16_t automatic) const {
+uint16_t Writer::ColorIndex(uint32_t color, uint16_t automatic) {
   if (color == kDefaultColor) return automatic;
+  color &= 0xFFFFFF;
+  for (int i = 0; i < 56; ++i) {
+    if (palette_[i] == color) {
+      exact_[i] = true;
+      return static_cast<uint16_t>(i + 8);
+    }
+  }
+  // A colour the palette lacks takes the place of an entry no colour used
+  // exactly; without one left, the nearest entry stands in.
+  while (next_free_ >= 0 && exact_[next_free_]) --next_free_;
+  if (next_free_ >= 0) {
+    palette_[next_free_] = color;
+    exact_[next_free_] = true;
+    return static_cast<uint16_t>(next_free_ + 8);
+  }
   int best = 0;
   long best_distance = -1;
   for (int i = 0; i < 56; ++i) {
-    uint32_t p = xlsx::DefaultPaletteColor(i);
     long distance = 0;
     for (int shift : {0, 8, 16}) {
       long d = static_cast<long>((color >> shift) & 0xFF) -
-               static_cast<long>((p >> shift) & 0xFF);
+               static_cast<long>((palette_[i] >> shift) & 0xFF);
       distance += d * d;
     }
     if (best_distance < 0 || distance < best_distance) {
@@ -79,6 +93,18 @@ uint16_t Writer::ColorIndex(uint32_t color, uint16_t automatic) const {
     }
   }
   return static_cast<uint16_t>(best + 8);
+}
+
+void Writer::WritePalette(RecordSink& sink) {
+  std::vector<uint8_t> b;
+  le::Append16(b, 56);
+  for (uint32_t c : palette_) {
+    le::Append8(b, static_cast<uint8_t>(c));
+    le::Append8(b, static_cast<uint8_t>(c >> 8));
+    le::Append8(b, static_cast<uint8_t>(c >> 16));
+    le::Append8(b, 0);
+  }
+  sink.Write(kPalette, b);
 }
 
 uint16_t Writer::FontIndex(const FontHandle* font) {
@@ -142,7 +168,7 @@ void Writer::WriteFonts(RecordSink& sink) {
     le::Append16(b, (f->style & kFontBold) ? 700 : 400);
     le::Append16(b, 0);
     le::Append8(b, (f->style & kFontUnderline) ? 1 : 0);
-    le::Append8(b, 0);
+    le::Append8(b, static_cast<uint8_t>(std::clamp<int>(f->family, 0, 14)));
     le::Append8(b, f->charset == 1 ? 0 : f->charset);
     le::Append8(b, 0);
     AppendString(b, f->name, 1);
