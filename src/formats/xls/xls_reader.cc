@@ -132,6 +132,7 @@ void Reader::ReadBof(const Record& r) {
   sheet_ = nullptr;
   shared_.clear();
   waiting_.clear();
+  arrays_.clear();
   if (type == kGlobalsSubstream) return;
   if (!globals_complete_) CompleteGlobals();
   for (const auto& [offset, sheet] : sheets_) {

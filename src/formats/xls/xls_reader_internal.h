@@ -219,6 +219,7 @@ class Reader {
   Cell* string_cell_ = nullptr;  // a formula waiting for its STRING
   std::map<std::pair<int32_t, int32_t>, SharedFormula> shared_;
   std::map<std::pair<int32_t, int32_t>, std::vector<Cell*>> waiting_;
+  std::map<std::pair<int32_t, int32_t>, CellArea> arrays_;  // by first cell
   uint64_t cells_ = 0;
   uint64_t merged_ = 0;
   uint64_t shared_cells_ = 0;

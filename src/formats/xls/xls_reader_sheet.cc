@@ -199,6 +199,12 @@ void Reader::ReadFormulaCell(const Record& r) {
     if (expression[0] != 0x01 || expression.size() < 5) return;
     std::pair<int32_t, int32_t> key(le::Get16(&expression[1]),
                                     le::Get16(&expression[3]));
+    auto array = arrays_.find(key);
+    if (array != arrays_.end()) {
+      // Another cell of an array formula's area: the array gives its value.
+      if (array->second.Contains(row, column)) cell->ClearValue();
+      return;
+    }
     auto it = shared_.find(key);
     if (it != shared_.end()) {
       SetFormulaText(cell,
@@ -268,6 +274,7 @@ void Reader::ReadArrayFormula(const Record& r) {
   if (area.bottom < area.top || area.right < area.left) return;
   std::pair<int32_t, int32_t> key(area.top, area.left);
   waiting_.erase(key);
+  arrays_[key] = area;
   Cell* cell = sheet_->cell(area.top, area.left);
   if (cell == nullptr) cell = CellAt(area.top, area.left, 15);
   SetFormulaText(cell, DecodeBiffFormula(expression, extra,

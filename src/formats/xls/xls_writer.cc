@@ -11,6 +11,7 @@
 #include "formats/xls/xls_writer_internal.h"
 #include "formats/xlsx/xlsx_common.h"
 #include "formula/formula.h"
+#include "functions/function_table.h"
 #include "model/defined_names.h"
 #include "model/file_format.h"
 #include "model/handles.h"
@@ -193,7 +194,11 @@ void Writer::WriteNames(RecordSink& sink) {
     sink.Write(kName, b);
   }
   for (const std::u16string& function : function_names_) {
-    std::u16string caption = function.substr(0, 255);
+    // Functions added to the format after its first edition carry the
+    // prefix other programs know them by.
+    std::u16string caption =
+        (IsLaterEditionFunction(AsciiUpper(function)) ? u"_xlfn." : u"") +
+        function.substr(0, 240);
     b.clear();
     le::Append16(b, 0x000E);  // a hidden function of an add-in
     le::Append8(b, 0);
