@@ -16,6 +16,7 @@
 #include "model/cell_style.h"
 #include "model/defined_names.h"
 #include "model/merged_cells.h"
+#include "model/print_options.h"
 #include "model/sheet.h"
 #include "model/table_items.h"
 #include "model/workbook.h"
@@ -72,11 +73,7 @@ class XLSRoundTripTest : public ::testing::Test {
   XLSFileFormat format_;
 };
 
-CompareOptions WhatTheFormatKeeps() {
-  CompareOptions options;
-  options.print = false;  // page set-up is not written yet
-  return options;
-}
+CompareOptions WhatTheFormatKeeps() { return CompareOptions(); }
 
 TEST_F(XLSRoundTripTest, CorpusWorkbooksComeBackEqual) {
   for (const char* name :
@@ -110,7 +107,8 @@ TEST_F(XLSRoundTripTest, XLSXWorkbooksKeepTheirValuesAndFormulas) {
     CompareOptions options = WhatTheFormatKeeps();
     options.styles = false;
     options.sizes = false;
-    options.view = false;  // the format says every view option
+    options.view = false;   // the format says every view option
+    options.print = false;  // even and first pages have no own header
     EXPECT_EQ(CompareWorkbooks(original, again, options), "");
   }
 }
@@ -147,6 +145,18 @@ TEST_F(XLSRoundTripTest, AMadeWorkbookComesBackEqual) {
   other->CreateCell(0, 0)->SetFloat(8);
   data->merged_areas().Add(CellArea::Of(3, 0, 4, 1));
   data->FreezePanes(1, 1);
+  PrintOptions& print = data->print_options();
+  print.page.margins.Set(PrintMargins::kLeft, 0.5);
+  print.page.margins.Set(PrintMargins::kHeader, 0.3);
+  print.page.orientation = PageOrientation::kLandscape;
+  print.page.SetFitToWidth(1);
+  print.page.SetFitToHeight(2);
+  print.page.paper.SetSizeId(9);
+  print.header_footer.common_header.SetSection(0, u"Offerta");
+  print.header_footer.common_footer.SetSection(2, u"Pagina &P");
+  print.source.grid_lines = TriState::kTrue;
+  print.printing.horizontal_centered = TriState::kTrue;
+  print.pagination.row_breaks = {10, 20};
   // The format says each view option (no "as the workbook says").
   for (Sheet* s : {data, other}) {
     s->options().grid_lines = TriState::kFalse;

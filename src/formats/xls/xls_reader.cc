@@ -133,6 +133,7 @@ void Reader::ReadBof(const Record& r) {
   shared_.clear();
   waiting_.clear();
   arrays_.clear();
+  fit_to_page_ = false;
   if (type == kGlobalsSubstream) return;
   if (!globals_complete_) CompleteGlobals();
   for (const auto& [offset, sheet] : sheets_) {

@@ -174,9 +174,9 @@ class Reader {
   void ReadWindow2(const Record& r);
   void ReadPane(const Record& r);
   void ReadHLink(const Record& r);
-  void ReadHeaderFooter(const Record& r);
+  void ReadPageSetup(const Record& r);
   void ReadSetup(const Record& r);
-  void ReadMargin(const Record& r);
+  void ReadPageBreaks(const Record& r);
   void ReadSelection(const Record& r);
 
   Workbook& book_;
@@ -220,6 +220,7 @@ class Reader {
   std::map<std::pair<int32_t, int32_t>, SharedFormula> shared_;
   std::map<std::pair<int32_t, int32_t>, std::vector<Cell*>> waiting_;
   std::map<std::pair<int32_t, int32_t>, CellArea> arrays_;  // by first cell
+  bool fit_to_page_ = false;  // WSBOOL, before SETUP
   uint64_t cells_ = 0;
   uint64_t merged_ = 0;
   uint64_t shared_cells_ = 0;

@@ -6,6 +6,7 @@
 #include "formats/ole/le_bytes.h"
 #include "formats/xls/xls_reader_internal.h"
 #include "formats/xls/xls_records.h"
+#include "formats/xlsx/xlsx_common.h"
 #include "formula/formula.h"
 #include "formula/parser.h"
 #include "model/cell.h"
@@ -13,6 +14,7 @@
 #include "model/handles.h"
 #include "model/hyperlinks.h"
 #include "model/merged_cells.h"
+#include "model/print_options.h"
 #include "model/sheet.h"
 #include "model/table_items.h"
 #include "model/workbook.h"
@@ -75,6 +77,25 @@ void Reader::DispatchSheet(const Record& r) {
     case kProtect:
       sheet_->SetProtected(BodyReader(r).U16() == 1);
       return;
+    case kWsBool:
+      fit_to_page_ = BodyReader(r).U16() & 0x0100;
+      return;
+    case kHeader:
+    case kFooter:
+    case kLeftMargin:
+    case kRightMargin:
+    case kTopMargin:
+    case kBottomMargin:
+    case kPrintHeaders:
+    case kPrintGridLines:
+    case kHCenter:
+    case kVCenter:
+      return ReadPageSetup(r);
+    case kSetup:
+      return ReadSetup(r);
+    case kHorizontalPageBreaks:
+    case kVerticalPageBreaks:
+      return ReadPageBreaks(r);
     case kDefaultRowHeight: {
       BodyReader body(r);
       body.U16();
@@ -420,6 +441,96 @@ void Reader::ReadHLink(const Record& r) {
   Hyperlink* link = sheet_->hyperlinks().Add(area);
   link->SetAddress(address, location);
   if (!display.empty()) link->SetDisplayText(display);
+}
+
+// The page set-up's single records: header and footer texts, margins,
+// printing flags.
+void Reader::ReadPageSetup(const Record& r) {
+  BodyReader body(r);
+  PrintOptions& print = sheet_->print_options();
+  auto flag = [&] { return body.U16() ? TriState::kTrue : TriState::kFalse; };
+  switch (r.id) {
+    case kHeader:
+    case kFooter: {
+      if (body.remaining() < 3) return;  // none
+      PrintHeaderFooterText text =
+          xlsx::SplitHeaderFooter(body.String(2, code_page_));
+      (r.id == kHeader ? print.header_footer.common_header
+                       : print.header_footer.common_footer) = text;
+      return;
+    }
+    case kLeftMargin:
+    case kRightMargin:
+    case kTopMargin:
+    case kBottomMargin: {
+      double inches = body.Double();
+      if (!std::isfinite(inches) || inches < 0 || inches > 100) return;
+      PrintMargins::Index index = r.id == kLeftMargin    ? PrintMargins::kLeft
+                                  : r.id == kRightMargin ? PrintMargins::kRight
+                                  : r.id == kTopMargin   ? PrintMargins::kTop
+                                                       : PrintMargins::kBottom;
+      print.page.margins.Set(index, inches);
+      return;
+    }
+    case kPrintHeaders:
+      print.source.headers = flag();
+      return;
+    case kPrintGridLines:
+      print.source.grid_lines = flag();
+      return;
+    case kHCenter:
+      print.printing.horizontal_centered = flag();
+      return;
+    default:
+      print.printing.vertical_centered = flag();
+      return;
+  }
+}
+
+void Reader::ReadSetup(const Record& r) {
+  BodyReader body(r);
+  uint16_t paper = body.U16(), scale = body.U16(), first = body.U16();
+  uint16_t fit_width = body.U16(), fit_height = body.U16();
+  uint16_t options = body.U16();
+  body.U32();  // resolutions
+  double header = body.Double(), footer = body.Double();
+  uint16_t copies = body.U16();
+  PrintOptions& print = sheet_->print_options();
+  PrintPage& page = print.page;
+  if (!(options & 0x04)) {  // paper, scale and orientation are given
+    if (paper > 0) page.paper.SetSizeId(paper);
+    if (!(options & 0x40)) {
+      page.orientation = (options & 0x02) ? PageOrientation::kPortrait
+                                          : PageOrientation::kLandscape;
+    }
+    if (fit_to_page_) {
+      page.SetFitToWidth(fit_width);
+      page.SetFitToHeight(fit_height);
+    } else if (scale != 100 && scale > 0) {
+      page.SetScale(scale);
+    }
+    if (copies > 1) print.printing.copies = copies;
+  }
+  if (options & 0x80) page.first_page_number = first;
+  if (options & 0x01) print.printing.page_order = PageOrder::kOverThenDown;
+  if (options & 0x08) print.printing.black_and_white = TriState::kTrue;
+  if (options & 0x10) print.printing.draft = TriState::kTrue;
+  if (std::isfinite(header) && header > 0 && header < 100)
+    page.margins.Set(PrintMargins::kHeader, header);
+  if (std::isfinite(footer) && footer > 0 && footer < 100)
+    page.margins.Set(PrintMargins::kFooter, footer);
+}
+
+void Reader::ReadPageBreaks(const Record& r) {
+  BodyReader body(r);
+  size_t count = body.U16();
+  PrintPagination& breaks = sheet_->print_options().pagination;
+  std::vector<uint32_t>& list =
+      r.id == kHorizontalPageBreaks ? breaks.row_breaks : breaks.column_breaks;
+  for (size_t i = 0; i < count && body.remaining() >= 6; ++i) {
+    list.push_back(body.U16());
+    body.Skip(4);
+  }
 }
 
 }  // namespace numira::xls

@@ -39,6 +39,8 @@ enum RecordId : uint16_t {
   kCodePage = 0x0042,
   kDefColWidth = 0x0055,
   kWsBool = 0x0081,
+  kVerticalPageBreaks = 0x001A,
+  kHorizontalPageBreaks = 0x001B,
   kHCenter = 0x0083,
   kVCenter = 0x0084,
   kBoundSheet = 0x0085,

@@ -71,6 +71,7 @@ class Writer {
 
   // One sheet's substream (xls_writer_sheet.cc).
   std::vector<uint8_t> SheetStream(Sheet* sheet, bool active);
+  void WritePageSetup(RecordSink& sink, Sheet* sheet);
   void WriteColumns(RecordSink& sink, Sheet* sheet);
   void WriteRows(RecordSink& sink, Sheet* sheet);
   void WriteCells(RecordSink& sink, Sheet* sheet);

@@ -12,6 +12,7 @@
 #include "model/handles.h"
 #include "model/hyperlinks.h"
 #include "model/merged_cells.h"
+#include "model/print_options.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
 #include "model/table_items.h"
@@ -45,6 +46,7 @@ std::vector<uint8_t> Writer::SheetStream(Sheet* sheet, bool active) {
   le::Append16(b, static_cast<uint16_t>(
                       std::lround(RowPixelsToPoints(default_height) * 20)));
   sink.Write(kDefaultRowHeight, b);
+  WritePageSetup(sink, sheet);
   b.clear();
   int32_t default_width = sheet->columns().DefaultSize();
   le::Append16(b, static_cast<uint16_t>(std::clamp<long>(
@@ -74,6 +76,102 @@ std::vector<uint8_t> Writer::SheetStream(Sheet* sheet, bool active) {
   WriteHyperlinks(sink, sheet);
   sink.Write(kEof, {});
   return stream;
+}
+
+// Printing flags, page breaks, header and footer, margins and SETUP; what
+// is left at its default is not written.
+void Writer::WritePageSetup(RecordSink& sink, Sheet* sheet) {
+  const PrintOptions& print = sheet->print_options();
+  const PrintPage& page = print.page;
+  std::vector<uint8_t> b;
+  auto flag = [&](uint16_t id, TriState state) {
+    if (state == TriState::kDefault) return;
+    b.clear();
+    le::Append16(b, state == TriState::kTrue ? 1 : 0);
+    sink.Write(id, b);
+  };
+  flag(kPrintHeaders, print.source.headers);
+  flag(kPrintGridLines, print.source.grid_lines);
+  bool fit = page.scale_mode() == PrintScaleMode::kFitToPage;
+  b.clear();
+  le::Append16(b, fit ? 0x05C1 : 0x04C1);
+  sink.Write(kWsBool, b);
+  auto breaks = [&](uint16_t id, const std::vector<uint32_t>& list,
+                    int32_t limit, uint16_t end) {
+    std::vector<uint32_t> kept;
+    for (uint32_t at : list) {
+      if (at <= static_cast<uint32_t>(limit)) kept.push_back(at);
+    }
+    if (kept.empty()) return;
+    b.clear();
+    le::Append16(b, static_cast<uint16_t>(std::min<size_t>(kept.size(), 1026)));
+    for (size_t i = 0; i < kept.size() && i < 1026; ++i) {
+      le::Append16(b, static_cast<uint16_t>(kept[i]));
+      le::Append16(b, 0);
+      le::Append16(b, end);
+    }
+    sink.Write(id, b);
+  };
+  breaks(kHorizontalPageBreaks, print.pagination.row_breaks, kLastRow, 255);
+  breaks(kVerticalPageBreaks, print.pagination.column_breaks, kLastColumn,
+         0xFFFF);
+  auto text = [&](uint16_t id, const PrintHeaderFooterText& t) {
+    static const char16_t* const kMarks[] = {u"&L", u"&C", u"&R"};
+    std::u16string joined;
+    for (int i = 0; i < 3; ++i) {
+      if (!t.sections[i].empty()) joined += kMarks[i] + t.sections[i];
+    }
+    if (joined.empty()) return;
+    b.clear();
+    AppendString(b, joined.substr(0, 255), 2);
+    sink.Write(id, b);
+  };
+  text(kHeader, print.header_footer.common_header);
+  text(kFooter, print.header_footer.common_footer);
+  flag(kHCenter, print.printing.horizontal_centered);
+  flag(kVCenter, print.printing.vertical_centered);
+  const PrintMargins& margins = page.margins;
+  const std::pair<uint16_t, PrintMargins::Index> kMargins[] = {
+      {kLeftMargin, PrintMargins::kLeft},
+      {kRightMargin, PrintMargins::kRight},
+      {kTopMargin, PrintMargins::kTop},
+      {kBottomMargin, PrintMargins::kBottom}};
+  for (auto [id, index] : kMargins) {
+    if (!margins.IsStored(index)) continue;
+    b.clear();
+    le::AppendDouble(b, margins.Get(index));
+    sink.Write(id, b);
+  }
+  uint16_t options = 0;
+  if (print.printing.page_order == PageOrder::kOverThenDown) options |= 0x01;
+  if (page.orientation == PageOrientation::kPortrait) options |= 0x02;
+  if (page.orientation == PageOrientation::kDefault) options |= 0x40;
+  if (print.printing.black_and_white == TriState::kTrue) options |= 0x08;
+  if (print.printing.draft == TriState::kTrue) options |= 0x10;
+  if (page.first_page_number > 0) options |= 0x80;
+  b.clear();
+  le::Append16(b, static_cast<uint16_t>(page.paper.size_id()));
+  le::Append16(b, static_cast<uint16_t>(page.scale_mode() ==
+                                                PrintScaleMode::kAdjustToScale
+                                            ? page.scale()
+                                            : 100));
+  le::Append16(b, static_cast<uint16_t>(
+                      std::min<uint32_t>(page.first_page_number, 0xFFFF)));
+  le::Append16(b, static_cast<uint16_t>(
+                      std::min<uint32_t>(page.fit_to_width(), 0xFFFF)));
+  le::Append16(b, static_cast<uint16_t>(
+                      std::min<uint32_t>(page.fit_to_height(), 0xFFFF)));
+  le::Append16(b, options);
+  le::Append32(b, 0);
+  le::AppendDouble(b, margins.IsStored(PrintMargins::kHeader)
+                          ? margins.Get(PrintMargins::kHeader)
+                          : 0);
+  le::AppendDouble(b, margins.IsStored(PrintMargins::kFooter)
+                          ? margins.Get(PrintMargins::kFooter)
+                          : 0);
+  le::Append16(b, static_cast<uint16_t>(
+                      std::clamp<uint32_t>(print.printing.copies, 1, 0xFFFF)));
+  sink.Write(kSetup, b);
 }
 
 void Writer::WriteColumns(RecordSink& sink, Sheet* sheet) {
