@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "formats/formats.h"
@@ -14,6 +15,7 @@
 #include "formula/parser.h"
 #include "model/cell.h"
 #include "model/cell_style.h"
+#include "model/containers.h"
 #include "model/defined_names.h"
 #include "model/merged_cells.h"
 #include "model/print_options.h"
@@ -82,6 +84,9 @@ TEST_F(XLSRoundTripTest, CorpusWorkbooksComeBackEqual) {
     Workbook original;
     original.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" +
                           name);
+    // Comments are read, not written yet.
+    for (int i = 0; i < original.sheet_count(); ++i)
+      original.sheet(i)->DeleteComments(CellArea::Whole());
     std::vector<uint8_t> bytes = Save(original);
     Workbook again;
     again.LoadFromStream(bytes, format_);
@@ -98,7 +103,7 @@ TEST_F(XLSRoundTripTest, XLSXWorkbooksKeepTheirValuesAndFormulas) {
     Workbook original;
     original.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" +
                           name);
-    // Comments are not written yet.
+    // Comments are read, not written yet.
     for (int i = 0; i < original.sheet_count(); ++i)
       original.sheet(i)->DeleteComments(CellArea::Whole());
     std::vector<uint8_t> bytes = Save(original);
@@ -235,6 +240,64 @@ TEST_F(XLSRoundTripTest, FormulaResultsAreCachedWithTheirType) {
   EXPECT_EQ(formulas[0][12], 0xFF);
   EXPECT_EQ(formulas[1][6], 0);  // text, in the STRING record
   EXPECT_TRUE(string_follows);
+}
+
+}  // namespace
+}  // namespace numira
+
+namespace numira {
+namespace {
+
+// The peers saved the same workbook in both formats: its values, and its
+// comments with their texts and authors, read the same from both.
+TEST(XLSPeerTwinsTest, TheXLSReadsLikeItsXLSXTwin) {
+  TranslateCoreTexts();
+  RegisterStandardFileFormats();
+  for (const char* stem : {"lo_values", "gnm_values"}) {
+    SCOPED_TRACE(stem);
+    std::string base = std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" + stem;
+    Workbook xls, xlsx;
+    xls.LoadFromFile(base + ".xls");
+    xlsx.LoadFromFile(base + ".xlsx");
+    // The peers name some functions and links differently in the two
+    // formats (TRUE() and TRUE, STDEV.S and STDEV, a link into the file
+    // itself as a file address), and their defined names: the values and
+    // the comments are the same.
+    CompareOptions options;
+    options.styles = false;
+    options.sizes = false;
+    options.view = false;
+    options.print = false;
+    options.formulas = false;
+    std::string differences = CompareWorkbooks(xlsx, xls, options);
+    // Only the names, links and sheet states the peers write differently.
+    std::istringstream lines(differences);
+    for (std::string line; std::getline(lines, line);) {
+      bool expected = line.starts_with("name ") ||
+                      line.starts_with("defined names") ||
+                      line.find("hyperlinks") != std::string::npos ||
+                      line.find("visibility") != std::string::npos;
+      EXPECT_TRUE(expected) << line;
+    }
+    int comments = 0;
+    for (int i = 0; i < xls.sheet_count(); ++i) {
+      DrawingObjects& a = xls.sheet(i)->drawing_objects();
+      DrawingObjects& b = xlsx.sheet(i)->drawing_objects();
+      ASSERT_EQ(a.CommentCount(), b.CommentCount());
+      for (int k = 0; k < b.Count(); ++k) {
+        DrawingObject* theirs = b.item(k);
+        if (theirs->kind() != ContainerKind::kComment) continue;
+        ++comments;
+        bool found = false;
+        for (int j = 0; j < a.Count(); ++j) {
+          found |= a.item(j)->kind() == ContainerKind::kComment &&
+                   a.item(j)->PlainText() == theirs->PlainText();
+        }
+        EXPECT_TRUE(found) << ToUtf8(theirs->PlainText());
+      }
+    }
+    EXPECT_GT(comments, 0);
+  }
 }
 
 }  // namespace

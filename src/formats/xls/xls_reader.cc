@@ -134,6 +134,8 @@ void Reader::ReadBof(const Record& r) {
   waiting_.clear();
   arrays_.clear();
   fit_to_page_ = false;
+  object_id_ = -1;
+  object_texts_.clear();
   if (type == kGlobalsSubstream) return;
   if (!globals_complete_) CompleteGlobals();
   for (const auto& [offset, sheet] : sheets_) {

@@ -174,6 +174,9 @@ class Reader {
   void ReadWindow2(const Record& r);
   void ReadPane(const Record& r);
   void ReadHLink(const Record& r);
+  void ReadObject(const Record& r);
+  void ReadTextObject(const Record& r);
+  void ReadNote(const Record& r);
   void ReadPageSetup(const Record& r);
   void ReadSetup(const Record& r);
   void ReadPageBreaks(const Record& r);
@@ -221,6 +224,11 @@ class Reader {
   std::map<std::pair<int32_t, int32_t>, std::vector<Cell*>> waiting_;
   std::map<std::pair<int32_t, int32_t>, CellArea> arrays_;  // by first cell
   bool fit_to_page_ = false;  // WSBOOL, before SETUP
+  // Comments: the object the last OBJ record opened, and the texts of the
+  // sheet's text objects by object id, until the NOTE records name their
+  // cells.
+  int32_t object_id_ = -1;
+  std::map<int32_t, std::u16string> object_texts_;
   uint64_t cells_ = 0;
   uint64_t merged_ = 0;
   uint64_t shared_cells_ = 0;

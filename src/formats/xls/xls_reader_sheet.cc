@@ -11,6 +11,7 @@
 #include "formula/parser.h"
 #include "model/cell.h"
 #include "model/cell_style.h"
+#include "model/containers.h"
 #include "model/handles.h"
 #include "model/hyperlinks.h"
 #include "model/merged_cells.h"
@@ -93,6 +94,12 @@ void Reader::DispatchSheet(const Record& r) {
       return ReadPageSetup(r);
     case kSetup:
       return ReadSetup(r);
+    case kObj:
+      return ReadObject(r);
+    case kTxo:
+      return ReadTextObject(r);
+    case kNote:
+      return ReadNote(r);
     case kHorizontalPageBreaks:
     case kVerticalPageBreaks:
       return ReadPageBreaks(r);
@@ -441,6 +448,47 @@ void Reader::ReadHLink(const Record& r) {
   Hyperlink* link = sheet_->hyperlinks().Add(area);
   link->SetAddress(address, location);
   if (!display.empty()) link->SetDisplayText(display);
+}
+
+// OBJ: the common object data comes first (sub-record 0x15): the object's
+// type and id.
+void Reader::ReadObject(const Record& r) {
+  BodyReader body(r);
+  object_id_ = -1;
+  if (body.remaining() < 8 || body.U16() != 0x15) return;
+  body.U16();  // size
+  body.U16();  // type
+  object_id_ = body.U16();
+}
+
+// TXO: the text of the object just opened, in the CONTINUE part after the
+// record's own 18 bytes (formatting runs follow and are not read).
+void Reader::ReadTextObject(const Record& r) {
+  if (object_id_ < 0 || r.part_ends.size() < 2) return;
+  BodyReader body(r);
+  body.Skip(10);
+  size_t length = body.U16();
+  body.Seek(r.part_ends[0]);
+  bool wide = body.U8() & 1;
+  object_texts_[object_id_] = body.Characters(length, wide, code_page_);
+}
+
+// NOTE: a comment on a cell, with the text its object holds.
+void Reader::ReadNote(const Record& r) {
+  BodyReader body(r);
+  uint16_t row = body.U16(), column = body.U16(), flags = body.U16();
+  int32_t id = body.U16();
+  std::u16string author =
+      body.remaining() >= 3 ? body.String(2, code_page_) : std::u16string();
+  auto text = object_texts_.find(id);
+  if (text == object_texts_.end() || column > kMaxColumn) return;
+  if (++cells_ > limits_.max_cells)
+    Error(u"The workbook holds more cells than can be loaded");
+  Cell* cell = sheet_->CreateCell(row, column);
+  DrawingObject* box = sheet_->drawing_objects().AddComment(cell);
+  box->SetText(text->second);
+  box->author = author;
+  box->visible = flags & 0x02;
 }
 
 // The page set-up's single records: header and footer texts, margins,

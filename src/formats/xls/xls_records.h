@@ -22,6 +22,8 @@ enum RecordId : uint16_t {
   kExternSheet = 0x0017,
   kName = 0x0018,
   kNote = 0x001C,
+  kObj = 0x005D,
+  kTxo = 0x01B6,
   kSelection = 0x001D,
   kDateMode = 0x0022,
   kExternName = 0x0023,
