@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "formats/xls/xls_format.h"
 #include "formula/formula.h"
 #include "model/cell.h"
+#include "model/containers.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "platform/errors.h"
@@ -206,6 +210,49 @@ TEST_F(XLSReaderTest, TheFormatIsRegisteredForBothExtensions) {
   const FileFormat* found = FindFileFormatForLoading("noname", file);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(ToUtf8(found->Extension()), ".xls");
+}
+
+}  // namespace
+}  // namespace numira
+
+namespace numira {
+namespace {
+
+// Files the fuzzer found (tests/data/xls): each loads or is refused with a
+// reader error, and a refused load keeps the workbook as it was.
+TEST(XLSFuzzFindsTest, EachLoadsOrIsRefused) {
+  TranslateCoreTexts();
+  XLSFileFormat format;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::string(NUMIRA_TEST_DATA_DIR) + "/xls")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    Workbook book;
+    book.sheet(0)->CreateCell(0, 0)->SetFloat(7);
+    try {
+      book.LoadFromStream(bytes, format);
+    } catch (const ReaderError&) {
+      EXPECT_EQ(book.sheet(0)->cell(0, 0)->GetFloat(), 7);
+    }
+    ++files;
+  }
+  EXPECT_GE(files, 1);
+}
+
+TEST(XLSFuzzFindsTest, ASecondNoteForACellIsLeftOut) {
+  TranslateCoreTexts();
+  XLSFileFormat format;
+  std::ifstream in(
+      std::string(NUMIRA_TEST_DATA_DIR) + "/xls/xls_two_notes_one_cell.xls",
+      std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  Workbook book;
+  ASSERT_NO_THROW(book.LoadFromStream(bytes, format));
+  EXPECT_NE(book.sheet(0)->drawing_objects().CommentOf(24, 0), nullptr);
 }
 
 }  // namespace

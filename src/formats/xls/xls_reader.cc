@@ -443,7 +443,15 @@ void ReadXLS(Workbook& workbook, std::span<const uint8_t> data,
     throw ReaderError(u"The workbook is larger than can be loaded");
   std::vector<uint8_t> stream = document.ReadStream(entry);
   xls::Reader reader(workbook, stream, limits);
-  reader.Read();
+  try {
+    reader.Read();
+  } catch (const ReaderError&) {
+    throw;
+  } catch (const Error& e) {
+    // What the model refuses of a damaged file (an area merged twice, a
+    // sheet name given twice) ends the load with the model's reason.
+    throw ReaderError(e.message());
+  }
 }
 
 }  // namespace numira

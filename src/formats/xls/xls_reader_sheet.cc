@@ -482,6 +482,8 @@ void Reader::ReadNote(const Record& r) {
       body.remaining() >= 3 ? body.String(2, code_page_) : std::u16string();
   auto text = object_texts_.find(id);
   if (text == object_texts_.end() || column > kMaxColumn) return;
+  // A cell has one comment: a second NOTE for it is left out.
+  if (sheet_->drawing_objects().CommentOf(row, column)) return;
   if (++cells_ > limits_.max_cells)
     Error(u"The workbook holds more cells than can be loaded");
   Cell* cell = sheet_->CreateCell(row, column);
