@@ -162,6 +162,7 @@ TEST_F(XLSRoundTripTest, AMadeWorkbookComesBackEqual) {
   print.source.grid_lines = TriState::kTrue;
   print.printing.horizontal_centered = TriState::kTrue;
   print.pagination.row_breaks = {10, 20};
+  print.source.area.Set(CellArea::Of(0, 0, 3, 9));
   // The format says each view option (no "as the workbook says").
   for (Sheet* s : {data, other}) {
     s->options().grid_lines = TriState::kFalse;

@@ -11,9 +11,11 @@
 #include "formats/xls/xls_records.h"
 #include "formats/xlsx/xlsx_common.h"
 #include "formula/formula.h"
+#include "formula/parser.h"
 #include "model/cell_style.h"
 #include "model/defined_names.h"
 #include "model/handles.h"
+#include "model/print_options.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
@@ -282,7 +284,9 @@ void Reader::ReadName(const Record& r) {
         u"Print_Area",       u"Print_Titles",   u"Recorder",
         u"Data_Form",        u"Auto_Activate",  u"Auto_Deactivate",
         u"Sheet_Title",      u"_FilterDatabase"};
-    if (name.text[0] < std::size(kBuiltin)) name.text = kBuiltin[name.text[0]];
+    // Named as the other format names them ("_xlnm.Print_Area").
+    if (name.text[0] < std::size(kBuiltin))
+      name.text = std::u16string(u"_xlnm.") + kBuiltin[name.text[0]];
     name.function = false;
   }
   if (!name.function && formula_size > 0 &&
@@ -361,6 +365,11 @@ void Reader::DefineNames() {
     Sheet* scope = p.scope >= 0 && p.scope < book_.sheet_count()
                        ? book_.sheet(p.scope)
                        : nullptr;
+    if (p.caption == u"_xlnm.Print_Area") {
+      // The sheet's print area, not a name.
+      if (scope) SetPrintArea(scope, *text);
+      continue;
+    }
     try {
       names->Add(p.caption, u"=" + *text, scope);
     } catch (const numira::Error&) {
@@ -370,6 +379,23 @@ void Reader::DefineNames() {
   }
   pending_names_.clear();
   if (names->Count() > 1) names->ReparseAll();
+}
+
+// A print area is one area of its own sheet.
+void Reader::SetPrintArea(Sheet* sheet, const std::u16string& text) {
+  Formula formula(&book_, nullptr);
+  ParseFormulaText(u"=" + text, &formula, book_.format_settings());
+  if (formula.tokens().size() != 1 || formula.refs().size() != 1) return;
+  const FormulaReference& r = formula.refs()[0];
+  if (r.link1.kind != SheetLink::kSheet || r.link1.sheet != sheet) return;
+  CellArea area;
+  area.top = r.row1.Effective(0);
+  area.left = r.column1.Effective(0);
+  area.bottom = r.is_area ? r.row2.Effective(0) : area.top;
+  area.right = r.is_area ? r.column2.Effective(0) : area.left;
+  area = area.Normalized().Clamped();
+  if (area.top >= 0 && area.left >= 0 && area.IsValid())
+    sheet->print_options().source.area.Set(area);
 }
 
 std::optional<std::u16string> Reader::SheetPrefix(uint16_t index) const {

@@ -147,6 +147,7 @@ class Reader {
   void ReadWindow1(const Record& r);
   void CompleteGlobals();
   void DefineNames();
+  void SetPrintArea(Sheet* sheet, const std::u16string& text);
   BiffDecodeContext DecodeContext(int32_t row, int32_t column) const;
   std::optional<std::u16string> SheetPrefix(uint16_t index) const;
 

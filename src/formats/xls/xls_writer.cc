@@ -15,6 +15,7 @@
 #include "model/defined_names.h"
 #include "model/file_format.h"
 #include "model/handles.h"
+#include "model/print_options.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "platform/text.h"
@@ -209,6 +210,31 @@ void Writer::WriteNames(RecordSink& sink) {
     le::Append32(b, 0);
     le::Append8(b, 1);
     for (char16_t c : caption) le::Append16(b, c);
+    sink.Write(kName, b);
+  }
+  // Print areas: the built-in name 6 of their sheet, after the names
+  // formulas refer to by index.
+  for (int i = 0; i < book_.sheet_count(); ++i) {
+    const PrintArea& print = book_.sheet(i)->print_options().source.area;
+    if (!print.assigned()) continue;
+    CellArea area = print.area().Normalized().Clamped();
+    if (!area.IsValid() || area.top > 65535 || area.left > 255) continue;
+    b.clear();
+    le::Append16(b, 0x0020);
+    le::Append8(b, 0);
+    le::Append8(b, 1);
+    le::Append16(b, 11);
+    le::Append16(b, 0);
+    le::Append16(b, static_cast<uint16_t>(i + 1));
+    le::Append32(b, 0);
+    le::Append8(b, 0);
+    le::Append8(b, 0x06);
+    le::Append8(b, 0x3B);
+    le::Append16(b, static_cast<uint16_t>(i));
+    le::Append16(b, static_cast<uint16_t>(area.top));
+    le::Append16(b, static_cast<uint16_t>(std::min(area.bottom, 65535)));
+    le::Append16(b, static_cast<uint16_t>(area.left));
+    le::Append16(b, static_cast<uint16_t>(std::min(area.right, 255)));
     sink.Write(kName, b);
   }
 }
