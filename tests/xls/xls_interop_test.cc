@@ -19,6 +19,7 @@
 #include "formula/formula.h"
 #include "formula/parser.h"
 #include "model/cell.h"
+#include "model/containers.h"
 #include "model/defined_names.h"
 #include "model/formula_link.h"
 #include "model/sheet.h"
@@ -129,6 +130,9 @@ class XLSInteropTest : public ::testing::Test {
     d->CreateCell(0, 1)->SetString(u"Città di Perù");
     d->CreateCell(1, 1)->SetString(u"Ελληνικά 日本語");
     d->CreateCell(2, 1)->SetBoolean(true);
+    DrawingObject* note = d->drawing_objects().AddComment(d->cell(0, 0));
+    note->SetText(u"Da controllare: è il totale di marzo");
+    note->author = u"Anna";
     book_.AppendSheet(u"Conti d'Italia");
     book_.defined_names()->Add(u"Base", u"=Dati!$A$1");
     Put(0, u"=SUM(Dati!A1:A6)");
@@ -224,6 +228,12 @@ TEST_F(XLSInteropTest, LibreOfficesOwnXLSReadsBackTheSame) {
   theirs.LoadFromFile(out + "/ours.xls");
   Workbook saved;
   saved.LoadFromFile(ours_);
+  // The comment comes back with its text; LibreOffice keeps no author of
+  // the comments of .xls files.
+  DrawingObject* note = theirs.sheet(0)->drawing_objects().CommentOf(0, 0);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(ToUtf8(note->PlainText()), "Da controllare: è il totale di marzo");
+  note->author = u"Anna";
   // LibreOffice writes Boolean constants as the formulas TRUE() and
   // FALSE(), and the add-in calls as #N/A: the values must be ours.
   CompareOptions options;

@@ -84,9 +84,6 @@ TEST_F(XLSRoundTripTest, CorpusWorkbooksComeBackEqual) {
     Workbook original;
     original.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" +
                           name);
-    // Comments are read, not written yet.
-    for (int i = 0; i < original.sheet_count(); ++i)
-      original.sheet(i)->DeleteComments(CellArea::Whole());
     std::vector<uint8_t> bytes = Save(original);
     Workbook again;
     again.LoadFromStream(bytes, format_);
@@ -103,9 +100,6 @@ TEST_F(XLSRoundTripTest, XLSXWorkbooksKeepTheirValuesAndFormulas) {
     Workbook original;
     original.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" +
                           name);
-    // Comments are read, not written yet.
-    for (int i = 0; i < original.sheet_count(); ++i)
-      original.sheet(i)->DeleteComments(CellArea::Whole());
     std::vector<uint8_t> bytes = Save(original);
     Workbook again;
     again.LoadFromStream(bytes, format_);

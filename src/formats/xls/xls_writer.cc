@@ -126,6 +126,7 @@ void Writer::WriteGlobals(RecordSink& sink, std::vector<size_t>& positions) {
   }
   sink.Write(kExternSheet, b);
   WriteNames(sink);
+  WriteDrawingGroup(sink);
   WriteSst(sink);
   sink.Write(kEof, {});
 }

@@ -81,6 +81,9 @@ class Writer {
   void WriteWindow(RecordSink& sink, Sheet* sheet, bool active);
   void WriteMergedCells(RecordSink& sink, Sheet* sheet);
   void WriteHyperlinks(RecordSink& sink, Sheet* sheet);
+  // Comments (xls_writer_drawing.cc).
+  void WriteComments(RecordSink& sink, Sheet* sheet);
+  void WriteDrawingGroup(RecordSink& sink);
   uint32_t StringIndex(const std::u16string& text);
 
   Workbook& book_;
@@ -100,6 +103,12 @@ class Writer {
   std::unordered_map<std::u16string, uint32_t> string_index_;
   uint32_t string_uses_ = 0;
   std::vector<std::u16string> function_names_;
+  // The sheets' drawings (of comments): id, shapes with the group's, and
+  // the last shape id.
+  struct Drawing {
+    uint32_t id, shapes, last_shape;
+  };
+  std::vector<Drawing> drawings_;
 };
 
 }  // namespace xls

@@ -71,6 +71,7 @@ std::vector<uint8_t> Writer::SheetStream(Sheet* sheet, bool active) {
   sink.Write(kDimensions, b);
   WriteRows(sink, sheet);
   WriteCells(sink, sheet);
+  WriteComments(sink, sheet);
   WriteWindow(sink, sheet, active);
   WriteMergedCells(sink, sheet);
   WriteHyperlinks(sink, sheet);
