@@ -50,12 +50,12 @@ class Encoder {
   void Call(uint32_t i, int code);
   void AddInCall(uint32_t i, std::u16string_view name, int code);
   void Arguments(uint32_t i, uint16_t number);
-  void List(uint32_t i, int code);
+  void List(uint32_t i);
   void Array(uint32_t i, int code);
   void Reference(const FormulaReference& ref, int code);
   bool Row(const ReferenceComponent& c, bool first, uint16_t* field) const;
   bool Column(const ReferenceComponent& c, bool first, uint16_t* field) const;
-  void RefError(bool area, int code);
+  void RefError();
   void Name(std::u16string_view caption, const Sheet* sheet, int code);
 
   const Formula& f_;
@@ -130,7 +130,7 @@ void Encoder::Operand(uint32_t i, int code) {
       Byte(0x16);
       return;
     case TokenKind::kList:
-      return List(i, code);
+      return List(i);
     case TokenKind::kArray:
       return Array(i, code);
     case TokenKind::kFunction:
@@ -212,7 +212,7 @@ void Encoder::AddInCall(uint32_t i, std::u16string_view name, int code) {
 }
 
 // A list outside a call is a union of its elements.
-void Encoder::List(uint32_t i, int code) {
+void Encoder::List(uint32_t i) {
   const FormulaToken& head = tokens_[i];
   bool first = true;
   for (uint32_t k = i + 1; k < i + head.span; k += tokens_[k].span) {
@@ -221,7 +221,6 @@ void Encoder::List(uint32_t i, int code) {
     if (!first) Byte(0x10);
     first = false;
   }
-  (void)code;
 }
 
 void Encoder::Array(uint32_t i, int code) {
@@ -237,7 +236,7 @@ void Encoder::Array(uint32_t i, int code) {
   size_t columns = 0;
   for (const auto& row : rows) columns = std::max(columns, row.size());
   if (columns == 0 || columns > 256 || rows.size() > 65536) {
-    RefError(false, code);
+    RefError();
     return;
   }
   Byte(Classed(0x20, code == kValueClass ? 8 : code));
@@ -307,9 +306,7 @@ bool Encoder::Column(const ReferenceComponent& c, bool first,
   return true;
 }
 
-void Encoder::RefError(bool area, int code) {
-  (void)area;
-  (void)code;
+void Encoder::RefError() {
   Byte(0x1C);
   Byte(BiffErrorByte(ErrorCode::kRef));
 }
@@ -326,7 +323,7 @@ void Encoder::Reference(const FormulaReference& ref, int code) {
     valid = valid && Row(ref.row2, false, &row2) &&
             Column(ref.column2, false, &col2);
   }
-  if (!valid) return RefError(ref.is_area, code);
+  if (!valid) return RefError();
   auto flags = [&](const ReferenceComponent& r, const ReferenceComponent& c) {
     uint16_t bits = 0;
     if (!context_.relative_flags) return bits;

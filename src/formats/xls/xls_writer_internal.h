@@ -76,7 +76,7 @@ class Writer {
   void WriteRows(RecordSink& sink, Sheet* sheet);
   void WriteCells(RecordSink& sink, Sheet* sheet);
   void WriteCell(RecordSink& sink, Cell* cell, int32_t row, int32_t column);
-  void WriteFormula(RecordSink& sink, Cell* cell, Formula* formula, int32_t row,
+  void WriteFormula(RecordSink& sink, Formula* formula, int32_t row,
                     int32_t column, uint16_t xf);
   void WriteWindow(RecordSink& sink, Sheet* sheet, bool active);
   void WriteMergedCells(RecordSink& sink, Sheet* sheet);

@@ -277,7 +277,7 @@ void Writer::WriteCell(RecordSink& sink, Cell* cell, int32_t row,
       sink.Write(kLabelSst, b);
       return;
     case CellValueKind::kFormula:
-      WriteFormula(sink, cell, cell->GetFormula(), row, column, xf);
+      WriteFormula(sink, cell->GetFormula(), row, column, xf);
       return;
     default:
       le::AppendDouble(b, cell->GetVariant().ToDouble());
@@ -289,7 +289,7 @@ void Writer::WriteCell(RecordSink& sink, Cell* cell, int32_t row,
 // FORMULA with the computed value; a text result adds STRING, an array
 // formula ARRAY. A formula kept as a file wrote it, or one with a syntax
 // error, is written as the value it shows.
-void Writer::WriteFormula(RecordSink& sink, Cell* cell, Formula* f, int32_t row,
+void Writer::WriteFormula(RecordSink& sink, Formula* f, int32_t row,
                           int32_t column, uint16_t xf) {
   std::vector<uint8_t> b = CellHeader(row, column, xf);
   ErrorCode error = ErrorCode::kNone;
@@ -355,7 +355,6 @@ void Writer::WriteFormula(RecordSink& sink, Cell* cell, Formula* f, int32_t row,
     AppendString(b, value.AsString(), 2);
     sink.Write(kString, b);
   }
-  (void)cell;
 }
 
 void Writer::WriteWindow(RecordSink& sink, Sheet* sheet, bool active) {
