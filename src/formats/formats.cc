@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "formats/xls/xls_format.h"
 #include "formats/xlsx/xlsx_format.h"
 #include "model/file_format.h"
 
@@ -13,6 +14,8 @@ void RegisterStandardFileFormats() {
   std::call_once(once, [] {
     RegisterFileFormat(std::make_unique<XLSXFileFormat>(false));
     RegisterFileFormat(std::make_unique<XLSXFileFormat>(true));
+    RegisterFileFormat(std::make_unique<XLSFileFormat>(false));
+    RegisterFileFormat(std::make_unique<XLSFileFormat>(true));
   });
 }
 

@@ -128,6 +128,38 @@ TEST_F(DocumentTest, SaveEditReopen) {
   EXPECT_FALSE(window_->IsBusy());
 }
 
+// "Salva con nome" writes the Excel 97-2003 format when the name ends in
+// .xls, and the file opens again with its values and formulas; a peer's
+// .xls opens too.
+TEST_F(DocumentTest, SaveAsAndOpenTheOlderFormat) {
+  QString path = SavedWorkbook(QStringLiteral("conti.xls"));
+  TypeInto(1, 0, QStringLiteral("=A1/4"));
+  Trigger("ActionSALVA");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.read(8).startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")));
+  file.close();
+  EXPECT_EQ(dialogs_.last_save_filters.size(), 2);
+  EXPECT_EQ(dialogs_.last_save_filters[1].caption,
+            QStringLiteral("File Microsoft Excel (97-2003)"));
+  Trigger("ActionNUOVO");
+  dialogs_.open_names.push_back(path);
+  Trigger("ActionAPRI");
+  EXPECT_TRUE(window_->OpenCompleted());
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira [conti.xls]"));
+  EXPECT_EQ(Shown(0, 0), QStringLiteral("42"));
+  EXPECT_EQ(Shown(1, 0), QStringLiteral("10,5"));
+  EXPECT_EQ(Grid()->CellEditText(1, 0), QStringLiteral("=A1/4"));
+  dialogs_.open_names.push_back(
+      QStringLiteral(NUMIRA_PEER_DATA_DIR "/corpus/xlwt_basic.xls"));
+  Trigger("ActionAPRI");
+  EXPECT_TRUE(window_->OpenCompleted());
+  EXPECT_EQ(ToQString(sheet()->Caption()), QStringLiteral("Foglio1"));
+  EXPECT_EQ(Shown(0, 0), QStringLiteral("Articolo"));
+  EXPECT_TRUE(dialogs_.exceptions.isEmpty())
+      << dialogs_.exceptions.join(";").toStdString();
+}
+
 // A file with a formula the parser cannot read opens; the window says which
 // cells keep what the file wrote, and they stay so until the user changes
 // them: F2 and Enter change nothing, a copy carries the value.

@@ -94,6 +94,38 @@ TEST(CliTest, ConvertWritesWhatDumpReadsBack) {
   rmdir(dir);
 }
 
+// The Excel 97-2003 format both ways: dump reads .xls, convert writes it
+// (and reads it back into .xlsx) with the same cells; an encrypted .xls is
+// refused with its reason.
+TEST(CliTest, ConvertAndDumpTheOlderFormat) {
+  Result d = Cli({"--regional", "en-US", "dump", kCorpus + "xlwt_basic.xls"});
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_NE(d.out.find("Foglio1\tD2\tn\t12.5\t=B2*C2\t"), std::string::npos)
+      << d.out;
+  char dir[] = "/tmp/numira-convert-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string xls = std::string(dir) + "/copia.xls";
+  std::string xlsx = std::string(dir) + "/copia.xlsx";
+  ASSERT_EQ(Cli({"convert", kCorpus + "lo_values.xlsx", xls}).status, 0);
+  ASSERT_EQ(Cli({"convert", xls, xlsx}).status, 0);
+  Result a = Cli({"--regional", "it-IT", "dump", kCorpus + "lo_values.xlsx"});
+  Result b = Cli({"--regional", "it-IT", "dump", xls});
+  Result c = Cli({"--regional", "it-IT", "dump", xlsx});
+  EXPECT_FALSE(a.out.empty());
+  EXPECT_EQ(b.out, c.out);
+  // Cell by cell, the values and formulas the older format keeps.
+  EXPECT_NE(b.out.find("Formule\tB1\tn\t1500000000000028.2\t"
+                       "=SUM(Dati!B1:B6)\t"),
+            std::string::npos)
+      << b.out;
+  Result e = Cli({"dump", kCorpus + "enc_rc4.xls"});
+  EXPECT_NE(e.status, 0);
+  EXPECT_NE(e.err.find("encrypted"), std::string::npos) << e.err;
+  std::remove(xls.c_str());
+  std::remove(xlsx.c_str());
+  rmdir(dir);
+}
+
 // A workbook with a formula the parser rejects loads: dump shows the cell
 // with its cached value and its text, convert writes the same f back, and
 // both say on stderr which cells were kept as written.

@@ -50,6 +50,11 @@ constexpr RecordedDifference kDifferences[] = {
      "formulas TRUE() and FALSE(); the file holds a constant"},
     {"opx_values.xlsx", "Dati", "B11", "a Boolean constant (FALSE), as above"},
     {"lxw_basic.xlsx", "Vendite", "B13", "a Boolean constant (TRUE), as above"},
+    {"xlwt_basic.xls", "Foglio1", "B10", "a Boolean constant (TRUE), as above"},
+    {"lo_values.xls", "Formule", "B30",
+     "a comparison's result: the peer reads the Boolean results of formulas "
+     "in BIFF8 files as the numbers 0 and 1; the result is TRUE"},
+    {"gnm_values.xls", "Formule", "B30", "a comparison's result, as above"},
 };
 
 bool Recorded(const std::string& file, const std::string& sheet,
@@ -193,7 +198,9 @@ std::vector<std::string> CorpusWorkbooks() {
   for (const auto& entry : std::filesystem::directory_iterator(
            std::string(NUMIRA_PEER_DATA_DIR) + "/corpus")) {
     std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".xlsx" && name.rfind("enc_", 0) != 0)
+    std::string extension = entry.path().extension().string();
+    if ((extension == ".xlsx" || extension == ".xls") &&
+        name.rfind("enc_", 0) != 0)
       files.push_back(name);
   }
   std::sort(files.begin(), files.end());
@@ -203,7 +210,7 @@ std::vector<std::string> CorpusWorkbooks() {
 TEST_P(XLSXCorpusTest, EveryCellAgreesWithThePeer) {
   ScopedRegionalSettings regional(*RegionalSettings::ByName(GetParam()));
   std::vector<std::string> files = CorpusWorkbooks();
-  ASSERT_GE(files.size(), 4u);
+  ASSERT_GE(files.size(), 7u);
   int agreed = 0, recorded = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
@@ -251,7 +258,8 @@ TEST(XLSXCorpusFacts, AStaleCachedTotalIsRecalculated) {
 TEST(XLSXCorpusFacts, EncryptedWorkbooksAreRefusedWithAReason) {
   TranslateCoreTexts();
   RegisterStandardFileFormats();
-  for (const char* name : {"enc_agile.xlsx", "enc_standard.xlsx"}) {
+  for (const char* name :
+       {"enc_agile.xlsx", "enc_standard.xlsx", "enc_rc4.xls"}) {
     Workbook book;
     book.sheet(0)->CreateCell(0, 0)->SetFloat(7);
     try {

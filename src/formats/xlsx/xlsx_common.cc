@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/print_options.h"
+
 namespace numira::xlsx {
 
 std::string_view RelationshipKind(std::string_view type) {
@@ -419,6 +421,44 @@ uint32_t DefaultPaletteColor(int index) {
       0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
   };
   return ColorFromRgb(kPalette[static_cast<size_t>(std::clamp(index, 0, 55))]);
+}
+
+// Header and footer texts: "&L" left "&C" centre "&R" right. Text before
+// the first marker is centred, as the format has it; "&&" is a literal
+// ampersand and no marker.
+PrintHeaderFooterText SplitHeaderFooter(std::u16string_view text) {
+  PrintHeaderFooterText out;
+  int section = 1;
+  std::u16string current;
+  auto flush = [&] {
+    if (!current.empty())
+      out.SetSection(section, out.sections[section] + current);
+    current.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) {
+      char16_t next = text[i + 1];
+      if (next == u'&') {
+        current += u"&&";
+        ++i;
+        continue;
+      }
+      int target = next == u'L' || next == u'l'   ? 0
+                   : next == u'C' || next == u'c' ? 1
+                   : next == u'R' || next == u'r' ? 2
+                                                  : -1;
+      if (target >= 0) {
+        flush();
+        section = target;
+        out.assigned = true;
+        ++i;
+        continue;
+      }
+    }
+    current += text[i];
+  }
+  flush();
+  return out;
 }
 
 }  // namespace numira::xlsx

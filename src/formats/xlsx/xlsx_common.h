@@ -12,6 +12,10 @@
 
 #include "model/types.h"
 
+namespace numira {
+struct PrintHeaderFooterText;
+}  // namespace numira
+
 namespace numira::xlsx {
 
 // --- Vocabulary ------------------------------------------------------------
@@ -159,6 +163,11 @@ uint32_t ApplyLuminance(uint32_t color, double mod, double off);
 uint32_t ApplyShade(uint32_t color, double shade);
 // The 56 colours of the default BIFF8 palette (indexes 8..63), 0x00BBGGRR.
 uint32_t DefaultPaletteColor(int index);  // 0..55
+
+// Header and footer texts: "&L" left "&C" centre "&R" right (also the
+// texts of BIFF8 HEADER and FOOTER records). Text before the first marker
+// is centred; "&&" is a literal ampersand and no marker.
+PrintHeaderFooterText SplitHeaderFooter(std::u16string_view text);
 
 }  // namespace numira::xlsx
 

@@ -92,44 +92,6 @@ TriState ViewState(const Attrs& a, std::string_view name, TriState current) {
   return a.Bool(name, true) ? TriState::kTrue : TriState::kFalse;
 }
 
-// Header and footer texts: "&L" left "&C" centre "&R" right. Text before
-// the first marker is centred, as the format has it; "&&" is a literal
-// ampersand and no marker.
-PrintHeaderFooterText SplitHeaderFooter(std::u16string_view text) {
-  PrintHeaderFooterText out;
-  int section = 1;
-  std::u16string current;
-  auto flush = [&] {
-    if (!current.empty())
-      out.SetSection(section, out.sections[section] + current);
-    current.clear();
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && i + 1 < text.size()) {
-      char16_t next = text[i + 1];
-      if (next == u'&') {
-        current += u"&&";
-        ++i;
-        continue;
-      }
-      int target = next == u'L' || next == u'l'   ? 0
-                   : next == u'C' || next == u'c' ? 1
-                   : next == u'R' || next == u'r' ? 2
-                                                  : -1;
-      if (target >= 0) {
-        flush();
-        section = target;
-        out.assigned = true;
-        ++i;
-        continue;
-      }
-    }
-    current += text[i];
-  }
-  flush();
-  return out;
-}
-
 double LengthInInches(std::string_view text, bool* ok) {
   text = TrimSpaces(text);
   static constexpr std::pair<const char*, double> kUnits[] = {
