@@ -181,10 +181,9 @@ TEST_F(XLSInteropTest, LibreOfficeReadsOurValues) {
   for (int32_t r = 0; r < 15; ++r) {
     Cell* cell = f->cell(r, 0);
     Variant value;
-    ErrorCode error = ErrorCode::kNone;
     if (cell && cell->GetFormula()) {
-      value = FormulaResultValue(cell->GetFormula(), &error);
-    } else if (!ArrayElementAt(f, r, 0, &value, &error)) {
+      value = FormulaResultValue(cell->GetFormula());
+    } else if (!ArrayElementAt(f, r, 0, &value)) {
       continue;
     }
     // LibreOffice reads no add-in calls from this format (it writes

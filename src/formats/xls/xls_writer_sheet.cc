@@ -254,9 +254,8 @@ void Writer::WriteCell(RecordSink& sink, Cell* cell, int32_t row,
     case CellValueKind::kBlank: {
       // The other cells of an array formula's area: the array gives them.
       Variant element;
-      ErrorCode error;
       if (cell->style_id() == 0 &&
-          ArrayElementAt(cell->sheet(), row, column, &element, &error)) {
+          ArrayElementAt(cell->sheet(), row, column, &element)) {
         return;
       }
       sink.Write(kBlank, b);
@@ -292,8 +291,8 @@ void Writer::WriteCell(RecordSink& sink, Cell* cell, int32_t row,
 void Writer::WriteFormula(RecordSink& sink, Formula* f, int32_t row,
                           int32_t column, uint16_t xf) {
   std::vector<uint8_t> b = CellHeader(row, column, xf);
-  ErrorCode error = ErrorCode::kNone;
-  Variant value = FormulaResultValue(f, &error);
+  Variant value = FormulaResultValue(f);
+  ErrorCode error = value.IsError() ? value.AsError() : ErrorCode::kNone;
   if (f->as_written() || f->HasSyntaxError()) {
     if (error != ErrorCode::kNone) {
       le::Append8(b, BiffErrorByte(error));
