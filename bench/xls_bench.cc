@@ -4,10 +4,12 @@
 // row.
 //
 //   xls_bench [--rows=N] [--benchmark_filter=Load]
+//   xls_bench --write=FILE      writes the workbook as .xls and exits
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +117,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rows=", 7) == 0)
       row_count = std::atoi(argv[i] + 7);
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--write=", 8) == 0) {
+      const std::vector<uint8_t>& bytes = Bytes();
+      std::ofstream out(argv[i] + 8, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+      return out ? 0 : 1;
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

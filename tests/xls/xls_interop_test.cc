@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -34,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr char kSoffice[] = "/usr/bin/soffice";
+constexpr char kPython[] = "/usr/bin/python3";
 
 int RunProgram(const std::vector<std::string>& args,
                const std::string& output) {
@@ -212,6 +214,77 @@ TEST_F(XLSInteropTest, LibreOfficeReadsOurValues) {
   ASSERT_GE(data.size(), 2u);
   EXPECT_EQ(data[0][1], "Città di Perù");
   EXPECT_EQ(data[1][1], "Ελληνικά 日本語");
+}
+
+// xlrd reads the cells and the values our formulas cached, the add-in
+// calls' among them.
+TEST_F(XLSInteropTest, XlrdReadsOurCellsAndCachedValues) {
+  if (access(kPython, X_OK) != 0) GTEST_SKIP() << "no python3";
+  std::string script = dir_ + "/read.py";
+  std::ofstream(script) << R"(import sys
+try:
+    import xlrd
+except ImportError:
+    print('NO-XLRD')
+    sys.exit(0)
+book = xlrd.open_workbook(sys.argv[1])
+for sheet in book.sheets():
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if cell.ctype == xlrd.XL_CELL_EMPTY:
+                continue
+            if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+                v = 'TRUE' if cell.value else 'FALSE'
+            elif cell.ctype == xlrd.XL_CELL_ERROR:
+                v = xlrd.error_text_from_code[cell.value]
+            elif cell.ctype == xlrd.XL_CELL_TEXT:
+                v = cell.value
+            else:
+                v = repr(float(cell.value))
+            print('%s\t%d\t%d\t%s' % (sheet.name, r, c, v))
+)";
+  std::string output = dir_ + "/xlrd.txt";
+  int rc = RunProgram({kPython, script, ours_}, output);
+  std::string text = ReadFile(output);
+  ASSERT_EQ(rc, 0) << text;
+  if (text.rfind("NO-XLRD", 0) == 0) GTEST_SKIP() << "no xlrd";
+  std::map<std::string, std::string> theirs;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t tab = line.rfind('\t');
+    if (tab != std::string::npos)
+      theirs[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  int compared = 0;
+  for (int s = 0; s < book_.sheet_count(); ++s) {
+    Sheet* sheet = book_.sheet(s);
+    for (int32_t r = 0; r < 15; ++r) {
+      for (int32_t c = 0; c < 2; ++c) {
+        Variant value = sheet->GetCellData(r, c);
+        if (value.IsEmpty()) continue;
+        std::string key = ToUtf8(sheet->Caption()) + "\t" + std::to_string(r) +
+                          "\t" + std::to_string(c);
+        auto it = theirs.find(key);
+        ASSERT_NE(it, theirs.end()) << key << " has no value for xlrd";
+        if (value.IsString()) {
+          EXPECT_EQ(it->second, ToUtf8(value.AsString())) << key;
+        } else if (value.IsBoolean()) {
+          EXPECT_EQ(it->second, value.AsBoolean() ? "TRUE" : "FALSE") << key;
+        } else if (value.IsError()) {
+          EXPECT_EQ(it->second, ToUtf8(EnglishErrorText(value.AsError())))
+              << key;
+        } else {
+          double ours = value.ToDouble();
+          EXPECT_NEAR(std::strtod(it->second.c_str(), nullptr), ours,
+                      std::max(1e-12, 1e-9 * std::fabs(ours)))
+              << key;
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 20);
 }
 
 TEST_F(XLSInteropTest, LibreOfficesOwnXLSReadsBackTheSame) {

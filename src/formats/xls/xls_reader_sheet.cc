@@ -209,6 +209,19 @@ void Reader::ReadFormulaCell(const Record& r) {
   size_t size = body.U16();
   std::span<const uint8_t> expression = body.Bytes(size);
   std::span<const uint8_t> extra = body.Bytes(body.remaining());
+  if (IsBiffFormulaReference(expression) && expression[0] == 0x01 &&
+      expression.size() >= 5) {
+    auto array =
+        arrays_.find({le::Get16(&expression[1]), le::Get16(&expression[3])});
+    if (array != arrays_.end() && array->second.Contains(row, column)) {
+      // Another cell of an array formula's area: the array gives its
+      // value; only a format of its own needs a cell.
+      if ((xf & 0x0FFF) != kDefaultCellXf || sheet_->cell(row, column)) {
+        CellAt(row, column, xf)->ClearValue();
+      }
+      return;
+    }
+  }
   Cell* cell = CellAt(row, column, xf);
   // The value the file cached stands until the formula is computed, and
   // for a data table (whose formula the model cannot hold) for good.
@@ -227,12 +240,7 @@ void Reader::ReadFormulaCell(const Record& r) {
     if (expression[0] != 0x01 || expression.size() < 5) return;
     std::pair<int32_t, int32_t> key(le::Get16(&expression[1]),
                                     le::Get16(&expression[3]));
-    auto array = arrays_.find(key);
-    if (array != arrays_.end()) {
-      // Another cell of an array formula's area: the array gives its value.
-      if (array->second.Contains(row, column)) cell->ClearValue();
-      return;
-    }
+    if (arrays_.count(key)) return;  // a cell beyond the array's area
     auto it = shared_.find(key);
     if (it != shared_.end()) {
       SetFormulaText(cell,
@@ -304,7 +312,7 @@ void Reader::ReadArrayFormula(const Record& r) {
   waiting_.erase(key);
   arrays_[key] = area;
   Cell* cell = sheet_->cell(area.top, area.left);
-  if (cell == nullptr) cell = CellAt(area.top, area.left, 15);
+  if (cell == nullptr) cell = CellAt(area.top, area.left, kDefaultCellXf);
   SetFormulaText(cell, DecodeBiffFormula(expression, extra,
                                          DecodeContext(area.top, area.left)));
   Formula* formula = cell->GetFormula();

@@ -90,6 +90,10 @@ enum SubstreamType : uint16_t {
 // The largest record body; longer data continues in CONTINUE records.
 inline constexpr size_t kMaxRecordBody = 8224;
 
+// The cell format a cell without one of its own has: the first after the
+// 15 style formats.
+inline constexpr uint16_t kDefaultCellXf = 15;
+
 // An RK number: a 30-bit integer or the high bits of a double, perhaps
 // divided by 100.
 double DecodeRk(uint32_t rk);

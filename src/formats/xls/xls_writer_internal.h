@@ -78,6 +78,9 @@ class Writer {
   void WriteCell(RecordSink& sink, Cell* cell, int32_t row, int32_t column);
   void WriteFormula(RecordSink& sink, Formula* formula, int32_t row,
                     int32_t column, uint16_t xf);
+  // A cell of an array formula's area other than its first.
+  void WriteArrayElement(RecordSink& sink, Formula* formula, int32_t row,
+                         int32_t column, uint16_t xf);
   void WriteWindow(RecordSink& sink, Sheet* sheet, bool active);
   void WriteMergedCells(RecordSink& sink, Sheet* sheet);
   void WriteHyperlinks(RecordSink& sink, Sheet* sheet);

@@ -6,6 +6,7 @@
 #include "formats/ole/le_bytes.h"
 #include "formats/xls/xls_records.h"
 #include "formats/xls/xls_writer_internal.h"
+#include "formula/controller.h"
 #include "formula/formula.h"
 #include "model/cell.h"
 #include "model/formula_link.h"
@@ -234,15 +235,62 @@ void Writer::WriteRows(RecordSink& sink, Sheet* sheet) {
   }
 }
 
+// Cells row by row; every cell of an array formula's area has its record,
+// whether the sheet holds a cell there or not.
 void Writer::WriteCells(RecordSink& sink, Sheet* sheet) {
-  for (SheetItem* item : sheet->rows().list().items()) {
-    int32_t r = item->index();
-    if (r > kLastRow) break;
-    for (Cell* cell : static_cast<Row*>(item)->cells().items()) {
-      int32_t c = cell->ColumnIndex();
-      if (c > kLastColumn) break;
-      WriteCell(sink, cell, r, c);
+  struct Area {
+    Formula* formula;
+    CellArea area;
+  };
+  std::vector<Area> areas;
+  for (Formula* f : sheet->array_formulas()) {
+    CellArea a;
+    if (FormulaArrayArea(f, &a)) areas.push_back({f, a.Clamped()});
+  }
+  auto array_at = [&](int32_t r, int32_t c) -> Formula* {
+    for (const Area& a : areas) {
+      if (a.area.Contains(r, c) && !(r == a.area.top && c == a.area.left)) {
+        return a.formula;
+      }
     }
+    return nullptr;
+  };
+  // The positions of areas in row r that hold no cell, before `limit`.
+  auto write_elements = [&](int32_t r, int32_t from, int32_t limit) {
+    for (int32_t c = from; c < limit && c <= kLastColumn; ++c) {
+      if (Formula* f = array_at(r, c))
+        WriteArrayElement(sink, f, r, c, kDefaultCellXf);
+    }
+  };
+  std::vector<int32_t> rows;
+  for (SheetItem* item : sheet->rows().list().items()) {
+    if (item->index() <= kLastRow) rows.push_back(item->index());
+  }
+  for (const Area& a : areas) {
+    for (int32_t r = a.area.top; r <= std::min(a.area.bottom, kLastRow); ++r)
+      rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int32_t r : rows) {
+    int32_t next = 0;
+    if (Row* row = static_cast<Row*>(sheet->rows().item(r))) {
+      for (Cell* cell : row->cells().items()) {
+        int32_t c = cell->ColumnIndex();
+        if (c > kLastColumn) break;
+        if (!areas.empty()) write_elements(r, next, c);
+        next = c + 1;
+        Formula* element_of = areas.empty() ? nullptr : array_at(r, c);
+        if (element_of != nullptr &&
+            cell->ValueKind() == CellValueKind::kBlank) {
+          WriteArrayElement(sink, element_of, r, c,
+                            XfIndex(cell->StyleHandle()));
+        } else {
+          WriteCell(sink, cell, r, c);
+        }
+      }
+    }
+    if (!areas.empty()) write_elements(r, next, kLastColumn + 1);
   }
 }
 
@@ -251,16 +299,9 @@ void Writer::WriteCell(RecordSink& sink, Cell* cell, int32_t row,
   uint16_t xf = XfIndex(cell->StyleHandle());
   std::vector<uint8_t> b = CellHeader(row, column, xf);
   switch (cell->ValueKind()) {
-    case CellValueKind::kBlank: {
-      // The other cells of an array formula's area: the array gives them.
-      Variant element;
-      if (cell->style_id() == 0 &&
-          ArrayElementAt(cell->sheet(), row, column, &element)) {
-        return;
-      }
+    case CellValueKind::kBlank:
       sink.Write(kBlank, b);
       return;
-    }
     case CellValueKind::kBoolean:
       le::Append8(b, cell->GetBoolean() ? 1 : 0);
       le::Append8(b, 0);
@@ -282,6 +323,52 @@ void Writer::WriteCell(RecordSink& sink, Cell* cell, int32_t row,
       le::AppendDouble(b, cell->GetVariant().ToDouble());
       sink.Write(kNumber, b);
       return;
+  }
+}
+
+namespace {
+
+// The eight bytes of a FORMULA record's cached result; true when the value
+// is a text, which a STRING record after the formula carries.
+bool AppendCachedResult(std::vector<uint8_t>& b, const Variant& value) {
+  if (value.IsError()) {
+    b.insert(b.end(),
+             {2, 0, BiffErrorByte(value.AsError()), 0, 0, 0, 0xFF, 0xFF});
+  } else if (value.IsString()) {
+    b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+    return true;
+  } else if (value.IsBoolean()) {
+    b.insert(b.end(), {1, 0, static_cast<uint8_t>(value.AsBoolean()), 0, 0, 0,
+                       0xFF, 0xFF});
+  } else {
+    le::AppendDouble(b, value.IsNumber() ? value.ToDouble() : 0);
+  }
+  return false;
+}
+
+// ptgExp: the formula is the array's or the shared one at (row, column).
+void AppendExpReference(std::vector<uint8_t>& b, int32_t row, int32_t column) {
+  le::Append16(b, 5);
+  b.insert(b.end(),
+           {0x01, static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8),
+            static_cast<uint8_t>(column), static_cast<uint8_t>(column >> 8)});
+}
+
+}  // namespace
+
+void Writer::WriteArrayElement(RecordSink& sink, Formula* formula, int32_t row,
+                               int32_t column, uint16_t xf) {
+  std::vector<uint8_t> b = CellHeader(row, column, xf);
+  Variant value = book_.recalculator()->ReadArrayElement(formula, row, column);
+  bool text = AppendCachedResult(b, value);
+  le::Append16(b, 0x0002);  // calculate on load
+  le::Append32(b, 0);
+  AppendExpReference(b, formula->AnchorRow(), formula->AnchorColumn());
+  sink.Write(kFormula, b);
+  if (text) {
+    b.clear();
+    AppendString(b, value.AsString(), 2);
+    sink.Write(kString, b);
   }
 }
 
@@ -313,28 +400,13 @@ void Writer::WriteFormula(RecordSink& sink, Formula* f, int32_t row,
   }
   CellArea area;
   bool array = FormulaArrayArea(f, &area);
-  bool text = false;
-  if (error != ErrorCode::kNone) {
-    b.insert(b.end(), {2, 0, BiffErrorByte(error), 0, 0, 0, 0xFF, 0xFF});
-  } else if (array) {
-    le::AppendDouble(b, 0);
-  } else if (value.IsString()) {
-    b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
-    text = true;
-  } else if (value.IsBoolean()) {
-    b.insert(b.end(), {1, 0, static_cast<uint8_t>(value.AsBoolean()), 0, 0, 0,
-                       0xFF, 0xFF});
-  } else {
-    le::AppendDouble(b, value.IsNumber() ? value.ToDouble() : 0);
-  }
+  // An array formula's first cell caches the array's first element.
+  bool text = AppendCachedResult(b, value);
   le::Append16(b, 0x0002);  // calculate on load
   le::Append32(b, 0);
   BiffExpression e = EncodeBiffFormula(*f, EncodeContext(true));
   if (array) {
-    le::Append16(b, 5);
-    b.insert(b.end(),
-             {0x01, static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8),
-              static_cast<uint8_t>(column), static_cast<uint8_t>(column >> 8)});
+    AppendExpReference(b, row, column);
     sink.Write(kFormula, b);
     area = area.Clamped();
     b.clear();
