@@ -58,13 +58,31 @@ QString QtDialogs::GetOpenFileName(QWidget* parent,
                                       filter, &selected);
 }
 
+QString FilterSuffix(const FileFilter& filter) {
+  if (filter.patterns.isEmpty()) return {};
+  const QString& pattern = filter.patterns.front();
+  return pattern.mid(pattern.lastIndexOf(u'.') + 1).toLower();
+}
+
 QString QtDialogs::GetSaveFileName(QWidget* parent,
                                    const QList<FileFilter>& filters,
                                    const QString& default_suffix) {
   QFileDialog dialog(parent, AppText(sSaveDialogTitle));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilter(QtFilterString(filters));
-  dialog.setDefaultSuffix(default_suffix);
+  QStringList names = QtFilterString(filters).split(QStringLiteral(";;"));
+  dialog.setNameFilters(names);
+  QString suffix = default_suffix.toLower();
+  for (int i = 0; i < filters.size(); ++i) {
+    if (FilterSuffix(filters[i]) == suffix) dialog.selectNameFilter(names[i]);
+  }
+  dialog.setDefaultSuffix(suffix);
+  // Choosing a format gives a name typed without extension that format's.
+  QObject::connect(&dialog, &QFileDialog::filterSelected,
+                   [&](const QString& name) {
+                     qsizetype i = names.indexOf(name);
+                     if (i >= 0)
+                       dialog.setDefaultSuffix(FilterSuffix(filters[i]));
+                   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return {};
   return dialog.selectedFiles().front();

@@ -18,6 +18,9 @@ struct FileFilter {
   QStringList patterns;
 };
 
+// The extension of a filter's files, lower-case, without the dot ("xls").
+QString FilterSuffix(const FileFilter& filter);
+
 class UiDialogs {
  public:
   enum class Answer { kYes, kNo, kCancel };
@@ -26,7 +29,8 @@ class UiDialogs {
   // Empty when the dialog was cancelled. The first filter is selected.
   virtual QString GetOpenFileName(QWidget* parent,
                                   const QList<FileFilter>& filters) = 0;
-  // `default_suffix` is added to a name typed without extension.
+  // The filter whose files end in `default_suffix` is selected first (else
+  // the first); a name typed without extension takes the selected filter's.
   virtual QString GetSaveFileName(QWidget* parent,
                                   const QList<FileFilter>& filters,
                                   const QString& default_suffix) = 0;

@@ -2,6 +2,7 @@
 // exit, undo and redo, the about box and the web site.
 #include <QFileInfo>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "app/about_dialog.h"
 #include "app/app_texts.h"
@@ -123,8 +124,14 @@ void MainWindow::Save() {
 }
 
 void MainWindow::SaveAs() {
-  QString path = Dialogs().GetSaveFileName(this, SaveFileFilters(),
-                                           QStringLiteral("xlsx"));
+  // The document's own format first, when it can be saved in it.
+  QString suffix = QFileInfo(document_file_name_).suffix().toLower();
+  QList<FileFilter> filters = SaveFileFilters();
+  bool savable = std::any_of(
+      filters.begin(), filters.end(),
+      [&](const FileFilter& f) { return FilterSuffix(f) == suffix; });
+  QString path = Dialogs().GetSaveFileName(
+      this, filters, savable ? suffix : QStringLiteral("xlsx"));
   if (path.isEmpty()) return;
   document_file_name_ = path;
   SaveDocument(path);
