@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "comparison_workbook.h"
 #include "formats/formats.h"
 #include "formats/xls/xls_format.h"
 #include "formula/formula.h"
@@ -29,49 +30,9 @@
 namespace {
 
 int row_count = 65000;  // --rows=N
-constexpr int kDataColumns = 9;
-constexpr int kTexts = 5000;
-
-struct Data {
-  uint32_t state = 12345;
-  uint32_t Next() {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  }
-};
-
+// The workbook of the comparison.
 std::unique_ptr<numira::Workbook> Generate() {
-  auto book = std::make_unique<numira::Workbook>();
-  numira::Sheet* sheet = book->sheet(0);
-  std::vector<numira::SharedString*> texts;
-  for (int i = 0; i < kTexts; ++i) {
-    texts.push_back(book->SharedStrings().AddString(
-        numira::FromUtf8("testo " + std::to_string(i))));
-    texts.back()->AddRef();
-  }
-  numira::FormatSettings file;
-  Data data;
-  book->BeginUpdate();
-  for (int r = 0; r < row_count; ++r) {
-    for (int c = 0; c < kDataColumns; ++c) {
-      uint32_t v = data.Next();
-      numira::Cell* cell = sheet->CreateCell(r, c);
-      if (v % 5 == 0) {
-        cell->SetSharedString(texts[(v / 5) % kTexts]);
-      } else {
-        cell->SetFloat((v % 1000000) / 100.0);
-      }
-    }
-    numira::Cell* cell = sheet->CreateCell(r, kDataColumns);
-    auto f = std::make_unique<numira::Formula>(book.get(), cell);
-    std::string text =
-        "=SUM(A" + std::to_string(r + 1) + ":I" + std::to_string(r + 1) + ")";
-    numira::ParseFormulaText(numira::FromUtf8(text), f.get(), file);
-    cell->SetFormula(f.release());
-  }
-  book->EndUpdate();
-  for (numira::SharedString* s : texts) s->Release();
-  return book;
+  return numira::GenerateComparisonWorkbook(row_count);
 }
 
 const std::vector<uint8_t>& Bytes() {
@@ -92,7 +53,7 @@ void BM_LoadXLS(benchmark::State& state) {
     book.LoadFromStream(bytes, format);
     benchmark::DoNotOptimize(book.sheet(0));
   }
-  state.counters["cells"] = row_count * (kDataColumns + 1);
+  state.counters["cells"] = row_count * 10;
   state.counters["MB"] = bytes.size() / 1e6;
 }
 BENCHMARK(BM_LoadXLS)->Unit(benchmark::kMillisecond)->UseRealTime();

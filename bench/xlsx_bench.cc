@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "comparison_workbook.h"
 #include "formats/formats.h"
 #include "formats/xlsx/xlsx_format.h"
 #include "formula/formula.h"
@@ -36,50 +37,9 @@
 namespace {
 
 int row_count = 100000;  // --rows=N
-constexpr int kDataColumns = 9;
-constexpr int kTexts = 5000;
-
-// The data, the same in every program of the comparison: a 32-bit LCG.
-struct Data {
-  uint32_t state = 12345;
-  uint32_t Next() {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  }
-};
-
+// The workbook of the comparison.
 std::unique_ptr<numira::Workbook> Generate() {
-  auto book = std::make_unique<numira::Workbook>();
-  numira::Sheet* sheet = book->sheet(0);
-  std::vector<numira::SharedString*> texts;
-  for (int i = 0; i < kTexts; ++i) {
-    texts.push_back(book->SharedStrings().AddString(
-        numira::FromUtf8("testo " + std::to_string(i))));
-    texts.back()->AddRef();
-  }
-  numira::FormatSettings file;
-  Data data;
-  book->BeginUpdate();
-  for (int r = 0; r < row_count; ++r) {
-    for (int c = 0; c < kDataColumns; ++c) {
-      uint32_t v = data.Next();
-      numira::Cell* cell = sheet->CreateCell(r, c);
-      if (v % 5 == 0) {
-        cell->SetSharedString(texts[(v / 5) % kTexts]);
-      } else {
-        cell->SetFloat((v % 1000000) / 100.0);
-      }
-    }
-    numira::Cell* cell = sheet->CreateCell(r, kDataColumns);
-    auto f = std::make_unique<numira::Formula>(book.get(), cell);
-    std::string text =
-        "=SUM(A" + std::to_string(r + 1) + ":I" + std::to_string(r + 1) + ")";
-    numira::ParseFormulaText(numira::FromUtf8(text), f.get(), file);
-    cell->SetFormula(f.release());
-  }
-  book->EndUpdate();
-  for (numira::SharedString* s : texts) s->Release();
-  return book;
+  return numira::GenerateComparisonWorkbook(row_count);
 }
 
 std::string& BenchFile() {
@@ -102,7 +62,7 @@ void BM_LoadXLSX(benchmark::State& state) {
         {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, format);
     benchmark::DoNotOptimize(book.sheet(0));
   }
-  state.counters["cells"] = row_count * (kDataColumns + 1);
+  state.counters["cells"] = row_count * 10;
   state.counters["MB"] = bytes.size() / 1e6;
 }
 BENCHMARK(BM_LoadXLSX)->Unit(benchmark::kMillisecond)->UseRealTime();

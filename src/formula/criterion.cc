@@ -61,17 +61,15 @@ bool Criterion::Matches(const Variant& value) const {
   }
   if (op == FormulaOperator::kEqual || op == FormulaOperator::kNotEqual) {
     bool equal;
-    if (value.IsString() && !operand.IsString()) {
-      // A text cell never equals a number; it may equal the criterion's
-      // text as written.
-      equal = !written.empty() && UpperCase(value.AsString()) == written;
-    } else if (value.IsString() && operand.IsString()) {
+    if (value.IsString()) {
       // Texts: folded once into a reused buffer, then equal or matching the
-      // pattern.
+      // pattern; a text never equals a number, but may equal the
+      // criterion's text as written.
       if (!prepared_) const_cast<Criterion*>(this)->Prepare();
       thread_local std::u16string upper;
       UpperCaseKeepingPositions(value.AsString(), &upper);
-      equal = MatchesText(upper);
+      equal = operand.IsString() ? MatchesText(upper)
+                                 : !written.empty() && upper == written;
     } else {
       equal = CompareValues(value, operand) == 0;
     }
@@ -125,7 +123,7 @@ Criterion ParseCriterion(const Variant& value) {
   Variant converted;
   if (!rest.empty() && ConvertTypedText(std::u16string(rest), &converted)) {
     criterion.operand = converted;
-    criterion.written = UpperCase(rest);
+    criterion.written = UpperCaseKeepingPositions(rest);
   } else {
     criterion.operand = Variant(UpperCase(rest));
   }

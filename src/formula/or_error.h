@@ -30,15 +30,6 @@ class [[nodiscard]] OrError {
   ErrorCode error_ = ErrorCode::kNone;
 };
 
-// The first error of several reads, in the order given; kNone when all
-// succeeded.
-template <typename... Reads>
-ErrorCode FirstError(const Reads&... reads) {
-  ErrorCode first = ErrorCode::kNone;
-  ((first == ErrorCode::kNone ? (first = reads.error(), 0) : 0), ...);
-  return first;
-}
-
 }  // namespace numira
 
 #endif  // NUMIRA_FORMULA_OR_ERROR_H_

@@ -247,20 +247,20 @@ void Writer::WriteCells(RecordSink& sink, Sheet* sheet) {
     CellArea a;
     if (FormulaArrayArea(f, &a)) areas.push_back({f, a.Clamped()});
   }
-  auto array_at = [&](int32_t r, int32_t c) -> Formula* {
+  // The cells of areas in row r other than their first, by column.
+  std::vector<std::pair<int32_t, Formula*>> elements;
+  auto elements_of = [&](int32_t r) {
+    elements.clear();
     for (const Area& a : areas) {
-      if (a.area.Contains(r, c) && !(r == a.area.top && c == a.area.left)) {
-        return a.formula;
+      if (r < a.area.top || r > a.area.bottom) continue;
+      for (int32_t c = a.area.left; c <= std::min(a.area.right, kLastColumn);
+           ++c) {
+        if (r != a.area.top || c != a.area.left)
+          elements.push_back({c, a.formula});
       }
     }
-    return nullptr;
-  };
-  // The positions of areas in row r that hold no cell, before `limit`.
-  auto write_elements = [&](int32_t r, int32_t from, int32_t limit) {
-    for (int32_t c = from; c < limit && c <= kLastColumn; ++c) {
-      if (Formula* f = array_at(r, c))
-        WriteArrayElement(sink, f, r, c, kDefaultCellXf);
-    }
+    std::sort(elements.begin(), elements.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
   };
   std::vector<int32_t> rows;
   for (SheetItem* item : sheet->rows().list().items()) {
@@ -273,24 +273,30 @@ void Writer::WriteCells(RecordSink& sink, Sheet* sheet) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   for (int32_t r : rows) {
-    int32_t next = 0;
+    elements_of(r);
+    size_t next = 0;  // the first element not written yet
+    auto write_elements_before = [&](int32_t column) {
+      for (; next < elements.size() && elements[next].first < column; ++next) {
+        WriteArrayElement(sink, elements[next].second, r, elements[next].first,
+                          kDefaultCellXf);
+      }
+    };
     if (Row* row = static_cast<Row*>(sheet->rows().item(r))) {
       for (Cell* cell : row->cells().items()) {
         int32_t c = cell->ColumnIndex();
         if (c > kLastColumn) break;
-        if (!areas.empty()) write_elements(r, next, c);
-        next = c + 1;
-        Formula* element_of = areas.empty() ? nullptr : array_at(r, c);
-        if (element_of != nullptr &&
-            cell->ValueKind() == CellValueKind::kBlank) {
-          WriteArrayElement(sink, element_of, r, c,
+        write_elements_before(c);
+        bool element = next < elements.size() && elements[next].first == c;
+        if (element && cell->ValueKind() == CellValueKind::kBlank) {
+          WriteArrayElement(sink, elements[next].second, r, c,
                             XfIndex(cell->StyleHandle()));
         } else {
           WriteCell(sink, cell, r, c);
         }
+        if (element) ++next;
       }
     }
-    if (!areas.empty()) write_elements(r, next, kLastColumn + 1);
+    write_elements_before(kLastColumn + 1);
   }
 }
 
