@@ -86,8 +86,7 @@ ErrorCode FormulaResult::ForEachValue(
       case StackEntry::Kind::kReference: {
         bool go_on = true;
         const CellArea& a = entry.ref.area;
-        if (entry.ref.sheet == nullptr || a.left < 0 || a.top < 0 ||
-            a.right > kMaxColumn || a.bottom > kMaxRow) {
+        if (entry.ref.sheet == nullptr || !a.IsInGrid()) {
           failed = ErrorCode::kRef;
           return false;
         }

@@ -69,7 +69,7 @@ void FormulaResult::BroadcastOperator(FormulaOperator op,
 
 bool FormulaResult::CallElementWise(const FunctionInfo& info) {
   // Element-wise: array arguments (and areas in array formulas) for value
-  // parameters make the call run once per element.
+  // parameters (or criteria) make the call run once per element.
   int count = ArgumentCount();
   std::vector<StackEntry> sources(static_cast<size_t>(count));
   int32_t columns = 1, rows = 1;
@@ -77,7 +77,7 @@ bool FormulaResult::CallElementWise(const FunctionInfo& info) {
   ErrorCode arg_error = ErrorCode::kNone;
   const std::vector<FormulaToken>& tokens = formula_->tokens();
   for (int i = 0; i < count; ++i) {
-    if (!info.IsValueParam(i, count)) continue;
+    if (!info.IsElementParam(i, count)) continue;
     uint32_t c = args_[i].container;
     const FormulaToken& first = tokens[c + 1];
     bool single = tokens[c].span == first.span + 1;

@@ -79,8 +79,7 @@ void FormulaResult::ForEachCellValue(
     FunctionRef<bool(int32_t, int32_t, const Variant&)> f) {
   Sheet* sheet = ref.sheet;
   const CellArea& a = ref.area;
-  if (sheet == nullptr || a.left < 0 || a.top < 0 || a.right > kMaxColumn ||
-      a.bottom > kMaxRow) {
+  if (sheet == nullptr || !a.IsInGrid()) {
     f(a.top, a.left, Variant(ErrorCode::kRef));
     return;
   }

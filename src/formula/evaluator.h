@@ -196,8 +196,9 @@ class FormulaResult {
   // Runs the function's implementation, which leaves its value (an error
   // value when it fails) on the stack.
   void RunImplementation(const FunctionInfo& info);
-  // Evaluates the value arguments that are arrays; true when the call was
-  // made once per element (its array pushed) or failed.
+  // Evaluates the element arguments (FunctionInfo::IsElementParam) that are
+  // arrays; true when the call was made once per element (its array pushed)
+  // or failed.
   bool CallElementWise(const FunctionInfo& info);
   OrError<double> OptionalNumber(int i, double if_absent, double if_omitted,
                                  bool strict);

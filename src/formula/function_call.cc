@@ -51,7 +51,9 @@ void FormulaResult::RunImplementation(const FunctionInfo& info) {
 
 void FormulaResult::CallImplementation(const FormulaToken& t, uint32_t index) {
   const FunctionInfo& info = *t.function;
-  if (info.flags == 0 && CallElementWise(info)) return;
+  if ((info.flags == 0 || info.criteria_arrays) && CallElementWise(info)) {
+    return;
+  }
   // Once, with the per-pass cache.
   Formula::CallCache* cache = workbook()->recalculator()->calculating()
                                   ? formula_->CallCacheOf(index)

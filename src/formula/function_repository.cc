@@ -1,6 +1,7 @@
 #include "formula/function_repository.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -39,6 +40,14 @@ FunctionParamKind FunctionInfo::ParamKind(int i, int count) const {
                    : FunctionParamKind::kValue;
 }
 
+bool FunctionInfo::IsCriterionParam(int i) const {
+  if (params == nullptr) return false;
+  const char* v = std::strchr(params, 'V');
+  if (v == nullptr) return false;
+  int first = static_cast<int>(v - params);
+  return i >= first && (i - first) % 2 == 0;
+}
+
 FunctionsRepository& FunctionsRepository::Instance() {
   static FunctionsRepository* repository = new FunctionsRepository();
   return *repository;
@@ -70,6 +79,12 @@ void FunctionsRepository::SetImplementation(std::u16string_view english,
 void FunctionsRepository::SetArrayExpressions(std::u16string_view english) {
   for (auto& r : records_) {
     if (r->english == english) r->array_expressions = true;
+  }
+}
+
+void FunctionsRepository::SetCriteriaArrays(std::u16string_view english) {
+  for (auto& r : records_) {
+    if (r->english == english) r->criteria_arrays = true;
   }
 }
 

@@ -49,6 +49,10 @@ struct FunctionInfo {
   // Its array parameters evaluate an expression given to them as in an
   // array formula (=CERCA(2;1/(A1:A5="mela");C1:C5) in an ordinary cell).
   bool array_expressions = false;
+  // A function of whole ranges whose criteria are taken one by one from an
+  // array given for them (=SOMMA(SOMMA.SE(A1:A9;{"a";"b"};B1:B9))): the call
+  // runs once per criterion and gives the array of results.
+  bool criteria_arrays = false;
   uint16_t number = 255;
   uint8_t category = 0;
   int table_index = -1;
@@ -59,6 +63,16 @@ struct FunctionInfo {
     FunctionParamKind k = ParamKind(i, count);
     return k == FunctionParamKind::kValue ||
            k == FunctionParamKind::kOptionalValue;
+  }
+  // Whether argument i is a criterion: the first value parameter, then
+  // every second argument after it (the ranges and criteria alternate).
+  bool IsCriterionParam(int i) const;
+  // Whether argument i is taken element by element from an array given
+  // for it: the value parameters of an element-wise function, the criteria
+  // of one with criteria_arrays.
+  bool IsElementParam(int i, int count) const {
+    if (flags == 0) return IsValueParam(i, count);
+    return criteria_arrays && IsCriterionParam(i);
   }
 };
 
@@ -75,6 +89,8 @@ class FunctionsRepository {
   // Makes the array parameters of a registered function evaluate their
   // expressions as arrays.
   void SetArrayExpressions(std::u16string_view english);
+  // Makes a registered function take an array of criteria one by one.
+  void SetCriteriaArrays(std::u16string_view english);
   // A name found in a file that no record has: a record without
   // implementation, in no gallery.
   const FunctionInfo* AddName(std::u16string_view name);

@@ -88,7 +88,9 @@ void Payment(FormulaResult& r) {
   Real a[5];
   if (!ReadNumbers(r, 5, 3, a)) return;
   Real rate = a[0], nper = a[1], pv = a[2], fv = a[3];
-  if (nper == 0) {
+  // A rate of -100% or less wipes out or flips the capital each period: no
+  // constant payment repays it.
+  if (nper == 0 || rate <= -1) {
     r.PushError(ErrorCode::kNum);
     return;
   }
@@ -102,13 +104,7 @@ void Payment(FormulaResult& r) {
     return;
   }
   Real p = rate * ((fv + pv) / (1 - q) - pv);
-  if (a[4] != 0) {
-    if (rate == -1) {
-      r.PushError(ErrorCode::kNum);
-      return;
-    }
-    p /= 1 + rate;
-  }
+  if (a[4] != 0) p /= 1 + rate;
   Push(r, p);
 }
 

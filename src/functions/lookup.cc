@@ -961,7 +961,9 @@ bool GetReferenceArgument(FormulaResult& r, int i, ErrorCode missing,
   return true;
 }
 
-// RIF.RIGA and RIF.COLONNA.
+// RIF.RIGA and RIF.COLONNA: the number of the first row (column); in an
+// array formula, the numbers of every row (column) of the area, as a column
+// (row) of numbers.
 void RowOrColumn(FormulaResult& r, bool row) {
   if (!r.ArgumentExists(0)) {
     // The formula's own cell (a name's formula sits at A1).
@@ -971,11 +973,21 @@ void RowOrColumn(FormulaResult& r, bool row) {
   }
   RefValue ref;
   if (!GetReferenceArgument(r, 0, ErrorCode::kValue, &ref)) return;
-  if (ref.area.left < 0 || ref.area.top < 0) {
+  if (!ref.area.IsInGrid()) {
     r.PushError(ErrorCode::kRef);
     return;
   }
-  PushInteger(r, int64_t{row ? ref.area.top : ref.area.left} + 1);
+  int32_t first = row ? ref.area.top : ref.area.left;
+  int32_t count = row ? ref.area.Height() : ref.area.Width();
+  if (!r.array_mode() || count == 1) {
+    PushInteger(r, int64_t{first} + 1);
+    return;
+  }
+  auto numbers = std::make_shared<ValueArray>(row ? 1 : count, row ? count : 1);
+  for (int32_t i = 0; i < count; ++i) {
+    numbers->At(row ? i : 0, row ? 0 : i) = Variant(first + i + 1);
+  }
+  r.PushArray(std::move(numbers));
 }
 void RowFunction(FormulaResult& r) { RowOrColumn(r, true); }
 void ColumnFunction(FormulaResult& r) { RowOrColumn(r, false); }
@@ -1177,7 +1189,7 @@ void RegisterLookupFunctions(FunctionsRepository& repository) {
   repository.SetImplementation(u"ADDRESS", Address, "VVvvv");
   repository.SetImplementation(u"AREAS", Areas, "A");
   repository.SetImplementation(u"CHOOSE", Choose, "VU");
-  repository.SetImplementation(u"COLUMN", ColumnFunction, "v");
+  repository.SetImplementation(u"COLUMN", ColumnFunction, "a");
   repository.SetImplementation(u"COLUMNS", ColumnsFunction, "A");
   repository.SetImplementation(u"FORMULATEXT", FormulaTextFunction, "V");
   repository.SetImplementation(u"HLOOKUP", HLookup, "VAVv");
@@ -1185,8 +1197,8 @@ void RegisterLookupFunctions(FunctionsRepository& repository) {
   repository.SetImplementation(u"INDEX", Index, "AVvv");
   repository.SetImplementation(u"INDIRECT", Indirect, "Vv");
   repository.SetImplementation(u"MATCH", Match, "VAv");
-  repository.SetImplementation(u"OFFSET", Offset, "VVVvv");
-  repository.SetImplementation(u"ROW", RowFunction, "v");
+  repository.SetImplementation(u"OFFSET", Offset, "AVVvv");
+  repository.SetImplementation(u"ROW", RowFunction, "a");
   repository.SetImplementation(u"ROWS", RowsFunction, "A");
   repository.SetImplementation(u"TRANSPOSE", Transpose, "A");
   repository.SetImplementation(u"VLOOKUP", VLookup, "VAVv");

@@ -800,7 +800,8 @@ void MMult(FormulaResult& r) {
       for (int32_t k = 0; k < a->columns(); ++k) {
         s += static_cast<Ld>(a->At(i, k).ToDouble()) * b->At(k, j).ToDouble();
       }
-      out->At(i, j) = Variant(static_cast<double>(s));
+      double d = static_cast<double>(s);
+      out->At(i, j) = std::isfinite(d) ? Variant(d) : Variant(ErrorCode::kNum);
     }
   }
   r.PushArray(std::move(out));
@@ -883,6 +884,8 @@ void RegisterMathFunctions(FunctionsRepository& repository) {
   };
   for (const Entry& e : kEntries)
     repository.SetImplementation(e.name, e.proc, e.params);
+  repository.SetCriteriaArrays(u"SUMIF");
+  repository.SetCriteriaArrays(u"SUMIFS");
 }
 
 }  // namespace numira

@@ -277,8 +277,7 @@ bool TakePairedArgument(FormulaResult& r, int i, PairedArgument* argument) {
     case StackEntry::Kind::kReference: {
       const RefValue& ref = argument->entry.ref;
       const CellArea& a = ref.area;
-      if (ref.sheet == nullptr || !a.IsValid() || a.right > kMaxColumn ||
-          a.bottom > kMaxRow) {
+      if (ref.sheet == nullptr || !a.IsInGrid()) {
         break;
       }
       argument->columns = a.Width();
@@ -299,13 +298,15 @@ bool TakePairedArgument(FormulaResult& r, int i, PairedArgument* argument) {
 }
 
 // Calls f(position, number) for the numbers a paired argument keeps, in
-// position order (row * columns + column): the numbers and date-times of an
-// area, the numbers of an array; nothing of a single cell or a value.
+// position order (row * columns + column): the numbers and date-times of a
+// reference, the numbers of an array, a single value that is a number (so
+// that two numbers make one pair, whose covariance is 0).
 void VisitPairedNumbers(FormulaResult& r, const PairedArgument& argument,
                         FunctionRef<void(int64_t, double)> f) {
   const StackEntry& e = argument.entry;
-  if (e.kind == StackEntry::Kind::kReference) {
-    if (e.ref.IsCell()) return;
+  if (e.kind == StackEntry::Kind::kValue) {
+    if (e.value.IsNumber()) f(0, SerialValue(e.value));
+  } else if (e.kind == StackEntry::Kind::kReference) {
     const CellArea& a = e.ref.area;
     r.ForEachCellValue(
         e.ref, false, [&](int32_t row, int32_t column, const Variant& v) {
@@ -435,8 +436,7 @@ bool GetRange(FormulaResult& r, int i, bool references_only, Range* range) {
   StackEntry top = sub.Pop();
   if (top.kind == StackEntry::Kind::kReference) {
     const CellArea& a = top.ref.area;
-    if (top.ref.sheet == nullptr || !a.IsValid() || a.right > kMaxColumn ||
-        a.bottom > kMaxRow) {
+    if (top.ref.sheet == nullptr || !a.IsInGrid()) {
       r.PushError(ErrorCode::kRef);
       return false;
     }
@@ -1009,6 +1009,10 @@ void RegisterStatisticalFunctions(FunctionsRepository& repository) {
   repository.SetImplementation(u"COUNTIFS", FnCountIfs, "AVu");
   repository.SetImplementation(u"AVERAGEIF", FnAverageIf, "AVa");
   repository.SetImplementation(u"AVERAGEIFS", FnAverageIfs, "AAVu");
+  for (const char16_t* name :
+       {u"COUNTIF", u"COUNTIFS", u"AVERAGEIF", u"AVERAGEIFS"}) {
+    repository.SetCriteriaArrays(name);
+  }
 
   // Distributions: every argument a number (a cumulative flag is true when
   // not 0), the domain rules those of the numerical core.

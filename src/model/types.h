@@ -31,6 +31,10 @@ struct CellArea {
   bool IsValid() const {
     return left >= 0 && top >= 0 && right >= left && bottom >= top;
   }
+  // Valid and not beyond the last row or column.
+  bool IsInGrid() const {
+    return IsValid() && right <= kMaxColumn && bottom <= kMaxRow;
+  }
   bool IsSingleCell() const { return left == right && top == bottom; }
   int32_t Width() const { return right - left + 1; }
   int32_t Height() const { return bottom - top + 1; }

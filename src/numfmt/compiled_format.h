@@ -65,8 +65,26 @@ enum SectionFlag : uint8_t {
   kIsText = 64,
 };
 
+// A section's condition ("[<10]", "[>=100]", "[<>0]"): the section takes
+// the numbers that meet it.
+struct SectionCondition {
+  enum class Op : uint8_t {
+    kNone,
+    kLess,
+    kLessEqual,
+    kGreater,
+    kGreaterEqual,
+    kEqual,
+    kNotEqual
+  };
+  Op op = Op::kNone;
+  double value = 0;
+  bool Holds(double x) const;
+};
+
 struct Section {
   std::vector<Part> parts;
+  SectionCondition condition;
   uint32_t color = kDefaultColor;
   uint8_t flags = 0;
   bool empty = false;     // an empty piece of the code: formats to ""
@@ -79,6 +97,7 @@ inline constexpr int kMaxSections = 4;
 
 struct CompiledFormat {
   bool general = true;
+  bool has_conditions = false;  // a section has a condition
   bool is_date_time = false;
   bool is_text = false;
   int section_count = 0;  // at most kMaxSections

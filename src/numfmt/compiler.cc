@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "numfmt/compiled_format.h"
@@ -98,6 +100,51 @@ std::u16string ExtractColors(std::u16string_view section, uint32_t* color) {
     rest.push_back(text[i++]);
   }
   return rest;
+}
+
+// Removes the condition tags ("[<10]", "[>=1E3]") of a section; the first
+// one decides.
+std::u16string ExtractCondition(std::u16string_view section,
+                                SectionCondition* condition) {
+  using Op = SectionCondition::Op;
+  std::u16string text(section);
+  size_t b = 0;
+  while ((b = text.find(u'[', b)) != std::u16string::npos) {
+    size_t i = b + 1;
+    auto next = [&](char16_t c) {
+      if (i >= text.size() || text[i] != c) return false;
+      ++i;
+      return true;
+    };
+    Op op = Op::kNone;
+    if (next(u'<')) {
+      op = next(u'=') ? Op::kLessEqual : next(u'>') ? Op::kNotEqual : Op::kLess;
+    } else if (next(u'>')) {
+      op = next(u'=') ? Op::kGreaterEqual : Op::kGreater;
+    } else if (next(u'=')) {
+      op = Op::kEqual;
+    }
+    size_t close = text.find(u']', i);
+    std::string number;
+    for (size_t k = i; op != Op::kNone && close != std::u16string::npos &&
+                       k < close && text[k] < 0x80;
+         ++k) {
+      number.push_back(static_cast<char>(text[k]));
+    }
+    char* end = nullptr;
+    double value = number.empty() ? 0 : std::strtod(number.c_str(), &end);
+    if (number.empty() || number.size() != close - i ||
+        end != number.c_str() + number.size() || !std::isfinite(value)) {
+      ++b;  // not a condition: a colour, a locale, a literal "["
+      continue;
+    }
+    if (condition->op == Op::kNone) {
+      condition->op = op;
+      condition->value = value;
+    }
+    text.erase(b, close + 1 - b);
+  }
+  return text;
 }
 
 // ------------------------------------------------------------- recognisers
@@ -300,10 +347,11 @@ bool FindFraction(std::u16string_view t, size_t from, bool explicit_divisor,
         code->denominator = NumberCode(u"0");
       } else {
         code->denominator = NumberCode(denominator);
-        // The largest denominator: 10 for one character, 100 for two...
-        code->max_denominator = std::pow(
-            10.0,
-            std::min<double>(static_cast<double>(denominator.size()), 15));
+        // The largest denominator: 9 for one character, 99 for two...
+        code->max_denominator =
+            std::pow(10.0, std::min<double>(
+                               static_cast<double>(denominator.size()), 15)) -
+            1;
       }
       f->begin = i;
       f->end = e;
@@ -399,10 +447,10 @@ bool FindScale(std::u16string_view t, size_t from, Found* f) {
     if (MatchScaleAt(t, i, &code_end)) {
       size_t match_end = code_end;
       while (match_end < n && !IsScaleDigit(t[match_end])) ++match_end;
-      // The divisor: 1000 per comma of the run at the first comma.
-      size_t comma = t.find(u',', i);
+      // The divisor: 1000 per comma of the run that ends the code ("#,##0,,"
+      // divides by a million; its first comma groups thousands).
       size_t run = 0;
-      while (comma + run < match_end && t[comma + run] == u',') ++run;
+      while (run < code_end - i && t[code_end - 1 - run] == u',') ++run;
       f->begin = i;
       f->end = code_end;
       f->resume = match_end;
@@ -654,6 +702,60 @@ void MergeLiterals(std::vector<Part>* parts) {
   *parts = std::move(result);
 }
 
+// A literal between digit placeholders ("000\-0000", "0\.000") keeps the
+// digits flowing: the number parts around it become one code with the
+// literal quoted inside. A later number part that cannot join prints its
+// own code.
+void JoinNumberParts(std::vector<Part>* parts) {
+  Part* first = nullptr;
+  size_t first_index = 0;
+  std::vector<bool> dropped(parts->size(), false);
+  for (size_t i = 0; i < parts->size(); ++i) {
+    Part& p = (*parts)[i];
+    if (p.kind != PartKind::kNumber || !p.number->has_placeholder()) continue;
+    if (first == nullptr) {
+      first = &p;
+      first_index = i;
+      continue;
+    }
+    std::u16string between;
+    bool joinable = p.number->divisor() == 1;
+    for (size_t k = first_index + 1; k < i && joinable; ++k) {
+      if (dropped[k]) continue;
+      const Part& q = (*parts)[k];
+      joinable =
+          q.kind == PartKind::kLiteral || q.kind == PartKind::kCurrencyTag;
+      between += q.text;
+    }
+    const char16_t quote = between.find(u'"') == std::u16string::npos    ? u'"'
+                           : between.find(u'\'') == std::u16string::npos ? u'\''
+                                                                         : 0;
+    if (joinable && quote != 0 && between.find(u'%') == std::u16string::npos) {
+      std::u16string code = first->number->code();
+      if (!between.empty()) {
+        code.push_back(quote);
+        code += between;
+        code.push_back(quote);
+      }
+      code += p.number->code();
+      first->number =
+          std::make_unique<NumberCode>(code, first->number->divisor());
+      first->text = code;
+      for (size_t k = first_index + 1; k <= i; ++k) dropped[k] = true;
+      continue;
+    }
+    p.kind = PartKind::kLiteral;
+    p.text = p.number->code();
+    p.number.reset();
+  }
+  std::vector<Part> kept;
+  kept.reserve(parts->size());
+  for (size_t i = 0; i < parts->size(); ++i) {
+    if (!dropped[i]) kept.push_back(std::move((*parts)[i]));
+  }
+  *parts = std::move(kept);
+}
+
 constexpr DesignatorPair kDesignators[] = {
     {u"AM/PM", u"AM", u"PM"},
     {u"am/pm", u"am", u"pm"},
@@ -668,7 +770,8 @@ void CompileSection(std::u16string_view text, bool second, Section* section) {
   }
   section->absolute = second;
   std::vector<Part> parts;
-  parts.push_back(Pending(ExtractColors(text, &section->color)));
+  parts.push_back(Pending(ExtractCondition(ExtractColors(text, &section->color),
+                                           &section->condition)));
 
   Recognize(&parts, FindQuoted);
   Recognize(&parts, FindCurrencyTag);
@@ -735,21 +838,7 @@ void CompileSection(std::u16string_view text, bool second, Section* section) {
     Recognize(&parts, FindScale);
   }
   Classify(&parts, date_section);
-  if (!date_section) {
-    // Only the first number part shows the value; later ones print their
-    // own code.
-    bool first = true;
-    for (Part& p : parts) {
-      if (p.kind != PartKind::kNumber || !p.number->has_placeholder()) continue;
-      if (first) {
-        first = false;
-      } else {
-        p.kind = PartKind::kLiteral;
-        p.text = p.number->code();
-        p.number.reset();
-      }
-    }
-  }
+  if (!date_section) JoinNumberParts(&parts);
   MergeLiterals(&parts);
   section->flags = flags;
   section->parts = std::move(parts);
@@ -800,6 +889,16 @@ std::shared_ptr<const CompiledFormat> Compile(std::u16string_view code,
   format->sections.resize(pieces.size());
   for (size_t i = 0; i < pieces.size(); ++i) {
     CompileSection(pieces[i], i == 1, &format->sections[i]);
+    if (format->sections[i].condition.op != SectionCondition::Op::kNone) {
+      format->has_conditions = true;
+    }
+  }
+  // With conditions every section after the first shows the magnitude, as
+  // the second does without them.
+  if (format->has_conditions) {
+    for (size_t i = 1; i < format->sections.size(); ++i) {
+      format->sections[i].absolute = true;
+    }
   }
   format->is_text = (format->sections[0].flags & kIsText) != 0;
   return format;

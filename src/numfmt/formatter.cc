@@ -228,6 +228,27 @@ void BestFraction(double f, double max_denominator, double* numerator,
   *denominator = best_d;
 }
 
+enum class FractionRounding { kNone, kPart, kWhole };
+
+// What the section's fraction part makes of f (0 <= f < 1): 0, a proper
+// fraction, or 1.
+FractionRounding RoundedFraction(const Section& section, double f) {
+  for (const Part& part : section.parts) {
+    if (part.kind != PartKind::kFraction) continue;
+    const FractionCode& code = *part.fraction;
+    double n, d;
+    if (code.divisor > 0) {
+      d = code.divisor;
+      n = std::nearbyint(f * d);
+    } else {
+      BestFraction(f, code.max_denominator, &n, &d);
+    }
+    if (n == 0) return FractionRounding::kNone;
+    return n >= d ? FractionRounding::kWhole : FractionRounding::kPart;
+  }
+  return FractionRounding::kPart;
+}
+
 bool AppendFraction(const FractionCode& code, double v, bool has_number_part,
                     const RegionalSettings& s, std::u16string* out) {
   const double a = std::fabs(v);
@@ -286,6 +307,7 @@ PartResult FormatPart(const Part& part, uint8_t flags, const Context& c,
       return PartResult::kOk;
     case PartKind::kDate:
       if (!c.numeric) return AppendNonNumeric(part, c, out);
+      if (OutsideCalendar(c.whole)) return Error(out);
       AppendDatePart(part.text, DateNotation::kFormatCode, c.whole, c.date, s,
                      out);
       return PartResult::kOk;
@@ -316,7 +338,11 @@ PartResult FormatPart(const Part& part, uint8_t flags, const Context& c,
       double factor = part.kind == PartKind::kElapsedHours     ? 24
                       : part.kind == PartKind::kElapsedMinutes ? 1440
                                                                : 86400;
-      double product = c.whole * factor;
+      // Rounded as the clock beside it is: to the second, or to the
+      // millisecond when the section shows fractions of a second; so that
+      // [h]:mm:ss shows 8:00:00 for 7:59:59.9997, not 7:00:00.
+      double half = c.date.round_to_second ? kHalfSecond : kHalfSecond / 1000;
+      double product = (c.whole + half) * factor;
       double whole = std::trunc(product);
       if (part.kind == PartKind::kElapsedSeconds &&
           whole + 1 - product < 1e-9) {
@@ -405,20 +431,47 @@ void FormatSection(const Section& section, const Variant& value,
     if (section.absolute) x = std::fabs(x);
     c.x = c.whole = c.fraction = x;
     if (section.flags & kIsFraction) {
-      const double whole = std::trunc(x);
-      c.whole = whole;
+      double whole = std::trunc(x);
       if (section.flags & kHasNumberPart) {
-        c.fraction = std::fabs(x - whole);
+        double fraction = std::fabs(x - whole);
+        // A fraction that rounds to a whole one carries into the whole part
+        // (9.96 with "# ?/?" shows 10), one that rounds to none shows none.
+        switch (RoundedFraction(section, fraction)) {
+          case FractionRounding::kWhole:
+            whole += x < 0 ? -1 : 1;
+            fraction = 0;
+            break;
+          case FractionRounding::kNone:
+            fraction = 0;
+            break;
+          case FractionRounding::kPart:
+            break;
+        }
+        c.fraction = fraction;
         // -0.5 shows "- 1/2", not a positive half.
-        c.keep_negative_zero = x < 0 && whole == 0;
+        c.keep_negative_zero = x < 0 && whole == 0 && fraction != 0;
       }
+      c.whole = whole;
     }
   }
   std::u16string& text = result->text;
+  bool sign_placed = false;
   for (const Part& part : section.parts) {
     const size_t start = text.size();
     PartResult r = FormatPart(part, section.flags, c, &text);
-    if (r == PartResult::kOk) continue;
+    if (r == PartResult::kOk) {
+      // The minus of the number leads the whole text ("x"0 shows -x1).
+      if (numeric && !sign_placed &&
+          ((part.kind == PartKind::kNumber && part.number->has_placeholder()) ||
+           part.kind == PartKind::kFraction)) {
+        sign_placed = true;
+        if (start > 0 && start < text.size() && text[start] == u'-') {
+          text.erase(start, 1);
+          text.insert(text.begin(), u'-');
+        }
+      }
+      continue;
+    }
     result->is_error = true;
     if (r == PartResult::kError) text.erase(0, start);  // the part's text alone
     break;
@@ -452,6 +505,26 @@ void FormatGeneral(const Variant& value, FormatValueKind kind, bool numeric,
 
 }  // namespace
 
+bool SectionCondition::Holds(double x) const {
+  switch (op) {
+    case Op::kLess:
+      return x < value;
+    case Op::kLessEqual:
+      return x <= value;
+    case Op::kGreater:
+      return x > value;
+    case Op::kGreaterEqual:
+      return x >= value;
+    case Op::kEqual:
+      return x == value;
+    case Op::kNotEqual:
+      return x != value;
+    case Op::kNone:
+      break;
+  }
+  return true;
+}
+
 void FormatCompiled(const CompiledFormat& format, const Variant& value,
                     FormatValueKind kind, const NumberFormatSettings& settings,
                     NumberFormatResult* result) {
@@ -478,7 +551,22 @@ void FormatCompiled(const CompiledFormat& format, const Variant& value,
   }
   const int count = format.section_count;
   int index = -1;  // -1: no section takes the value
-  if (numeric) {
+  if (numeric && format.has_conditions) {
+    // The first section whose condition holds, or the first without one;
+    // the text section takes no numbers. When none does, the last one
+    // that takes numbers shows it ("[>100]0" shows 5 as 5).
+    int last = 0;
+    for (int i = 0; i < std::min(count, 3) && index < 0; ++i) {
+      const Section& section = format.sections[i];
+      if (section.flags & kIsText) break;
+      last = i;
+      if (section.condition.op == SectionCondition::Op::kNone ||
+          section.condition.Holds(x)) {
+        index = i;
+      }
+    }
+    if (index < 0) index = last;
+  } else if (numeric) {
     if (count == 1) {
       index = 0;
     } else if (count == 2) {

@@ -37,11 +37,13 @@ constexpr int kMaxFastDecimals = 15;
 constexpr double kTwoPow53 = 9007199254740992.0;
 
 // Rounds y >= 0 to a whole number, halves away from zero, with a relative
-// tolerance of 1E-15 so that 1.005 shown with two decimals gives 1.01.
+// tolerance of 1E-15 so that 1.005 shown with two decimals gives 1.01. The
+// tolerance stays below a quarter: from 2.5E14 on it would otherwise round
+// whole numbers up (1.5E15 showing as 1500000000000001).
 double RoundHalfAway(double y) {
   double t = std::trunc(y);
   double half = t + 0.5;
-  double tolerance = std::max(1e-15 * std::min(y, half), 1e-15);
+  double tolerance = std::clamp(1e-15 * std::min(y, half), 1e-15, 0.25);
   if (y >= half - tolerance) t += 1;
   return t;
 }

@@ -22,6 +22,7 @@ class NumberCode {
 
   const std::u16string& code() const { return code_; }
   bool has_placeholder() const { return has_placeholder_; }
+  double divisor() const { return divisor_; }
 
   // Appends x formatted as a number part. keep_negative_zero shows the minus
   // of -0 (the whole part of a negative value below one in a fraction).

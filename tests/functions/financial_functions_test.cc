@@ -22,8 +22,11 @@ TEST_F(FinancialFunctionsTest, Payment) {
   ExpectNumbers(numbers);
   const ShownCase cases[] = {
       {u"=RATA(0,1;0;1000)", u"#NUM!"},
-      {u"=RATA(-2;2;1000)", u"#NUM!"},    // (1 + rate)^nper = 1
-      {u"=RATA(-2;2,5;1000)", u"#NUM!"},  // no real power
+      {u"=RATA(-2;2;1000)", u"#NUM!"},  // rates of -100% or less
+      {u"=RATA(-1;12;1000)", u"#NUM!"},
+      {u"=RATA(-1;12;1000;0;1)", u"#NUM!"},
+      {u"=RATA(-1,5;3;1000)", u"#NUM!"},
+      {u"=RATA(-0,5;2;1000)", u"-166,666666666667"},  // still repays
       {u"=RATA(\"x\";3;1000)", u"#VALORE!"},
       {u"=RATA(0,1;3)", u"#N/D"},  // pv is required
   };

@@ -448,6 +448,52 @@ TEST_F(LookupTest, TransposeOnlyInArrayFormulas) {
   EXPECT_EQ(ArrayText(k, 0, 8), "2");
 }
 
+// An array of criteria runs a conditional function once per criterion, in
+// an ordinary formula as in an array formula; references keep being
+// references inside array formulas.
+TEST_F(LookupTest, ArrayFormulasTakeCriteriaAndReferencesAsOutside) {
+  const char16_t* keys[] = {u"a", u"b", u"a", u"c", u"b",
+                            u"a", u"x", u"a", u"b"};
+  for (int i = 0; i < 9; ++i) {
+    sheet->CreateCell(i, 0)->SetString(keys[i]);
+    sheet->CreateCell(i, 1)->SetFloat(i + 1);
+  }
+  // a: 1 + 3 + 6 + 8 = 18, b: 2 + 5 + 9 = 16, c: 4.
+  const struct {
+    const char16_t* formula;
+    const char* value;
+  } cases[] = {
+      {u"=SOMMA(SOMMA.SE(A1:A9;{\"a\";\"b\"};B1:B9))", "34"},
+      {u"=SOMMA(SOMMA.SE(A1:A9;{\"a\":\"c\"};B1:B9))", "22"},
+      {u"=SOMMA.SE(A1:A9;{\"b\";\"a\"};B1:B9)", "16"},  // the first
+      {u"=SOMMA(CONTA.SE(A1:A9;{\"a\";\"b\";\"x\"}))", "8"},
+      {u"=SOMMA(CONTA.PIÙ.SE(A1:A9;{\"a\";\"c\"};B1:B9;\">2\"))", "4"},
+      {u"=SOMMA(SOMMA.PIÙ.SE(B1:B9;A1:A9;{\"a\";\"b\"};B1:B9;\"<6\"))", "11"},
+      {u"=MAX(MEDIA.SE(A1:A9;{\"a\";\"c\"};B1:B9))", "4,5"},
+      {u"=SOMMA(SCARTO(B1:B3;1;0))", "9"},
+      {u"=SOMMA(SCARTO(B1;1;0;3;1))", "9"},
+      {u"=RIF.RIGA(SCARTO(B1:B3;2;0))", "3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(U8(Eval(c.formula)), c.value) << U8(c.formula);
+    Formula* f = EnterArray("D1", c.formula, 1, 1);
+    EXPECT_EQ(ArrayText(f, 0, 3), c.value) << "array formula " << U8(c.formula);
+  }
+  Formula* each =
+      EnterArray("E1", u"=SOMMA.SE(A1:A9;{\"a\";\"b\"};B1:B9)", 2, 1);
+  EXPECT_EQ(ArrayText(each, 0, 4), "18");
+  EXPECT_EQ(ArrayText(each, 0, 5), "16");
+  // RIF.RIGA and RIF.COLONNA give every row and column in array formulas.
+  EXPECT_EQ(U8(Eval(u"=RIF.RIGA(A2:A5)")), "2");
+  Formula* rows = EnterArray("G1", u"=SOMMA(RIF.RIGA(A2:A5))", 1, 1);
+  EXPECT_EQ(ArrayText(rows, 0, 6), "14");
+  Formula* columns = EnterArray("H1", u"=RIF.COLONNA(B1:D1)", 3, 1);
+  EXPECT_EQ(ArrayText(columns, 0, 9), "4");
+  Formula* criteria = EnterArray("K1", u"=CONTA.SE(A1:A9;A1:A3)", 1, 3);
+  EXPECT_EQ(ArrayText(criteria, 1, 10), "3");  // b
+  EXPECT_EQ(ArrayText(criteria, 2, 10), "4");  // a
+}
+
 // Searches over a long table and over whole, sparse columns.
 TEST_F(LookupTest, LongAndSparseColumns) {
   book->BeginUpdate();

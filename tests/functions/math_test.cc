@@ -148,6 +148,9 @@ TEST_F(MathTest, SubtotalsSkipHiddenRowsAbove100) {
 TEST_F(MathTest, MatrixProduct) {
   EXPECT_EQ(U8(Eval(u"=MATR.PRODOTTO({1;2:3;4};{5;6:7;8})")), "19");
   EXPECT_EQ(U8(Eval(u"=MATR.PRODOTTO({1;2};{1;2})")), "#VALORE!");
+  // A product beyond the largest number is #NUM!, never infinity.
+  EXPECT_EQ(U8(Eval(u"=MATR.PRODOTTO({1E300;1E300};{1E300:1E300})")), "#NUM!");
+  EXPECT_EQ(U8(Eval(u"=SOMMA(MATR.PRODOTTO({1E300;1};{1E300:1}))")), "#NUM!");
   EXPECT_EQ(U8(Eval(u"=MATR.PRODOTTO(1;2)")), "#VALORE!");
   EXPECT_EQ(U8(Eval(u"=SOMMA(MATR.PRODOTTO({1;2:3;4};{5;6:7;8}))")), "134");
 }

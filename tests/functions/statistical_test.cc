@@ -181,7 +181,11 @@ TEST_F(StatisticalTest, PairedArrays) {
       {u"=CORRELAZIONE(1/0;A1:A2)", u"#N/D"},
       {u"=CORRELAZIONE({1;1;1};{1;2;3})", u"#DIV/0!"},
       {u"=COVARIANZA.S(1;2)", u"#DIV/0!"},
-      {u"=COVARIANZA.P(A1;B1)", u"#DIV/0!"},        // single cells keep nothing
+      {u"=COVARIANZA.P(A1;B1)", u"0"},  // one pair: no spread
+      {u"=COVARIANZA.P(2;5)", u"0"},
+      {u"=COVARIANZA(A1+1;7)", u"0"},
+      {u"=CORRELAZIONE(1;2)", u"#DIV/0!"},          // fewer than two pairs
+      {u"=COVARIANZA.P(B4;A4)", u"#DIV/0!"},        // a text cell makes no pair
       {u"=COVARIANZA.P(A1:A2;C1:C2)", u"#DIV/0!"},  // errors are skipped
       {u"=ERR.STD.YX({1;2};{3;4})", u"#DIV/0!"},
       {u"=PENDENZA({1;2;3};{5;5;5})", u"#DIV/0!"},

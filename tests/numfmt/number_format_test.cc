@@ -87,7 +87,7 @@ TEST_F(NumberFormatTest, ReferenceCasesUnderItalianSettings) {
           {u"0.0?", 3.0, u"3,0 "},
           {u"0%", 0.5, u"50%"},
           {u"0%%", 0.5, u"50%%"},
-          {u"?/?", 0.3, u"3/10"},
+          {u"?/?", 0.3, u"2/7"},  // one digit: up to 9
           {u"# ?/?", 1.5, u"1 1/2"},
           {u"# ?/?", 2.0, u"2    "},
           {u"?/?", 0.97, u"1/1"},
@@ -95,13 +95,13 @@ TEST_F(NumberFormatTest, ReferenceCasesUnderItalianSettings) {
           {u"dd/mm/yyyy", Variant::DateTime(1), u"01/01/1900"},
           {u"dd/mm/yyyy", Variant::DateTime(60), u"29/02/1900"},
           {u"dd/mm/yyyy", Variant::DateTime(61), u"01/03/1900"},
-          {u"dd/mm/yyyy", Variant::DateTime(-1), u"#"},
+          {u"dd/mm/yyyy", Variant::DateTime(-1), u"#", kDefaultColor, true},
           {u"[h]:mm", 1.5, u"36:00"},
           {u"h:mm AM/PM", 0.75, u"6:00 PM"},
           {u"[h]", -0.5, u"#", kDefaultColor, true},
           {u"h:mm:ss", time_with_fraction, u"10:16:00"},
           {u"h:mm:ss.0", time_with_fraction, u"10:15:59,7"},
-          {u"000\\-0000", 1234567.0, u"1234567-0000"},
+          {u"000\\-0000", 1234567.0, u"123-4567"},
           {u"[Color3]0", 5.0, u"5", kRed},
           {u"[color3]0", 5.0, u"[color3]5"},
           {u"GENERAL", 3.14159265358979, u"3,141592654"},
@@ -177,10 +177,39 @@ TEST_F(NumberFormatTest, DigitPlaceholdersAndRounding) {
           {u"$0", -5.0, u"-$5"},
           {u".00", 1.5, u"1,50"},
           {u"0.00.00", 1.2345, u"1,23.45"},  // only the first dot is the point
-          {u"[>100]0", 5.0, u"[>100]5"},     // conditions stay literal
+          {u"[>100]0", 5.0, u"5"},           // no other section: this one
       },
       it);
   CheckCases({{u"#,##0.00", 1234.5, u"1,234.50"}}, us);
+}
+
+// Conditions choose the section; the minus of the number leads the text;
+// digits flow across literals; rounding carries into the larger units.
+TEST_F(NumberFormatTest, ConditionsSignsAndCarries) {
+  CheckCases(
+      {
+          {u"[<10]0.0;[>=10]0", 9.96,
+           u"10,0"},  // the value decides, not its text
+          {u"[<10]0.0;[>=10]0", 10.0, u"10"},
+          {u"[Red][<0]\"neg\";[>0]\"pos\";\"zero\"", -3.0, u"neg", kRed},
+          {u"[>100]\"big\";0", -5.0,
+           u"5"},  // later sections show the magnitude
+          {u"[>=1E3]#,##0;0.00", 1234.0, u"1.234"},
+          {u"[<>0]0;\"zero\"", 0.0, u"zero"},
+          {u"\"x\"0\"y\"", -1.0, u"-x1y"},
+          {u"\\#0", -7.0, u"-#7"},
+          {u"000\\-0000", 5551234.0, u"555-1234"},
+          {u"0\\.000", 12345.0, u"12.345"},
+          {u"[h]:mm:ss", 0.3333333333, u"8:00:00"},
+          {u"[mm]:ss", 0.999999, u"1440:00"},
+          {u"[ss]", 0.0001, u"09"},
+          {u"# ?/?", 9.96, u"10    "},
+          {u"# ?/?", -0.00001, u"0   "},  // no minus for nothing
+          {u"?/?", 0.3, u"2/7"},
+          {u"0", 1.5e15, u"1500000000000000"},
+          {u"0.000%", 1e10, u"1000000000000,000%"},
+      },
+      it);
 }
 
 TEST_F(NumberFormatTest, TrailingCommasScale) {
@@ -189,8 +218,8 @@ TEST_F(NumberFormatTest, TrailingCommasScale) {
           {u"0,,", 1234567.0, u"1"},
           {u"0.0,,", 1234567.0, u"1,2"},
           {u"#,##0,", 1234567.0, u"1.235"},
-          // Only the run of commas at the first comma divides.
-          {u"#,##0,,", 1234567890.0, u"1.234.568"},
+          // The run of commas that ends the code divides.
+          {u"#,##0,,", 1234567890.0, u"1.235"},
           {u"#,##0,\"K\"", 1234567.0, u"1.235K"},
           {u"0,K", 12345.0, u"12K"},
       },
@@ -277,7 +306,8 @@ TEST_F(NumberFormatTest, DatesAndTimes) {
           {u"ss.000", 0.999 / 86400, u"00,999"},
           {u"ss.0", 59.96 / 86400, u"59,9"},  // no carry into the minute
           {u"dd/mm/yyyy", Variant::DateTime(2958465), u"31/12/9999"},
-          {u"dd/mm/yyyy", Variant::DateTime(2958466), u"#"},
+          {u"dd/mm/yyyy", Variant::DateTime(2958466), u"#", kDefaultColor,
+           true},
           {u"[h]", 2958466.0, u"#", kDefaultColor, true},
           {u"dddd", -1.0, u"#", kDefaultColor, true},
           {u"h:mm AM/PM", -0.25, u"#", kDefaultColor, true},
@@ -669,18 +699,16 @@ TEST(ReduceTo15DigitsTest, MatchesTheTextRoundTrip) {
   }
 }
 
-// Implicit divisors find the closest fraction with a denominator up to 10,
-// 100 or 1000.
+// Implicit divisors find the closest fraction with a denominator of as
+// many digits as the code has: up to 9, 99, 999.
 TEST(FractionTest, ImplicitDivisorsFindTheClosestFraction) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> value(0.0, 1.0);
   const struct {
     const char16_t* code;
     int max_denominator;
-  } codes[] = {{u"?/?", 10},
-               {u"?\?/??", 100},
-               {u"??\?/???", 1000},
-               {u"???\?/????", 10000}};
+  } codes[] = {
+      {u"?/?", 9}, {u"?\?/??", 99}, {u"??\?/???", 999}, {u"???\?/????", 9999}};
   NumberFormatSettings settings(RegionalSettings::UnitedStates());
   for (const auto& c : codes) {
     NumberFormat format(c.code);
