@@ -474,7 +474,8 @@ void ReadXLS(Workbook& workbook, std::span<const uint8_t> data,
   }
   if (document.entries()[entry].size > limits.max_stream_size)
     throw ReaderError(u"The workbook is larger than can be loaded");
-  std::vector<uint8_t> stream = document.ReadStream(entry);
+  std::vector<uint8_t> buffer;
+  std::span<const uint8_t> stream = document.ViewStream(entry, &buffer);
   xls::Reader reader(workbook, stream, limits);
   try {
     reader.Read();
