@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "formats/ole/le_bytes.h"
 #include "formats/xls/biff_formula.h"
@@ -444,32 +445,33 @@ class ShapeWriter {
       : bytes_(bytes), row_(row), column_(column), shape_(*shape) {}
 
   bool Run() {
-    shape_.clear();
+    // No token's shape is more than thrice its bytes (an area of 9 bytes
+    // takes 22).
+    shape_.resize(3 * bytes_.size());
+    out_ = shape_.data();
     while (pos_ < bytes_.size()) {
       if (!Token(bytes_[pos_++])) return false;
     }
+    shape_.resize(out_ - shape_.data());
     return true;
   }
 
  private:
+  void Push(uint8_t byte) { *out_++ = byte; }
   // Copies the next n bytes as they are.
   bool Copy(size_t n) {
     if (bytes_.size() - pos_ < n) return false;
-    shape_.insert(shape_.end(), bytes_.begin() + pos_,
-                  bytes_.begin() + pos_ + n);
+    std::memcpy(out_, bytes_.data() + pos_, n);
+    out_ += n;
     pos_ += n;
     return true;
-  }
-  void Put(int32_t value) {
-    uint8_t b[4];
-    le::Put32(b, static_cast<uint32_t>(value));
-    shape_.insert(shape_.end(), b, b + 4);
   }
   // A row or column as Decoder::Cell reads it: its relative flag, then
   // the offset from the cell or the absolute index.
   void Component(bool relative, int32_t index, int32_t anchor) {
-    shape_.push_back(relative ? 1 : 0);
-    Put(relative ? index - anchor : index);
+    Push(relative ? 1 : 0);
+    le::Put32(out_, static_cast<uint32_t>(relative ? index - anchor : index));
+    out_ += 4;
   }
   bool Cell(uint16_t row, uint16_t column_field, bool offsets) {
     bool row_relative = column_field & 0x8000;
@@ -498,23 +500,23 @@ class ShapeWriter {
     uint16_t row1 = le::Get16(p), row2 = le::Get16(p + 2);
     uint16_t col1 = le::Get16(p + 4), col2 = le::Get16(p + 6);
     if (!offsets && row1 == 0 && row2 == 0xFFFF) {
-      shape_.push_back(1);
+      Push(1);
       Component(col1 & 0x4000, col1 & 0xFF, column_);
       Component(col2 & 0x4000, col2 & 0xFF, column_);
       return true;
     }
     if (!offsets && (col1 & 0x3FFF) == 0 && (col2 & 0x3FFF) == 0xFF) {
-      shape_.push_back(2);
+      Push(2);
       Component(col1 & 0x8000, row1, row_);
       Component(col2 & 0x8000, row2, row_);
       return true;
     }
-    shape_.push_back(0);
+    Push(0);
     return Cell(row1, col1, offsets) && Cell(row2, col2, offsets);
   }
 
   bool Token(uint8_t code) {
-    shape_.push_back(code);
+    Push(code);
     uint8_t base =
         code >= 0x20 ? static_cast<uint8_t>((code & 0x1F) | 0x20) : code;
     if (code >= 0x03 && code <= 0x16) return true;
@@ -577,6 +579,7 @@ class ShapeWriter {
   std::span<const uint8_t> bytes_;
   int32_t row_, column_;
   std::vector<uint8_t>& shape_;
+  uint8_t* out_ = nullptr;
   size_t pos_ = 0;
 };
 
