@@ -305,6 +305,36 @@ TEST_F(XLSReaderTest, MovedFormulasAreTheChainsTheirTextsParseTo) {
             7 * 30);
 }
 
+// A shared formula's offsets wrap round the format's grid: the cell whose
+// reference wraps reads another formula than the cells below it, which
+// share theirs.
+TEST_F(XLSReaderTest, SharedFormulasShareOnlyWhereTheirOffsetsDoNotWrap) {
+  // B1:B4 = the cell above and to the left (ptgRefN, row offset -1,
+  // column offset -1) plus 1; shared from B1.
+  Bytes expression = Bytes{0x2C, 0xFF, 0xFF, 0xFF, 0xC0, 0x1E, 1, 0, 0x03};
+  Bytes sheet;
+  for (uint16_t r = 0; r < 4; ++r) {
+    sheet = sheet + Record(0x0203, Words({r, 0, 15, 0, 0, 0, 0x4024}));
+  }
+  for (uint16_t r = 0; r < 4; ++r) {
+    sheet = sheet + Record(0x0006, Words({r, 1, 15, 0, 0, 0, 0, 0, 0, 0, 5}) +
+                                       Bytes{0x01, 0, 0, 1, 0});
+    if (r == 0) {
+      sheet = sheet + Record(0x04BC, Words({0, 3}) + Bytes{1, 1} +
+                                         Words({0, 9}) + expression);
+    }
+  }
+  Bytes file = Document(xls_test::Workbook({}, {{"S", sheet}}));
+  EXPECT_EQ(ExpectMovedFormulasParseAlike(file, "wrapping"), 2);
+  ASSERT_EQ(Load(xls_test::Workbook({}, {{"S", sheet}})), "");
+  const char* texts[] = {"=A65536+1", "=A1+1", "=A2+1", "=A3+1"};
+  for (int r = 0; r < 4; ++r) {
+    const Formula* f = book_.sheet(0)->cell(r, 1)->GetFormula();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ToUtf8(f->AsText(FormatSettings())), texts[r]);
+  }
+}
+
 // Our own writer writes each formula whole; columns whose neighbours differ
 // only in what a moved copy must keep (absolute parts, whole lines, rows
 // at the grid's end) must not share.
