@@ -81,7 +81,7 @@ best() {  # the smaller of two numbers, the first possibly empty
   if [[ -z "$1" ]] || awk "BEGIN{exit !($2 < $1)}"; then echo "$2"; else echo "$1"; fi
 }
 
-nl=""; nlc=""; np_load=0; ns=""; nsc=""; np_save=0
+nl=""; nlc=""; np_load=0; np_file=0; ns=""; nsc=""; np_save=0
 xl=""; xlc=""; xp=0; ws=""; wsc=""; wp=0
 for round in 1 2 3; do
   echo "== round $round"
@@ -89,6 +89,8 @@ for round in 1 2 3; do
     --benchmark_repetitions=2 --benchmark_format=json)
   read -r t c < <(best_of_json "$work/n_load.json")
   nl=$(best "$nl" "$t"); nlc=$(best "$nlc" "$c"); ((p > np_load)) && np_load=$p
+  p=$(peak "$work/n_file.txt" "$bench" --load="$data")
+  ((p > np_file)) && np_file=$p
   p=$(peak "$work/xlrd.txt" "$py" "$work/xlrd_load.py" "$data")
   read -r t c _ <"$work/xlrd.txt"
   xl=$(best "$xl" "$t"); xlc=$(best "$xlc" "$c"); ((p > xp)) && xp=$p
@@ -104,9 +106,12 @@ done
 ratio() { awk "BEGIN{printf \"%.1f\", $1 / $2}"; }
 printf '%-22s %8s %8s %9s\n' "" "wall s" "cpu s" "peak MB"
 printf '%-22s %8s %8s %9s\n' "load Numira" "$nl" "$nlc" "$np_load"
+printf '%-22s %8s %8s %9s\n' "load Numira, file only" "" "" "$np_file"
 printf '%-22s %8s %8s %9s\n' "load xlrd" "$xl" "$xlc" "$xp"
 printf '%-22s %8s %8s %9s\n' "save Numira" "$ns" "$nsc" "$np_save"
 printf '%-22s %8s %8s %9s\n' "save xlwt" "$ws" "$wsc" "$wp"
 echo "load: Numira is $(ratio "$xl" "$nl")x faster than xlrd (CPU $(ratio "$xlc" "$nlc")x)"
 echo "save: Numira is $(ratio "$ws" "$ns")x faster than xlwt (CPU $(ratio "$wsc" "$nsc")x)"
-echo "(Numira's peak includes generating the workbook in memory first)"
+echo "(Numira's load and save peaks include generating the workbook in memory"
+echo " first; \"file only\" loads the written file alone, as xlrd does)"
+echo "(the load's time leaves out freeing the workbook, as xlrd's does)"

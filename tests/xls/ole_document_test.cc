@@ -64,6 +64,58 @@ TEST(OLEDocumentTest, StreamsOfEverySizeReadBack) {
   }
 }
 
+// A stream whose sectors follow each other is read where it lies; a small
+// one, or one whose sectors are out of order, is gathered. Either way the
+// data is the stream's.
+TEST(OLEDocumentTest, ViewsReadStreamsInPlaceWhereTheirSectorsFollow) {
+  std::vector<uint8_t> data = Pattern(1500 + 4096, 5);
+  std::vector<uint8_t> bytes =
+      Build({{u"Small", Pattern(100, 1)}, {u"Workbook", data}});
+  // The same document with the workbook's first two sectors swapped: its
+  // chain runs backwards there.
+  std::vector<uint8_t> swapped = bytes;
+  {
+    OLEDocumentReader reader(bytes);
+    int id = reader.Find(u"Workbook");
+    uint32_t start = reader.entries()[id].start;
+    uint32_t fat = le::Get32(&bytes[0x4C]);  // the first FAT sector
+    auto fat_at = [&](uint32_t s) { return (fat + 1) * 512 + 4 * s; };
+    ASSERT_EQ(le::Get32(&bytes[fat_at(start)]), start + 1);
+    std::memcpy(&swapped[(start + 1) * 512], &bytes[(start + 2) * 512], 512);
+    std::memcpy(&swapped[(start + 2) * 512], &bytes[(start + 1) * 512], 512);
+    le::Put32(&swapped[fat_at(start + 1)], start);
+    le::Put32(&swapped[fat_at(start)], start + 2);
+    // The directory entry's start sector.
+    uint32_t directory = le::Get32(&bytes[0x30]);
+    le::Put32(&swapped[(directory + 1) * 512 + 128 * id + 116], start + 1);
+  }
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>* file;
+    const char16_t* name;
+    std::vector<uint8_t> data;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"following sectors", &bytes, u"Workbook", data, true},
+      {"a small stream", &bytes, u"Small", Pattern(100, 1), false},
+      {"sectors out of order", &swapped, u"Workbook", data, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OLEDocumentReader reader(*c.file);
+    int id = reader.Find(c.name);
+    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> view = reader.ViewStream(id, &buffer);
+    EXPECT_EQ(std::vector<uint8_t>(view.begin(), view.end()), c.data);
+    EXPECT_EQ(reader.ReadStream(id), c.data);
+    bool inside = view.data() >= c.file->data() &&
+                  view.data() < c.file->data() + c.file->size();
+    EXPECT_EQ(inside, c.in_place);
+    EXPECT_EQ(buffer.empty(), c.in_place);
+  }
+}
+
 TEST(OLEDocumentTest, ManyStreamsAndStoragesKeepTheirNamesAndParents) {
   OLEDocumentWriter writer;
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> expected;

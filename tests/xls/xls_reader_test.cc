@@ -5,14 +5,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 
 #include "formats/formats.h"
 #include "formats/xls/xls_format.h"
 #include "formula/formula.h"
+#include "formula/parser.h"
 #include "model/cell.h"
 #include "model/containers.h"
+#include "model/file_format.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "platform/errors.h"
@@ -200,6 +203,178 @@ TEST_F(XLSReaderTest, CorruptedStreamsNeverCrash) {
   }
   EXPECT_EQ(loaded + refused, 300);
   EXPECT_GT(refused, 0);
+}
+
+// Loads a file twice: moved formulas sharing the chain of the one above
+// them, and every formula decoded and parsed alone. Each formula must be
+// the same chain both ways; returns how many cells shared a chain.
+int ExpectMovedFormulasParseAlike(std::span<const uint8_t> file,
+                                  const std::string& what) {
+  SCOPED_TRACE(what);
+  XLSFileFormat reusing, alone;
+  XLSReaderLimits limits;
+  limits.reuse_moved_formulas = false;
+  alone.set_limits(limits);
+  Workbook shared_book, alone_book;
+  shared_book.LoadFromStream(file, reusing);
+  alone_book.LoadFromStream(file, alone);
+  EXPECT_EQ(shared_book.sheet_count(), alone_book.sheet_count());
+  int formulas = 0, sharing = 0;
+  for (int i = 0; i < shared_book.sheet_count(); ++i) {
+    Sheet* sheet = shared_book.sheet(i);
+    Sheet* other = alone_book.sheet(i);
+    // The chain of the last formula of each column.
+    std::map<int32_t, const std::vector<FormulaToken>*> above;
+    sheet->ForEachCellFast(CellArea::Whole(), [&](Cell* cell) {
+      const Formula* f = cell->GetFormula();
+      if (f == nullptr) return;
+      ++formulas;
+      std::string at = ToUtf8(sheet->Caption()) + " " +
+                       std::to_string(cell->RowIndex()) + "," +
+                       std::to_string(cell->ColumnIndex());
+      Cell* twin = other->cell(cell->RowIndex(), cell->ColumnIndex());
+      const Formula* g = twin ? twin->GetFormula() : nullptr;
+      if (g == nullptr) {
+        ADD_FAILURE() << at << ": no formula when parsed alone";
+        return;
+      }
+      if (above[cell->ColumnIndex()] == &f->tokens()) ++sharing;
+      above[cell->ColumnIndex()] = &f->tokens();
+      EXPECT_EQ(f->HasSyntaxError(), g->HasSyntaxError()) << at;
+      EXPECT_EQ(ToUtf8(f->AsText(FormatSettings())),
+                ToUtf8(g->AsText(FormatSettings())))
+          << at;
+      ASSERT_EQ(f->tokens().size(), g->tokens().size()) << at;
+      for (size_t k = 0; k < f->tokens().size(); ++k) {
+        const FormulaToken &a = f->tokens()[k], &b = g->tokens()[k];
+        EXPECT_TRUE(a.kind == b.kind && a.small == b.small &&
+                    a.count == b.count && a.span == b.span &&
+                    a.currency == b.currency)
+            << at << " token " << k;
+      }
+      EXPECT_EQ(f->strings(), g->strings()) << at;
+      ASSERT_EQ(f->refs().size(), g->refs().size()) << at;
+      auto same = [](const ReferenceComponent& x, const ReferenceComponent& y) {
+        return x.flags == y.flags && x.value == y.value;
+      };
+      auto same_link = [&](const SheetLink& x, const SheetLink& y) {
+        // Each book has its own sheets: the same index stands for the same.
+        auto index = [](Workbook& book, const Sheet* s) {
+          for (int k = 0; k < book.sheet_count(); ++k)
+            if (book.sheet(k) == s) return k;
+          return -1;
+        };
+        return x.kind == y.kind && x.external_index == y.external_index &&
+               x.external_sheet == y.external_sheet &&
+               index(shared_book, x.sheet) == index(alone_book, y.sheet);
+      };
+      for (size_t k = 0; k < f->refs().size(); ++k) {
+        const FormulaReference &a = f->refs()[k], &b = g->refs()[k];
+        EXPECT_TRUE(same(a.row1, b.row1) && same(a.column1, b.column1) &&
+                    same(a.row2, b.row2) && same(a.column2, b.column2) &&
+                    a.is_area == b.is_area && same_link(a.link1, b.link1) &&
+                    same_link(a.link2, b.link2))
+            << at << " reference " << k;
+      }
+      EXPECT_EQ(ToUtf8(cell->GetText()), ToUtf8(twin->GetText())) << at;
+    });
+  }
+  EXPECT_GT(formulas, 0);
+  return sharing;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(XLSReaderTest, MovedFormulasAreTheChainsTheirTextsParseTo) {
+  const std::string peers = std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/";
+  const std::string ours = std::string(NUMIRA_TEST_DATA_DIR) + "/xls/";
+  for (const std::string& path :
+       {peers + "lo_values.xls", peers + "gnm_values.xls",
+        peers + "xlwt_basic.xls", ours + "xls_two_notes_one_cell.xls"}) {
+    std::vector<uint8_t> file = ReadFileBytes(path);
+    ASSERT_FALSE(file.empty()) << path;
+    ExpectMovedFormulasParseAlike(file, path);
+  }
+  // LibreOffice writes columns filled down as shared formulas.
+  std::vector<uint8_t> filled = ReadFileBytes(ours + "filled_down_lo.xls");
+  ASSERT_FALSE(filled.empty());
+  EXPECT_GT(ExpectMovedFormulasParseAlike(filled, "filled_down_lo.xls"),
+            7 * 30);
+}
+
+// A shared formula's offsets wrap round the format's grid: the cell whose
+// reference wraps reads another formula than the cells below it, which
+// share theirs.
+TEST_F(XLSReaderTest, SharedFormulasShareOnlyWhereTheirOffsetsDoNotWrap) {
+  // B1:B4 = the cell above and to the left (ptgRefN, row offset -1,
+  // column offset -1) plus 1; shared from B1.
+  Bytes expression = Bytes{0x2C, 0xFF, 0xFF, 0xFF, 0xC0, 0x1E, 1, 0, 0x03};
+  Bytes sheet;
+  for (uint16_t r = 0; r < 4; ++r) {
+    sheet = sheet + Record(0x0203, Words({r, 0, 15, 0, 0, 0, 0x4024}));
+  }
+  for (uint16_t r = 0; r < 4; ++r) {
+    sheet = sheet + Record(0x0006, Words({r, 1, 15, 0, 0, 0, 0, 0, 0, 0, 5}) +
+                                       Bytes{0x01, 0, 0, 1, 0});
+    if (r == 0) {
+      sheet = sheet + Record(0x04BC, Words({0, 3}) + Bytes{1, 1} +
+                                         Words({0, 9}) + expression);
+    }
+  }
+  Bytes file = Document(xls_test::Workbook({}, {{"S", sheet}}));
+  EXPECT_EQ(ExpectMovedFormulasParseAlike(file, "wrapping"), 2);
+  ASSERT_EQ(Load(xls_test::Workbook({}, {{"S", sheet}})), "");
+  const char* texts[] = {"=A65536+1", "=A1+1", "=A2+1", "=A3+1"};
+  for (int r = 0; r < 4; ++r) {
+    const Formula* f = book_.sheet(0)->cell(r, 1)->GetFormula();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ToUtf8(f->AsText(FormatSettings())), texts[r]);
+  }
+}
+
+// Our own writer writes each formula whole; columns whose neighbours differ
+// only in what a moved copy must keep (absolute parts, whole lines, rows
+// at the grid's end) must not share.
+TEST_F(XLSReaderTest, WrittenColumnsShareOnlyMovedFormulas) {
+  Workbook book;
+  Sheet* sheet = book.sheet(0);
+  book.AppendSheet(u"Altro");
+  FormatSettings file;
+  auto put = [&](int32_t row, int32_t column, const std::string& text) {
+    Cell* cell = sheet->CreateCell(row, column);
+    auto f = std::make_unique<Formula>(&book, cell);
+    ParseFormulaText(FromUtf8(text), f.get(), file);
+    ASSERT_FALSE(f->HasSyntaxError()) << text;
+    cell->SetFormula(f.release());
+  };
+  auto rows = [](int32_t from, int32_t to) {
+    std::vector<int32_t> out;
+    for (int32_t r = from; r < to; ++r) out.push_back(r);
+    return out;
+  };
+  std::vector<int32_t> all = rows(0, 40), end = rows(65526, 65536);
+  all.insert(all.end(), end.begin(), end.end());
+  for (int32_t r : all) {
+    std::string n = std::to_string(r + 1);
+    std::string up = std::to_string(r == 0 ? 65536 : r);
+    sheet->CreateCell(r, 0)->SetFloat(r);
+    put(r, 1, "=SUM(A" + n + ":A" + n + ")*2");
+    put(r, 2, r % 2 ? "=A" + n : "=$A" + n);
+    put(r, 3, r % 3 ? "=A$5+A" + n : "=A5+A" + n);
+    put(r, 4, r % 2 ? "=SUM(A:A)" : "=SUM(A1:A65536)");
+    put(r, 5, r % 2 ? "=SUM(1:1)" : "=SUM(" + n + ":" + n + ")");
+    put(r, 6, "=A" + up);
+    put(r, 7, "=Altro!A" + n + "&\"x\"&{1,2}");
+    put(r, 8,
+        r % 4 ? "=IF(A" + n + ">3,\"a\",\"b\")"
+              : "=IF(A" + n + ">3,\"a\",\"c\")");
+  }
+  MemoryOutputStream out;
+  book.SaveToStream(out, format_);
+  EXPECT_GT(ExpectMovedFormulasParseAlike(out.bytes(), "written"), 100);
 }
 
 TEST_F(XLSReaderTest, TheFormatIsRegisteredForBothExtensions) {

@@ -260,6 +260,32 @@ std::vector<uint8_t> OLEDocumentReader::ReadStream(int entry) const {
   return out;
 }
 
+std::span<const uint8_t> OLEDocumentReader::ViewStream(
+    int entry, std::vector<uint8_t>* buffer) const {
+  if (entry >= 0 && static_cast<size_t>(entry) < entries_.size()) {
+    const OLEDirectoryEntry& e = entries_[entry];
+    if (e.type == OLEEntryType::kStream && e.size >= mini_cutoff_ &&
+        e.size <= limits_.max_stream_size) {
+      uint64_t sectors = CeilDiv(e.size, sector_size_);
+      if (sectors <= sector_count_) {
+        std::vector<uint32_t> chain =
+            Chain(fat_, e.start, sectors, sector_count_);
+        bool consecutive = chain.size() == sectors;
+        for (size_t i = 1; consecutive && i < chain.size(); ++i)
+          consecutive = chain[i] == chain[i - 1] + 1;
+        uint64_t offset =
+            consecutive ? (uint64_t{chain[0]} + 1) * sector_size_ : 0;
+        if (consecutive && offset <= data_.size() &&
+            data_.size() - offset >= e.size) {
+          return data_.subspan(offset, e.size);
+        }
+      }
+    }
+  }
+  *buffer = ReadStream(entry);
+  return *buffer;
+}
+
 // --- Writing -------------------------------------------------------------
 
 OLEDocumentWriter::OLEDocumentWriter() {

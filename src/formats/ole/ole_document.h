@@ -75,6 +75,11 @@ class OLEDocumentReader {
   // The whole data of a stream entry; throws OLEDocumentError when its
   // chain is damaged or shorter than its size.
   std::vector<uint8_t> ReadStream(int entry) const;
+  // The same data without a copy where it can be: a stream whose sectors
+  // follow each other in the file is read where it lies; any other is
+  // gathered into `buffer`. The data lives as long as `data` and `buffer`.
+  std::span<const uint8_t> ViewStream(int entry,
+                                      std::vector<uint8_t>* buffer) const;
 
  private:
   void ReadHeader();

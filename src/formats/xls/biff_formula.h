@@ -53,6 +53,16 @@ std::optional<std::u16string> DecodeBiffFormula(
     std::span<const uint8_t> expression, std::span<const uint8_t> extra,
     const BiffDecodeContext& context);
 
+// The expression's shape, for telling expressions that are one formula
+// moved: its bytes with each reference's rows and columns as the decoder
+// reads them, relative ones as offsets from the cell (row, column). Two
+// expressions of one shape decode, each at its own cell, to texts the
+// parser reads as the same chain. False (and `shape` unspecified) when an
+// expression holds a token the decoder does not read.
+bool BiffFormulaShape(std::span<const uint8_t> expression,
+                      std::span<const uint8_t> extra, int32_t row,
+                      int32_t column, std::vector<uint8_t>* shape);
+
 struct BiffEncodeContext {
   // The EXTERNSHEET index of a sheet, or -1 when it has none.
   std::function<int(const Sheet* sheet)> sheet_index;

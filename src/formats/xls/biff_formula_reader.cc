@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "formats/ole/le_bytes.h"
 #include "formats/xls/biff_formula.h"
@@ -436,6 +437,152 @@ void Decoder::Name(bool external) {
   Push(*text);
 }
 
+// Walks an expression as the decoder does, writing its shape.
+class ShapeWriter {
+ public:
+  ShapeWriter(std::span<const uint8_t> bytes, int32_t row, int32_t column,
+              std::vector<uint8_t>* shape)
+      : bytes_(bytes), row_(row), column_(column), shape_(*shape) {}
+
+  bool Run() {
+    // No token's shape is more than thrice its bytes (an area of 9 bytes
+    // takes 22).
+    shape_.resize(3 * bytes_.size());
+    out_ = shape_.data();
+    while (pos_ < bytes_.size()) {
+      if (!Token(bytes_[pos_++])) return false;
+    }
+    shape_.resize(out_ - shape_.data());
+    return true;
+  }
+
+ private:
+  void Push(uint8_t byte) { *out_++ = byte; }
+  // Copies the next n bytes as they are.
+  bool Copy(size_t n) {
+    if (bytes_.size() - pos_ < n) return false;
+    std::memcpy(out_, bytes_.data() + pos_, n);
+    out_ += n;
+    pos_ += n;
+    return true;
+  }
+  // A row or column as Decoder::Cell reads it: its relative flag, then
+  // the offset from the cell or the absolute index.
+  void Component(bool relative, int32_t index, int32_t anchor) {
+    Push(relative ? 1 : 0);
+    le::Put32(out_, static_cast<uint32_t>(relative ? index - anchor : index));
+    out_ += 4;
+  }
+  bool Cell(uint16_t row, uint16_t column_field, bool offsets) {
+    bool row_relative = column_field & 0x8000;
+    bool column_relative = column_field & 0x4000;
+    int32_t r = row, c = column_field & 0x3FFF;
+    if (offsets && row_relative)
+      r = (row_ + static_cast<int16_t>(row)) & 0xFFFF;
+    if (offsets && column_relative)
+      c = (column_ + static_cast<int8_t>(column_field & 0xFF)) & 0xFF;
+    if (c > 255) return false;
+    Component(row_relative, r, row_);
+    Component(column_relative, c, column_);
+    return true;
+  }
+  bool Reference(bool offsets) {
+    if (bytes_.size() - pos_ < 4) return false;
+    const uint8_t* p = bytes_.data() + pos_;
+    pos_ += 4;
+    return Cell(le::Get16(p), le::Get16(p + 2), offsets);
+  }
+  // As Decoder::Area: whole columns, whole rows, or two cells.
+  bool Area(bool offsets) {
+    if (bytes_.size() - pos_ < 8) return false;
+    const uint8_t* p = bytes_.data() + pos_;
+    pos_ += 8;
+    uint16_t row1 = le::Get16(p), row2 = le::Get16(p + 2);
+    uint16_t col1 = le::Get16(p + 4), col2 = le::Get16(p + 6);
+    if (!offsets && row1 == 0 && row2 == 0xFFFF) {
+      Push(1);
+      Component(col1 & 0x4000, col1 & 0xFF, column_);
+      Component(col2 & 0x4000, col2 & 0xFF, column_);
+      return true;
+    }
+    if (!offsets && (col1 & 0x3FFF) == 0 && (col2 & 0x3FFF) == 0xFF) {
+      Push(2);
+      Component(col1 & 0x8000, row1, row_);
+      Component(col2 & 0x8000, row2, row_);
+      return true;
+    }
+    Push(0);
+    return Cell(row1, col1, offsets) && Cell(row2, col2, offsets);
+  }
+
+  bool Token(uint8_t code) {
+    Push(code);
+    uint8_t base =
+        code >= 0x20 ? static_cast<uint8_t>((code & 0x1F) | 0x20) : code;
+    if (code >= 0x03 && code <= 0x16) return true;
+    switch (base) {
+      case 0x01:
+      case 0x2A:
+        return Copy(4);
+      case 0x17: {
+        if (bytes_.size() - pos_ < 2) return false;
+        size_t count = bytes_[pos_];
+        bool wide = bytes_[pos_ + 1] & 1;
+        return Copy(2 + count * (wide ? 2 : 1));
+      }
+      case 0x19: {
+        if (bytes_.size() - pos_ < 3) return false;
+        bool choice = bytes_[pos_] & 0x04;
+        size_t data = le::Get16(bytes_.data() + pos_ + 1);
+        return Copy(3 + (choice ? (data + 1) * 2 : 0));
+      }
+      case 0x1C:
+      case 0x1D:
+        return Copy(1);
+      case 0x1E:
+      case 0x21:
+      case 0x29:
+      case 0x2E:
+      case 0x2F:
+        return Copy(2);
+      case 0x1F:
+      case 0x2B:
+        return Copy(8);
+      case 0x20:
+        return Copy(7);
+      case 0x22:
+        return Copy(3);
+      case 0x23:
+      case 0x26:
+      case 0x27:
+      case 0x28:
+      case 0x39:
+      case 0x3C:
+        return Copy(base == 0x23 ? 4 : 6);
+      case 0x3D:
+        return Copy(10);
+      case 0x24:
+      case 0x2C:
+        return Reference(base == 0x2C);
+      case 0x3A:
+        return Copy(2) && Reference(false);
+      case 0x25:
+      case 0x2D:
+        return Area(base == 0x2D);
+      case 0x3B:
+        return Copy(2) && Area(false);
+      default:
+        return false;
+    }
+  }
+
+  std::span<const uint8_t> bytes_;
+  int32_t row_, column_;
+  std::vector<uint8_t>& shape_;
+  uint8_t* out_ = nullptr;
+  size_t pos_ = 0;
+};
+
 }  // namespace
 
 uint8_t BiffErrorByte(ErrorCode code) {
@@ -491,6 +638,16 @@ std::optional<std::u16string> DecodeBiffFormula(
   } catch (const Undecodable&) {
     return std::nullopt;
   }
+}
+
+bool BiffFormulaShape(std::span<const uint8_t> expression,
+                      std::span<const uint8_t> extra, int32_t row,
+                      int32_t column, std::vector<uint8_t>* shape) {
+  if (!ShapeWriter(expression, row, column, shape).Run()) return false;
+  // Array constants' elements follow the expression as they are.
+  shape->push_back(0xFF);
+  shape->insert(shape->end(), extra.begin(), extra.end());
+  return true;
 }
 
 }  // namespace numira

@@ -46,19 +46,25 @@ bool Reader::NextRecord(Record& r) {
   size_t size = le::Get16(stream_.data() + pos_ + 2);
   pos_ += 4;
   if (stream_.size() - pos_ < size) Error(u"The workbook stream is truncated");
-  r.body.assign(stream_.begin() + pos_, stream_.begin() + pos_ + size);
+  r.body = stream_.subspan(pos_, size);
   r.part_ends.assign(1, size);
   pos_ += size;
-  while (stream_.size() - pos_ >= 4 &&
-         le::Get16(stream_.data() + pos_) == kContinue && r.id != kContinue) {
+  auto continues = [&] {
+    return stream_.size() - pos_ >= 4 &&
+           le::Get16(stream_.data() + pos_) == kContinue && r.id != kContinue;
+  };
+  if (!continues()) return true;
+  r.joined.assign(r.body.begin(), r.body.end());
+  while (continues()) {
     size_t more = le::Get16(stream_.data() + pos_ + 2);
     if (stream_.size() - pos_ - 4 < more)
       Error(u"The workbook stream is truncated");
-    r.body.insert(r.body.end(), stream_.begin() + pos_ + 4,
-                  stream_.begin() + pos_ + 4 + more);
-    r.part_ends.push_back(r.body.size());
+    r.joined.insert(r.joined.end(), stream_.begin() + pos_ + 4,
+                    stream_.begin() + pos_ + 4 + more);
+    r.part_ends.push_back(r.joined.size());
     pos_ += 4 + more;
   }
+  r.body = r.joined;
   return true;
 }
 
@@ -135,6 +141,7 @@ void Reader::ReadBof(const Record& r) {
   shared_.clear();
   waiting_.clear();
   arrays_.clear();
+  models_.clear();
   fit_to_page_ = false;
   object_id_ = -1;
   object_texts_.clear();
@@ -467,7 +474,8 @@ void ReadXLS(Workbook& workbook, std::span<const uint8_t> data,
   }
   if (document.entries()[entry].size > limits.max_stream_size)
     throw ReaderError(u"The workbook is larger than can be loaded");
-  std::vector<uint8_t> stream = document.ReadStream(entry);
+  std::vector<uint8_t> buffer;
+  std::span<const uint8_t> stream = document.ViewStream(entry, &buffer);
   xls::Reader reader(workbook, stream, limits);
   try {
     reader.Read();

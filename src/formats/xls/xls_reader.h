@@ -26,6 +26,10 @@ struct XLSReaderLimits {
   uint64_t max_merged_areas = 1 << 20;
   // Cells the shared formulas of the workbook may fill.
   uint64_t max_shared_formula_cells = uint64_t{16} << 20;
+  // A formula whose bytes are those of the last one in its column moved to
+  // its cell shares that formula's chain; off, every formula is decoded to
+  // text and parsed (the tests compare the two).
+  bool reuse_moved_formulas = true;
 };
 
 // Whether data is a compound document whose workbook stream the reader

@@ -8,12 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/ole/le_bytes.h"
 #include "formats/xls/biff_formula.h"
 #include "formats/xls/xls_reader.h"
 #include "model/column_width.h"
@@ -24,6 +26,7 @@ namespace numira {
 
 class Cell;
 class CellStyleHandle;
+class Formula;
 class FontHandle;
 class FormatHandle;
 class SharedString;
@@ -34,12 +37,14 @@ namespace xls {
 
 // One record with its CONTINUE parts appended: `part_ends` holds where each
 // part ends in the body (strings that run over a part's end start again
-// with a flag byte).
+// with a flag byte). A record without CONTINUE parts is read where it lies
+// in the stream; the parts of one with them are joined in `joined`.
 struct Record {
   uint16_t id = 0;
   size_t offset = 0;  // of the header in the stream
-  std::vector<uint8_t> body;
+  std::span<const uint8_t> body;
   std::vector<size_t> part_ends;
+  std::vector<uint8_t> joined;
 };
 
 // Reads a record body field by field; reading past the end raises the
@@ -55,9 +60,9 @@ class BodyReader {
   void Seek(size_t at) { at_ = at; }
   void Skip(size_t n) { Take(n); }
   uint8_t U8() { return *Take(1); }
-  uint16_t U16();
-  uint32_t U32();
-  double Double();
+  uint16_t U16() { return le::Get16(Take(2)); }
+  uint32_t U32() { return le::Get32(Take(4)); }
+  double Double() { return le::GetDouble(Take(8)); }
   std::span<const uint8_t> Bytes(size_t n) { return {Take(n), n}; }
   // An XLUnicodeString: a character count of `count_bytes` (1 or 2), a flag
   // byte, the characters (continuing over part ends), rich-text runs and
@@ -69,7 +74,13 @@ class BodyReader {
   std::u16string Characters(size_t count, bool wide, uint16_t code_page);
 
  private:
-  const uint8_t* Take(size_t n);
+  const uint8_t* Take(size_t n) {
+    if (n > remaining()) Damaged();
+    const uint8_t* p = record_.body.data() + at_;
+    at_ += n;
+    return p;
+  }
+  [[noreturn]] static void Damaged();
   const Record& record_;
   size_t at_;
 };
@@ -110,6 +121,13 @@ struct ExternSheet {
 struct NameRecord {
   std::u16string text;
   bool function = false;
+};
+
+// The last formula read in a column of the sheet and its expression's
+// shape: a formula of the same shape below it is that formula moved.
+struct FormulaModel {
+  std::unique_ptr<Formula> formula;  // of no cell: its chain alone
+  std::vector<uint8_t> shape;
 };
 
 struct SharedFormula {
@@ -168,6 +186,8 @@ class Reader {
   void ReadString(const Record& r);
   void ReadSharedFormula(const Record& r);
   void ReadArrayFormula(const Record& r);
+  void SetFormula(Cell* cell, std::span<const uint8_t> expression,
+                  std::span<const uint8_t> extra);
   void SetFormulaText(Cell* cell, const std::optional<std::u16string>& text);
   void ReadRow(const Record& r);
   void ReadColInfo(const Record& r);
@@ -224,7 +244,9 @@ class Reader {
   std::map<std::pair<int32_t, int32_t>, SharedFormula> shared_;
   std::map<std::pair<int32_t, int32_t>, std::vector<Cell*>> waiting_;
   std::map<std::pair<int32_t, int32_t>, CellArea> arrays_;  // by first cell
-  bool fit_to_page_ = false;  // WSBOOL, before SETUP
+  std::vector<FormulaModel> models_;                        // by column
+  std::vector<uint8_t> shape_;  // of the formula being read
+  bool fit_to_page_ = false;    // WSBOOL, before SETUP
   // Comments: the object the last OBJ record opened, and the texts of the
   // sheet's text objects by object id, until the NOTE records name their
   // cells.

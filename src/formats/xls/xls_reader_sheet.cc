@@ -12,6 +12,7 @@
 #include "model/cell.h"
 #include "model/cell_style.h"
 #include "model/containers.h"
+#include "model/formula_link.h"
 #include "model/handles.h"
 #include "model/hyperlinks.h"
 #include "model/merged_cells.h"
@@ -186,6 +187,34 @@ void Reader::ReadMulBlank(const Record& r) {
   while (body.remaining() >= 4) CellAt(row, column++, body.U16());
 }
 
+// A formula from its bytes. Columns filled down write one formula moved
+// row after row: a formula of the shape of the last one read in its column
+// shares that one's chain, neither decoded nor parsed again.
+void Reader::SetFormula(Cell* cell, std::span<const uint8_t> expression,
+                        std::span<const uint8_t> extra) {
+  int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
+  FormulaModel* model = nullptr;
+  if (limits_.reuse_moved_formulas &&
+      BiffFormulaShape(expression, extra, row, column, &shape_)) {
+    if (models_.size() <= static_cast<size_t>(column))
+      models_.resize(column + 1);
+    model = &models_[column];
+    if (model->formula && model->shape == shape_) {
+      cell->SetFormula(CloneFormulaFor(model->formula.get(), cell, false));
+      return;
+    }
+  }
+  SetFormulaText(
+      cell, DecodeBiffFormula(expression, extra, DecodeContext(row, column)));
+  if (model) {
+    // A copy of no cell: the cell's formula may yet be replaced.
+    auto copy = std::make_unique<Formula>(&book_, nullptr);
+    copy->CopyTokensFrom(*cell->GetFormula());
+    model->formula = std::move(copy);
+    model->shape.swap(shape_);
+  }
+}
+
 // A formula's text becomes its cell's formula; one the bytes could not give
 // shows #VALUE!.
 void Reader::SetFormulaText(Cell* cell,
@@ -243,16 +272,13 @@ void Reader::ReadFormulaCell(const Record& r) {
     if (arrays_.count(key)) return;  // a cell beyond the array's area
     auto it = shared_.find(key);
     if (it != shared_.end()) {
-      SetFormulaText(cell,
-                     DecodeBiffFormula(it->second.expression, it->second.extra,
-                                       DecodeContext(row, column)));
+      SetFormula(cell, it->second.expression, it->second.extra);
     } else {
       waiting_[key].push_back(cell);
     }
     return;
   }
-  SetFormulaText(
-      cell, DecodeBiffFormula(expression, extra, DecodeContext(row, column)));
+  SetFormula(cell, expression, extra);
 }
 
 // The text a formula computed, after its FORMULA record.
@@ -285,10 +311,7 @@ void Reader::ReadSharedFormula(const Record& r) {
     for (Cell* cell : waiting->second) {
       if (++shared_cells_ > limits_.max_shared_formula_cells)
         Error(u"The workbook holds more formulas than can be loaded");
-      SetFormulaText(cell,
-                     DecodeBiffFormula(
-                         f.expression, f.extra,
-                         DecodeContext(cell->RowIndex(), cell->ColumnIndex())));
+      SetFormula(cell, f.expression, f.extra);
     }
     waiting_.erase(waiting);
   }

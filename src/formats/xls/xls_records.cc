@@ -50,16 +50,7 @@ std::u16string DecodeCodePage(std::span<const uint8_t> bytes,
   return out;
 }
 
-const uint8_t* BodyReader::Take(size_t n) {
-  if (n > remaining()) Reader::Error(u"The workbook stream is damaged");
-  const uint8_t* p = record_.body.data() + at_;
-  at_ += n;
-  return p;
-}
-
-uint16_t BodyReader::U16() { return le::Get16(Take(2)); }
-uint32_t BodyReader::U32() { return le::Get32(Take(4)); }
-double BodyReader::Double() { return le::GetDouble(Take(8)); }
+void BodyReader::Damaged() { Reader::Error(u"The workbook stream is damaged"); }
 
 std::u16string BodyReader::Characters(size_t count, bool wide,
                                       uint16_t code_page) {
