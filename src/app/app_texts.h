@@ -35,6 +35,7 @@ enum : ResourceId {
   sPageOpen,
   sPageSave,
   sPageSaveAs,
+  sPageExportPdf,
   sPageAbout,
   sPageClose,
   sRecentDocuments,
@@ -46,6 +47,7 @@ enum : ResourceId {
   sFilterAllFiles,
   sFilterExcel,
   sFilterExcel97,
+  sFilterPdf,
   sOpenDialogTitle,
   sSaveDialogTitle,
   // About box.

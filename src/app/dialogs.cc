@@ -66,7 +66,8 @@ QString FilterSuffix(const FileFilter& filter) {
 
 QString QtDialogs::GetSaveFileName(QWidget* parent,
                                    const QList<FileFilter>& filters,
-                                   const QString& default_suffix) {
+                                   const QString& default_suffix,
+                                   const QString& proposed) {
   QFileDialog dialog(parent, AppText(sSaveDialogTitle));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   QStringList names = QtFilterString(filters).split(QStringLiteral(";;"));
@@ -76,6 +77,7 @@ QString QtDialogs::GetSaveFileName(QWidget* parent,
     if (FilterSuffix(filters[i]) == suffix) dialog.selectNameFilter(names[i]);
   }
   dialog.setDefaultSuffix(suffix);
+  if (!proposed.isEmpty()) dialog.selectFile(proposed);
   // Choosing a format gives a name typed without extension that format's.
   QObject::connect(&dialog, &QFileDialog::filterSelected,
                    [&](const QString& name) {

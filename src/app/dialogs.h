@@ -31,9 +31,11 @@ class UiDialogs {
                                   const QList<FileFilter>& filters) = 0;
   // The filter whose files end in `default_suffix` is selected first (else
   // the first); a name typed without extension takes the selected filter's.
+  // `proposed` is the name the dialog starts with.
   virtual QString GetSaveFileName(QWidget* parent,
                                   const QList<FileFilter>& filters,
-                                  const QString& default_suffix) = 0;
+                                  const QString& default_suffix,
+                                  const QString& proposed = QString()) = 0;
   // OK chosen.
   virtual bool ConfirmOkCancel(QWidget* parent, const QString& text,
                                bool ok_is_default) = 0;
@@ -56,7 +58,8 @@ class QtDialogs : public UiDialogs {
   QString GetOpenFileName(QWidget* parent,
                           const QList<FileFilter>& filters) override;
   QString GetSaveFileName(QWidget* parent, const QList<FileFilter>& filters,
-                          const QString& default_suffix) override;
+                          const QString& default_suffix,
+                          const QString& proposed = QString()) override;
   bool ConfirmOkCancel(QWidget* parent, const QString& text,
                        bool ok_is_default) override;
   Answer ConfirmYesNoCancel(QWidget* parent, const QString& text,

@@ -10,10 +10,12 @@
 #include "app/grid_view.h"
 #include "app/main_window.h"
 #include "app/maker_info.h"
+#include "app/page_painter.h"
 #include "app/qt_text.h"
 #include "model/history.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
+#include "platform/errors.h"
 
 namespace numira {
 
@@ -136,6 +138,24 @@ void MainWindow::SaveAs() {
   document_file_name_ = path;
   SaveDocument(path);
   modified_ = false;
+}
+
+void MainWindow::ExportToPdf() {
+  // The document's name with ".PDF" for its extension; its file name (no
+  // folder) titles the PDF.
+  QString proposed = document_file_name_;
+  qsizetype dot = proposed.lastIndexOf(u'.');
+  qsizetype slash = proposed.lastIndexOf(u'/');
+  if (dot > slash) proposed = proposed.left(dot) + QStringLiteral(".PDF");
+  QString path = Dialogs().GetSaveFileName(
+      this, {{AppText(sFilterPdf), {QStringLiteral("*.PDF")}}},
+      QStringLiteral("pdf"), proposed);
+  if (path.isEmpty()) return;
+  QString error;
+  if (!ExportPdf(workbook_.get(), path,
+                 QFileInfo(document_file_name_).fileName(), &error)) {
+    throw Error(ToU16(error));
+  }
 }
 
 void MainWindow::Exit() {

@@ -308,6 +308,7 @@ void GridRenderer::Layout(Sheet* sheet, const QSize& size, int32_t top_row,
                           int32_t left_column) {
   sheet_ = sheet;
   size_ = size;
+  printing_ = false;
   if (sheet_ == nullptr) return;
   zoom_ = std::clamp(sheet_->options().zoom_factor, 10, 400);
   Workbook* book = sheet_->workbook();
@@ -331,6 +332,28 @@ void GridRenderer::Layout(Sheet* sheet, const QSize& size, int32_t top_row,
   }
   columns_.Build(&sheet_->columns(), sheet_->FrozenColumn(), left_column,
                  header_width_, size.width(), zoom_, separator);
+  BuildPanes();
+  CollectMergedAreas();
+}
+
+void GridRenderer::LayoutPage(Sheet* sheet, const QSize& size, int32_t top_row,
+                              int32_t left_column, int32_t title_rows_last,
+                              int32_t title_columns_last, bool grid_lines) {
+  sheet_ = sheet;
+  size_ = size;
+  printing_ = true;
+  print_grid_lines_ = grid_lines;
+  selection_visible_ = false;
+  highlights_.clear();
+  if (sheet_ == nullptr) return;
+  zoom_ = 100;
+  header_font_ =
+      MakeCellFont(*sheet_->workbook()->DefaultStyleHandle()->font(), 100);
+  header_width_ = header_height_ = 0;
+  rows_.Build(&sheet_->rows(), title_rows_last, top_row, 0, size.height(), 100,
+              0);
+  columns_.Build(&sheet_->columns(), title_columns_last, left_column, 0,
+                 size.width(), 100, 0);
   BuildPanes();
   CollectMergedAreas();
 }
@@ -465,12 +488,12 @@ void GridRenderer::Paint(QPainter& p, const QRect& update_rect) {
   QColor separator =
       ToQColor(sheet_->workbook()->view_options().frozen_pane_separator_color,
                QColor(150, 150, 150));
-  if (rows_.frozen_last() >= 0) {
+  if (rows_.frozen_last() >= 0 && !printing_) {
     p.fillRect(QRect(header_width_, rows_.scrolled_start() - 1,
                      size_.width() - header_width_, 1),
                separator);
   }
-  if (columns_.frozen_last() >= 0) {
+  if (columns_.frozen_last() >= 0 && !printing_) {
     p.fillRect(QRect(columns_.scrolled_start() - 1, header_height_, 1,
                      size_.height() - header_height_),
                separator);
@@ -537,12 +560,12 @@ void GridRenderer::PaintPane(QPainter& p, const Pane& pane) {
   PaintMergedAreas(p, pane);
   PaintTexts(p, pane, cells);
   PaintBorders(p, pane, cells);
-  PaintCommentMarks(p, pane);
+  if (!printing_) PaintCommentMarks(p, pane);
 }
 
 void GridRenderer::PaintGridLines(QPainter& p, const Pane& pane,
                                   const PaneCells& cells) {
-  if (!sheet_->EffectiveGridLines()) return;
+  if (printing_ ? !print_grid_lines_ : !sheet_->EffectiveGridLines()) return;
   QColor color = ToQColor(sheet_->workbook()->view_options().grid_line_color,
                           kDefaultGrid);
   const auto& rows = rows_.entries();

@@ -106,6 +106,13 @@ class GridRenderer {
   // starts at (top_row, left_column).
   void Layout(Sheet* sheet, const QSize& size, int32_t top_row,
               int32_t left_column);
+  // Lays out one printed page: rows and columns from (top_row, left_column)
+  // filling `size` sheet pixels at 100 %, after the title rows and columns
+  // 0..title_last (-1: none); no headers, no selection, grid lines only
+  // when asked.
+  void LayoutPage(Sheet* sheet, const QSize& size, int32_t top_row,
+                  int32_t left_column, int32_t title_rows_last,
+                  int32_t title_columns_last, bool grid_lines);
   void Paint(QPainter& painter, const QRect& update_rect);
 
   Sheet* sheet() const { return sheet_; }
@@ -182,6 +189,8 @@ class GridRenderer {
   int32_t edited_row_ = -1;
   int32_t edited_column_ = -1;
   bool selection_visible_ = true;
+  bool printing_ = false;
+  bool print_grid_lines_ = false;
   std::vector<ReferenceHighlight> highlights_;
   FontCache fonts_;
   QFont header_font_;

@@ -325,6 +325,9 @@ void MainWindow::CreateBackstage() {
   backstage_->AddCommandPage(AppText(sPageSaveAs),
                              QStringLiteral("PageSalvaConNome"),
                              command([this] { SaveAs(); }));
+  backstage_->AddCommandPage(AppText(sPageExportPdf),
+                             QStringLiteral("PageEsportaPDF"),
+                             command([this] { ExportToPdf(); }));
   backstage_->AddCommandPage(AppText(sPageAbout),
                              QStringLiteral("PageInformazioni"),
                              command([this] { About(); }));

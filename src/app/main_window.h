@@ -57,6 +57,8 @@ class MainWindow : public QMainWindow {
   void OpenRecent(const QString& path);
   void Save();
   void SaveAs();
+  // Writes the workbook's printed pages into a PDF file the user names.
+  void ExportToPdf();
   void Exit();
   void Undo();
   void Redo();

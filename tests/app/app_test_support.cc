@@ -27,9 +27,11 @@ QString ScriptedDialogs::GetOpenFileName(QWidget*,
 
 QString ScriptedDialogs::GetSaveFileName(QWidget*,
                                          const QList<FileFilter>& filters,
-                                         const QString& default_suffix) {
+                                         const QString& default_suffix,
+                                         const QString& proposed) {
   last_save_filters = filters;
   last_default_suffix = default_suffix;
+  last_proposed_name = proposed;
   if (save_names.empty()) return {};
   QString name = save_names.front();
   save_names.pop_front();

@@ -29,7 +29,8 @@ class ScriptedDialogs : public UiDialogs {
   QString GetOpenFileName(QWidget* parent,
                           const QList<FileFilter>& filters) override;
   QString GetSaveFileName(QWidget* parent, const QList<FileFilter>& filters,
-                          const QString& default_suffix) override;
+                          const QString& default_suffix,
+                          const QString& proposed = QString()) override;
   bool ConfirmOkCancel(QWidget* parent, const QString& text,
                        bool ok_is_default) override;
   Answer ConfirmYesNoCancel(QWidget* parent, const QString& text,
@@ -46,6 +47,7 @@ class ScriptedDialogs : public UiDialogs {
   QList<FileFilter> last_open_filters;
   QList<FileFilter> last_save_filters;
   QString last_default_suffix;
+  QString last_proposed_name;
   QStringList questions;
   QStringList informations;
   QStringList errors;

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +23,7 @@
 #include "app_test_support.h"
 #include "formula/formula.h"
 #include "model/cell.h"
+#include "model/print_options.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "xlsx/xlsx_test_util.h"
@@ -362,6 +365,70 @@ TEST_F(DocumentTest, RecentListInTheBackstage) {
   EXPECT_EQ(Shown(0, 0), QStringLiteral("42"));
 }
 
+// What a poppler tool prints for a file.
+QString PopplerOutput(const QString& tool, const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("/usr/bin/") + tool, arguments);
+  process.waitForFinished(30000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(DocumentTest, ExportToPdfFromTheBackstage) {
+  SavedWorkbook(QStringLiteral("Offerta.xlsx"));  // 42 in A1
+  TypeInto(1, 1, QStringLiteral("Totale"));
+  sheet()->print_options().header_footer.common_footer.SetSection(
+      1, u"Pagina &P di &N");
+  const QString pdf = TempPath(QStringLiteral("esportato.pdf"));
+  dialogs_.save_names.push_back(pdf);
+  QTest::mouseClick(window_->ribbon()->ApplicationButton(), Qt::LeftButton);
+  Flush();
+  auto* page = window_->backstage()->findChild<QToolButton*>(
+      QStringLiteral("PageEsportaPDF"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->text(), QStringLiteral("Esporta in PDF"));
+  QTest::mouseClick(page, Qt::LeftButton);
+  Flush();
+  EXPECT_FALSE(window_->IsBackstageVisible());
+  EXPECT_EQ(dialogs_.last_proposed_name,
+            TempPath(QStringLiteral("Offerta.PDF")));
+  EXPECT_EQ(dialogs_.last_save_filters.front().caption,
+            QStringLiteral("File PDF"));
+  ASSERT_TRUE(QFileInfo(pdf).isFile());
+  QString info = PopplerOutput(QStringLiteral("pdfinfo"), {pdf});
+  EXPECT_TRUE(
+      info.contains(QRegularExpression(QStringLiteral("Title: +Offerta.xlsx"))))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +1\\b"))))
+      << info.toStdString();
+  EXPECT_TRUE(
+      info.contains(QRegularExpression(QStringLiteral("PDF version: +1.4"))))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
+  QString text =
+      PopplerOutput(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("42"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Totale"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Pagina 1 di 1")))
+      << text.toStdString();
+  // A document never saved proposes no name; with nothing to print it
+  // writes no file and says so.
+  Trigger("ActionSALVA");
+  Trigger("ActionNUOVO");
+  const QString empty = TempPath(QStringLiteral("vuoto.pdf"));
+  dialogs_.save_names.push_back(empty);
+  QTest::mouseClick(window_->ribbon()->ApplicationButton(), Qt::LeftButton);
+  Flush();
+  QTest::mouseClick(page, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(dialogs_.last_proposed_name.isEmpty());
+  EXPECT_FALSE(QFileInfo(empty).exists());
+  ASSERT_FALSE(dialogs_.exceptions.isEmpty());
+  EXPECT_TRUE(dialogs_.exceptions.back().contains(
+      QStringLiteral("Non c'è nulla da stampare.")))
+      << dialogs_.exceptions.back().toStdString();
+}
+
 TEST_F(DocumentTest, MissingRecentFileLeavesTheBackstageOpen) {
   QString path = SavedWorkbook(QStringLiteral("sparito.xlsx"));
   Trigger("ActionNUOVO");
@@ -382,7 +449,8 @@ TEST_F(DocumentTest, BackstagePagesRunTheirCommands) {
   QStringList pages;
   for (QToolButton* page : window_->backstage()->Pages()) pages << page->text();
   EXPECT_EQ(pages, (QStringList{"Nuovo", "Apri", "Salva", "Salva con nome",
-                                "Informazioni su Numira", "Chiudi"}));
+                                "Esporta in PDF", "Informazioni su Numira",
+                                "Chiudi"}));
   auto page = [&](const char* name) {
     return window_->backstage()->findChild<QToolButton*>(
         QString::fromLatin1(name));

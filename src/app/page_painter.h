@@ -1,0 +1,65 @@
+// The workbook as printed pages: the pages of every visible sheet in sheet
+// order, each painted with the grid's own cell painting (values in their
+// formats, fonts, fills, borders, merged areas, pictures) and the sheet's
+// headers and footers. Printing and the PDF export draw the same pages.
+#ifndef NUMIRA_APP_PAGE_PAINTER_H_
+#define NUMIRA_APP_PAGE_PAINTER_H_
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "print/pagination.h"
+
+class QPainter;
+
+namespace numira {
+
+class GridRenderer;
+class Sheet;
+class Workbook;
+
+class PrintedWorkbook {
+ public:
+  // `file_name` is what the &F and &Z codes show.
+  PrintedWorkbook(Workbook* book, const QString& file_name);
+  ~PrintedWorkbook();
+  PrintedWorkbook(const PrintedWorkbook&) = delete;
+  PrintedWorkbook& operator=(const PrintedWorkbook&) = delete;
+
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  // The paper of page i, in points, turned to its orientation.
+  QSizeF PageSize(int i) const;
+  // Paints page i onto `target`, the whole paper in the painter's units.
+  void PaintPage(QPainter& painter, int i, const QRectF& target);
+
+ private:
+  struct SheetPrint {
+    Sheet* sheet;
+    SheetPages pages;
+  };
+  struct PageRef {
+    size_t sheet;  // index in sheets_
+    size_t page;   // index in its pages
+  };
+  void PaintHeaderFooter(QPainter& painter, const SheetPrint& s,
+                         const Page& page, double points_to_device,
+                         const QRectF& target);
+
+  Workbook* book_;
+  QString file_name_;
+  std::vector<SheetPrint> sheets_;
+  std::vector<PageRef> pages_;
+  std::unique_ptr<GridRenderer> renderer_;
+};
+
+// Writes the workbook's pages into a PDF 1.4 file titled `title`; false
+// with `error` set when the file cannot be written or nothing is printed.
+bool ExportPdf(Workbook* book, const QString& path, const QString& title,
+               QString* error);
+
+}  // namespace numira
+
+#endif  // NUMIRA_APP_PAGE_PAINTER_H_
