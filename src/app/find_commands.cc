@@ -101,43 +101,43 @@ void HomeCommands::ShowFindReplace(bool replace) {
   form->addWidget(with_label, 1, 0);
   form->addWidget(with, 1, 1, 1, 3);
 
-  // The options, shown on demand.
-  auto* options = new QWidget(&dialog);
-  options->setObjectName(QStringLiteral("FindOptions"));
-  auto* options_grid = new QGridLayout(options);
-  options_grid->setContentsMargins(0, 0, 0, 0);
+  // The options, shown on demand, in the fields' columns.
+  std::vector<QWidget*> options;
   auto add_combo = [&](const char* name, ResourceId label, int row,
                        std::initializer_list<QString> items, int current) {
-    auto* combo = new QComboBox(options);
+    auto* combo = new QComboBox(&dialog);
     combo->setObjectName(QString::fromLatin1(name));
     for (const QString& item : items) combo->addItem(item);
     combo->setCurrentIndex(current);
-    auto* text = new QLabel(AppText(label), options);
+    auto* text = new QLabel(AppText(label), &dialog);
     text->setBuddy(combo);
-    options_grid->addWidget(text, row, 0);
-    options_grid->addWidget(combo, row, 1);
+    form->addWidget(text, row, 0);
+    form->addWidget(combo, row, 1);
+    options.push_back(text);
+    options.push_back(combo);
     return combo;
   };
   QComboBox* within =
-      add_combo("Within", sWithin, 0,
+      add_combo("Within", sWithin, 2,
                 {AppText(sSearchWithinSheet), AppText(sSearchWithinWorkbook)},
                 memory.whole_workbook ? 1 : 0);
   QComboBox* order =
-      add_combo("SearchOrder", sSearchOrder, 1,
+      add_combo("SearchOrder", sSearchOrder, 3,
                 {AppText(sByRows), AppText(sByColumns)}, memory.by_columns);
   QComboBox* look_in = add_combo(
-      "LookIn", sLookIn, 2, {AppText(sLookInFormulas), AppText(sLookInValues)},
+      "LookIn", sLookIn, 4, {AppText(sLookInFormulas), AppText(sLookInValues)},
       memory.look_in_values);
-  auto* match_case = new QCheckBox(AppText(sMatchCase), options);
+  auto* match_case = new QCheckBox(AppText(sMatchCase), &dialog);
   match_case->setObjectName(QStringLiteral("MatchCase"));
   match_case->setChecked(memory.match_case);
-  auto* whole_cell = new QCheckBox(AppText(sMatchEntireCell), options);
+  auto* whole_cell = new QCheckBox(AppText(sMatchEntireCell), &dialog);
   whole_cell->setObjectName(QStringLiteral("MatchEntireCell"));
   whole_cell->setChecked(memory.whole_cell);
-  options_grid->addWidget(match_case, 0, 2);
-  options_grid->addWidget(whole_cell, 1, 2);
-  options_grid->setColumnStretch(3, 1);
-  column->addWidget(options);
+  form->addWidget(match_case, 2, 2, 1, 2);
+  form->addWidget(whole_cell, 3, 2, 1, 2);
+  form->setColumnStretch(3, 1);
+  options.push_back(match_case);
+  options.push_back(whole_cell);
 
   QPushButton* options_button = Button(&dialog, "OptionsButton", sOptionsMore);
   auto* buttons = new QHBoxLayout;
@@ -180,7 +180,7 @@ void HomeCommands::ShowFindReplace(bool replace) {
     // Replacing changes what cells hold as typed.
     if (replacing) look_in->setCurrentIndex(0);
     look_in->setEnabled(!replacing);
-    options->setVisible(memory.options_shown);
+    for (QWidget* w : options) w->setVisible(memory.options_shown);
     options_button->setText(
         AppText(memory.options_shown ? sOptionsLess : sOptionsMore));
     dialog.adjustSize();
@@ -268,6 +268,8 @@ void HomeCommands::ShowFindReplace(bool replace) {
       }
       count->setText(ToQString(FormatText(
           GetResourceText(sCellsFound), static_cast<long long>(hits.size()))));
+      for (int c = 0; c < found->columnCount(); ++c)
+        found->resizeColumnToContents(c);
       found->setVisible(!hits.empty());
       count->setVisible(true);
       dialog.adjustSize();
@@ -287,8 +289,16 @@ void HomeCommands::ShowFindReplace(bool replace) {
                                  item->data(1, Qt::UserRole).toInt(),
                                  item->data(2, Qt::UserRole).toInt());
                    });
+  // What was found before a replacement is found no more.
+  auto forget_found = [&] {
+    found->clear();
+    found->hide();
+    count->hide();
+    dialog.adjustSize();
+  };
   QObject::connect(replace_one, &QPushButton::clicked, &dialog, [&] {
     guarded([&] {
+      forget_found();
       std::unique_ptr<CellFinder> finder = make_finder();
       FindHit at = focus();
       Cell* cell = at.sheet->cell(at.row, at.column);
@@ -305,6 +315,7 @@ void HomeCommands::ShowFindReplace(bool replace) {
   });
   QObject::connect(replace_all, &QPushButton::clicked, &dialog, [&] {
     guarded([&] {
+      forget_found();
       std::unique_ptr<CellFinder> finder = make_finder();
       int replaced = ReplaceAll(book, book.current_sheet(), *finder,
                                 ToU16(with->currentText()));
