@@ -546,6 +546,8 @@ void HomeCommands::BuildCellsGroup() {
   menu->addSection(AppText(sOrganizeSheets));
   MakeMenuAction(menu, "ActionRenameSheet", sRenameSheet, sRenameSheet,
                  [this] { AskRenameSheet(); });
+  MakeMenuAction(menu, "ActionCopySheet", sCopySheet, sCopySheet,
+                 [this] { CopySheet(); });
   menu->addSection(AppText(sProtection));
   MakeMenuAction(menu, "ActionFormatCells", sFormatCells, sFormatCells, [this] {
     ShowFormatCellsDialog(window_, FormatCellsPage::kNumber);

@@ -97,6 +97,8 @@ class HomeCommands : public QObject {
   void InsertOrDeleteLines(bool columns, bool deleting);
   void InsertSheet();
   void DeleteSheet();
+  // A copy of the current sheet after it.
+  void CopySheet();
   void SortSelection(bool descending);
   // The sort dialog: up to three keys with their orders, a header row and
   // case sensitivity, for the rows of the selection.

@@ -223,7 +223,7 @@ void TranslateHomeTexts() {
       {sOperationDivide, u"D&ivide", u"D&ividi"},
       {sSkipBlanks, u"Skip &blanks", u"Salta celle &vuote"},
       {sTranspose, u"Transpos&e", u"Traspo&sta"},
-      {sCopySheet, u"&Copy", u"&Copia"},
+      {sCopySheet, u"&Copy Sheet", u"&Copia foglio"},
   };
   for (const Row& row : kRows) {
     DefineResourceText(row.id, row.english);
