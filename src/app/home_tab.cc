@@ -626,19 +626,22 @@ void HomeCommands::BuildEditingGroup() {
                             MakeHomeIcon(HomeIconId::kFormat), sort);
   auto* find = new QMenu(window_);
   find->setObjectName(QStringLiteral("MenuTrovaSeleziona"));
-  QAction* find_action =
-      MakeMenuAction(find, "ActionFind", sFindCommand, sFindCommand,
-                     [this] { ShowFindReplace(false); });
-  find_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  QAction* replace_action =
-      MakeMenuAction(find, "ActionReplace", sReplaceCommand, sReplaceCommand,
-                     [this] { ShowFindReplace(true); });
-  replace_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-  QAction* go_to = MakeMenuAction(find, "ActionGoTo", sGoToCommand,
-                                  sGoToCommand, [this] { ShowGoTo(); });
-  go_to->setShortcut(QKeySequence(Qt::Key_F5));
-  for (QAction* action : {find_action, replace_action, go_to})
+  // While a cell is edited these commands rest, and their keys do nothing,
+  // as other keys without text.
+  auto add_find = [&](const char* name, ResourceId caption, QKeySequence keys,
+                      std::function<void()> command) {
+    QAction* action = MakeMenuAction(find, name, caption, caption, command);
+    action->setShortcut(keys);
     window_->addAction(action);
+    connect(window_->grid(), &GridView::EditingChanged, action,
+            [action](bool editing) { action->setEnabled(!editing); });
+  };
+  add_find("ActionFind", sFindCommand, QKeySequence(Qt::CTRL | Qt::Key_F),
+           [this] { ShowFindReplace(false); });
+  add_find("ActionReplace", sReplaceCommand, QKeySequence(Qt::CTRL | Qt::Key_H),
+           [this] { ShowFindReplace(true); });
+  add_find("ActionGoTo", sGoToCommand, QKeySequence(Qt::Key_F5),
+           [this] { ShowGoTo(); });
   group->AddLargeMenuButton(AppText(sFindSelectMenu),
                             MakeHomeIcon(HomeIconId::kFind), find);
 }
