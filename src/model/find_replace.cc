@@ -5,6 +5,7 @@
 #include "formula/parser.h"
 #include "formula/wildcard.h"
 #include "model/cell.h"
+#include "model/cell_style.h"
 #include "model/formula_link.h"
 #include "model/sheet.h"
 #include "model/table_items.h"
@@ -161,8 +162,11 @@ std::optional<std::u16string> CellFinder::ReplaceIn(
 
 namespace {
 
-// A cell that a replacement may change: not part of an array formula.
+// A cell that a replacement may change: not a locked cell of a protected
+// sheet, not part of an array formula.
 bool Replaceable(Cell* cell) {
+  if (cell->sheet()->Protected() && (cell->StyleHandle()->flags & kStyleLocked))
+    return false;
   CellArea area;
   if (Formula* formula = cell->GetFormula())
     return !FormulaArrayArea(formula, &area);

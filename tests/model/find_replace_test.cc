@@ -284,6 +284,19 @@ TEST_F(FindReplaceTest, ReplaceAllIsOneUndoStep) {
   EXPECT_EQ(other->cell(0, 0)->EditText(), u"x");
 }
 
+TEST_F(FindReplaceTest, LockedCellsOfAProtectedSheetStayAsTheyAre) {
+  Typed(0, 0, u"rosso");
+  Cell* open = Typed(1, 0, u"rosso");
+  open->Style().SetLocked(false);
+  sheet->SetProtected(true);
+  CellFinder finder(u"rosso", {});
+  EXPECT_EQ(finder.FindAll(sheet).size(), 2u);  // found, as they are shown
+  EXPECT_FALSE(ReplaceInCell(finder, sheet->cell(0, 0), u"blu"));
+  EXPECT_EQ(ReplaceAll(*book, sheet, finder, u"blu"), 1);
+  EXPECT_EQ(sheet->cell(0, 0)->EditText(), u"rosso");
+  EXPECT_EQ(sheet->cell(1, 0)->EditText(), u"blu");
+}
+
 TEST_F(FindReplaceTest, AFormulaThatWouldBreakStopsTheWholeReplacement) {
   Typed(0, 0, u"5");
   Typed(1, 0, u"a;b");
