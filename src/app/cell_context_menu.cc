@@ -59,6 +59,8 @@ QMenu* CreateCellContextMenu(MainWindow* window, QWidget* parent) {
   AddWindowCommand(menu, window, "MenuCut", sMenuCut, "ActionCut");
   AddWindowCommand(menu, window, "MenuCopy", sMenuCopy, "ActionCopy");
   AddWindowCommand(menu, window, "MenuPaste", sMenuPaste, "ActionPaste");
+  AddWindowCommand(menu, window, "MenuPasteSpecial", sPasteSpecialCommand,
+                   "ActionPasteSpecial");
   menu->addSeparator();
   AddWindowCommand(menu, window, "MenuInsertCells", sMenuInsertCells,
                    "ActionInsertCells");

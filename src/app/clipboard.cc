@@ -10,6 +10,7 @@
 #include "app/style_commands.h"
 #include "formula/formula.h"
 #include "formula/parser.h"
+#include "model/cell_block.h"
 #include "model/cell_style.h"
 #include "model/formula_link.h"
 #include "model/merged_cells.h"
@@ -24,74 +25,6 @@ const char CellClipboard::kMimeType[] = "application/x-numira-cells";
 
 namespace {
 
-// A style kept by value, so that the block outlives the workbook's pools
-// (a new document or an opened file replaces them).
-struct StyleSnapshot {
-  HorzAlign align_horz = HorzAlign::kGeneral;
-  int32_t indent = 0;
-  VertAlign align_vert = VertAlign::kTop;
-  int32_t rotation = 0;
-  uint8_t flags = 0;
-  std::unique_ptr<FontHandle> font;
-  std::unique_ptr<BrushHandle> brush;
-  BorderSides borders;
-  std::u16string format_code;
-
-  static StyleSnapshot Of(const CellStyleHandle& h) {
-    StyleSnapshot s;
-    s.align_horz = h.align_horz;
-    s.indent = h.indent;
-    s.align_vert = h.align_vert;
-    s.rotation = h.rotation;
-    s.flags = h.flags;
-    s.font = h.font()->Clone();
-    s.brush = h.brush()->Clone();
-    s.borders = h.borders()->sides;
-    s.format_code = h.format()->code;
-    return s;
-  }
-
-  void ApplyTo(CellStyle& style) const {
-    style.BeginUpdate();
-    style.SetAlignHorz(align_horz);
-    style.SetAlignHorzIndent(indent);
-    style.SetAlignVert(align_vert);
-    style.SetRotation(rotation);
-    style.SetLocked(flags & kStyleLocked);
-    style.SetHidden(flags & kStyleHidden);
-    style.SetShrinkToFit(flags & kStyleShrinkToFit);
-    style.SetWordWrap(flags & kStyleWordWrap);
-    style.Font().Assign(*font);
-    style.Brush().Assign(*brush);
-    for (int side = 0; side < 4; ++side) {
-      style.Borders(static_cast<BorderSide>(side)).Assign(borders[side]);
-    }
-    style.DataFormat().SetFormatCode(format_code);
-    style.EndUpdate();
-  }
-};
-
-struct CellSnapshot {
-  enum class Kind : uint8_t { kNone, kValue, kFormula };
-  int32_t row = 0;  // relative to the block's top-left
-  int32_t column = 0;
-  Kind kind = Kind::kNone;
-  Variant value;
-  std::u16string formula;  // with "=", in the block's formula notation
-  int32_t array_columns = 0;
-  int32_t array_rows = 0;
-  StyleSnapshot style;
-};
-
-// The settings formulas travel in: R1C1 for a copy, so that relative
-// references move with the target; A1 for a cut, so that a moved formula
-// keeps pointing at the same cells.
-WorkbookFormatSettings BlockSettings(Workbook& book, bool cut) {
-  WorkbookFormatSettings settings = book.own_format_settings();
-  settings.r1c1_reference = !cut;
-  return settings;
-}
-
 void CheckArrays(Sheet& sheet, const CellArea& area) {
   for (Formula* f : sheet.array_formulas()) {
     CellArea a;
@@ -104,27 +37,6 @@ void CheckArrays(Sheet& sheet, const CellArea& area) {
 void CheckChangeable(Sheet& sheet, const CellArea& area) {
   CheckAreasChangeable(sheet, {area});
   CheckArrays(sheet, area);
-}
-
-// References a move pushed off the grid become #RIF!.
-void InvalidateOffGrid(Formula* formula) {
-  int32_t ar = formula->AnchorRow(), ac = formula->AnchorColumn();
-  auto check = [](ReferenceComponent& c, int32_t anchor, int32_t max) {
-    if (c.flags & (ReferenceComponent::kAbsolute | ReferenceComponent::kWhole |
-                   ReferenceComponent::kInvalid)) {
-      return;
-    }
-    int32_t index = c.Effective(anchor);
-    if (index < 0 || index > max) c.flags = ReferenceComponent::kInvalid;
-  };
-  for (FormulaReference& r : formula->mutable_refs()) {
-    check(r.row1, ar, kMaxRow);
-    check(r.column1, ac, kMaxColumn);
-    if (r.is_area) {
-      check(r.row2, ar, kMaxRow);
-      check(r.column2, ac, kMaxColumn);
-    }
-  }
 }
 
 QString HtmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
@@ -155,8 +67,7 @@ struct ClipboardBlock {
   bool cut = false;
   std::u16string sheet_id;
   CellArea area;
-  std::vector<CellSnapshot> cells;
-  std::vector<CellArea> merged;  // relative to the block's top-left
+  CellBlock cells;
 };
 
 CellClipboard::CellClipboard() = default;
@@ -176,7 +87,6 @@ bool CellClipboard::CanPaste() const {
 }
 
 void CellClipboard::Copy(Sheet& sheet, bool cut) {
-  Workbook& book = *sheet.workbook();
   CellArea area = SelectedBlockArea(sheet);
   if (cut) CheckChangeable(sheet, area);
   auto block = std::make_unique<ClipboardBlock>();
@@ -184,7 +94,7 @@ void CellClipboard::Copy(Sheet& sheet, bool cut) {
   block->cut = cut;
   block->sheet_id = sheet.sheet_id();
   block->area = area;
-  WorkbookFormatSettings settings = BlockSettings(book, cut);
+  block->cells = TakeCellBlock(sheet, area, cut);
 
   QList<QStringList> rows;
   for (int32_t r = area.top; r <= area.bottom; ++r) {
@@ -193,60 +103,9 @@ void CellClipboard::Copy(Sheet& sheet, bool cut) {
       rows.back().append(QString());
   }
   sheet.ForEachCell(area, [&](Cell* cell) {
-    int32_t row = cell->RowIndex(), column = cell->ColumnIndex();
-    CellSnapshot snapshot;
-    snapshot.row = row - area.top;
-    snapshot.column = column - area.left;
-    snapshot.style = StyleSnapshot::Of(*cell->StyleHandle());
-    Formula* formula = cell->GetFormula();
-    CellArea array;
-    bool whole_array =
-        formula && FormulaArrayArea(formula, &array) && area.Contains(array);
-    // A formula kept as its file wrote it (one the parser cannot read)
-    // travels as its value: its text would not read back either.
-    if (formula && !formula->as_written() &&
-        (!formula->is_array() || whole_array)) {
-      snapshot.kind = CellSnapshot::Kind::kFormula;
-      snapshot.formula = formula->AsText(settings);
-      if (whole_array) {
-        snapshot.array_columns = formula->array_columns();
-        snapshot.array_rows = formula->array_rows();
-      }
-    } else {
-      Variant element;
-      bool in_array = ArrayElementAt(&sheet, row, column, &element);
-      CellArea owner_area;
-      bool owner_inside = false;
-      if (in_array) {
-        for (Formula* f : sheet.array_formulas()) {
-          if (FormulaArrayArea(f, &owner_area) &&
-              owner_area.Contains(row, column)) {
-            owner_inside = area.Contains(owner_area);
-            break;
-          }
-        }
-      }
-      // Inside an array formula that comes along whole, the formula's paste
-      // fills the cell; otherwise the cell's value is taken.
-      if (!owner_inside) {
-        Variant value = cell->GetVariant();
-        if (!value.IsEmpty()) {
-          snapshot.kind = CellSnapshot::Kind::kValue;
-          snapshot.value = std::move(value);
-        }
-      }
-    }
-    rows[snapshot.row][snapshot.column] =
+    rows[cell->RowIndex() - area.top][cell->ColumnIndex() - area.left] =
         ToQString(cell->GetDisplayValue().text);
-    block->cells.push_back(std::move(snapshot));
   });
-  for (const auto& merged : sheet.merged_areas().items()) {
-    const CellArea& m = merged->area();
-    if (!area.Contains(m)) continue;
-    block->merged.push_back(CellArea::Of(m.left - area.left, m.top - area.top,
-                                         m.right - area.left,
-                                         m.bottom - area.top));
-  }
 
   QString html = QStringLiteral("<table>");
   for (const QStringList& row : rows) {
@@ -341,7 +200,6 @@ void CellClipboard::Paste(Sheet& sheet) {
     QApplication::clipboard()->clear();
     return;
   }
-  WorkbookFormatSettings settings = BlockSettings(book, block.cut);
   {
     ActionScope action(&book, HistoryActionKind::kPasteFromClipboard);
     UpdateLock<Workbook> lock(&book);
@@ -350,37 +208,11 @@ void CellClipboard::Paste(Sheet& sheet) {
       source->ClearCells(block.area, kClearValues | kClearFormats);
     }
     for (const Target& target : targets) {
-      sheet.merged_areas().DeleteItemsInArea(target.area);
-      sheet.ClearCells(target.area, kClearValues | kClearFormats);
       for (int32_t down = 0; down < target.down; ++down) {
         for (int32_t across = 0; across < target.across; ++across) {
-          int32_t top = target.area.top + down * block_rows;
-          int32_t left = target.area.left + across * block_columns;
-          for (const CellSnapshot& snapshot : block.cells) {
-            Cell* cell =
-                sheet.CreateCell(top + snapshot.row, left + snapshot.column);
-            if (snapshot.kind == CellSnapshot::Kind::kValue) {
-              cell->SetVariant(snapshot.value);
-            } else if (snapshot.kind == CellSnapshot::Kind::kFormula) {
-              auto formula = std::make_unique<Formula>(&book, cell);
-              if (ParseFormulaText(snapshot.formula, formula.get(), settings)) {
-                InvalidateOffGrid(formula.get());
-                Formula* f = formula.release();
-                cell->SetFormula(f);
-                if (snapshot.array_columns > 0) {
-                  f->SetArrayArea(snapshot.array_columns, snapshot.array_rows);
-                }
-              } else {
-                cell->SetString(snapshot.formula);
-              }
-            }
-            CellStyle style = cell->Style();
-            snapshot.style.ApplyTo(style);
-          }
-          for (const CellArea& m : block.merged) {
-            sheet.merged_areas().Add(CellArea::Of(
-                left + m.left, top + m.top, left + m.right, top + m.bottom));
-          }
+          PasteCellBlock(sheet, block.cells,
+                         target.area.top + down * block_rows,
+                         target.area.left + across * block_columns);
         }
       }
     }
@@ -396,6 +228,39 @@ void CellClipboard::Paste(Sheet& sheet) {
     block_.reset();
     QApplication::clipboard()->clear();
   }
+}
+
+bool CellClipboard::HoldsOwnCopy() const {
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  return block_ && !block_->cut && mime != nullptr &&
+         mime->hasFormat(kMimeType) &&
+         mime->data(kMimeType) ==
+             QByteArray::number(static_cast<qulonglong>(block_->token));
+}
+
+void CellClipboard::PasteSpecial(Sheet& sheet,
+                                 const numira::PasteSpecial& how) {
+  // A cut block, or another program's text, pastes as it is.
+  if (!HoldsOwnCopy()) {
+    Paste(sheet);
+    return;
+  }
+  const auto& areas = sheet.selection().areas;
+  if (areas.size() != 1) throw Error(GetResourceText(sMultipleSelections));
+  CellArea at = areas.front().Normalized().Clamped();
+  CellArea target = PastedArea(block_->cells, at.top, at.left, how.transpose);
+  if (target.right > kMaxColumn || target.bottom > kMaxRow)
+    throw Error(GetResourceText(sPasteSizeMismatch));
+  CheckChangeable(sheet, target);
+  Workbook& book = *sheet.workbook();
+  {
+    ActionScope action(&book, HistoryActionKind::kPasteFromClipboard);
+    PasteCellBlock(sheet, block_->cells, target.top, target.left, how);
+  }
+  auto& selection = sheet.selection();
+  selection.areas.assign(1, target);
+  selection.focused_row = target.top;
+  selection.focused_column = target.left;
 }
 
 QString CellClipboard::ToText(const QList<QStringList>& rows) {

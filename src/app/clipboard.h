@@ -19,6 +19,7 @@ namespace numira {
 class Workbook;
 class Sheet;
 struct ClipboardBlock;
+struct PasteSpecial;
 
 class CellClipboard {
  public:
@@ -34,6 +35,13 @@ class CellClipboard {
   // program's own block when the system clipboard still holds it, else the
   // clipboard's text.
   void Paste(Sheet& sheet);
+  // Pastes the program's own copied block at the selection's top-left as
+  // one undo step, as `how` says; a cut block or another program's text is
+  // pasted plainly.
+  void PasteSpecial(Sheet& sheet, const numira::PasteSpecial& how);
+  // Whether the clipboard still holds the program's own copied (not cut)
+  // block.
+  bool HoldsOwnCopy() const;
   // Whether a paste has anything to paste.
   bool CanPaste() const;
   // The area the last cut or copy took (invalid when none).

@@ -562,18 +562,7 @@ QString GridView::CellEditText(int32_t row, int32_t column) const {
   Sheet* sheet = this->sheet();
   if (sheet == nullptr) return {};
   Cell* cell = sheet->cell(row, column);
-  if (cell == nullptr) return {};
-  switch (cell->ValueKind()) {
-    case CellValueKind::kBlank:
-      return {};
-    case CellValueKind::kFormula:
-      return ToQString(
-          cell->GetFormula()->AsText(workbook_->format_settings()));
-    case CellValueKind::kError:
-      return ToQString(ErrorText(cell->GetErrorCode()));
-    default:
-      return ToQString(cell->GetText());
-  }
+  return cell == nullptr ? QString() : ToQString(cell->EditText());
 }
 
 void GridView::StartEditing(const QString& text, bool caret_mode,

@@ -229,6 +229,9 @@ void Draw(QPainter& p, HomeIconId id) {
     case HomeIconId::kZoom100:
       Magnifier(p, QStringLiteral("1"));
       break;
+    case HomeIconId::kFind:
+      Magnifier(p, QString());
+      break;
     case HomeIconId::kFreeze:
       p.setPen(QPen(kInk, 1.5));
       p.setBrush(Qt::white);

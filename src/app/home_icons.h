@@ -37,6 +37,7 @@ enum class HomeIconId {
   kZoomIn,
   kZoom100,
   kFreeze,
+  kFind,
 };
 
 QIcon MakeHomeIcon(HomeIconId id);

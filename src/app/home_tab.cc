@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
@@ -10,11 +11,13 @@
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
@@ -34,6 +37,7 @@
 #include "app/qt_text.h"
 #include "app/ribbon.h"
 #include "app/style_commands.h"
+#include "model/cell_block.h"
 #include "model/cell_style.h"
 #include "model/column_width.h"
 #include "model/formula_link.h"
@@ -230,7 +234,17 @@ void HomeCommands::BuildClipboardGroup() {
   QAction* copy = MakeAction("ActionCopy", sCopy, sCopyHint, HomeIconId::kCopy,
                              [this] { Copy(); });
   copy->setShortcut(QKeySequence::Copy);
-  group->AddLargeButton(paste_);
+  QToolButton* paste_button = group->AddLargeButton(paste_);
+  auto* paste_menu = new QMenu(window_);
+  paste_menu->setObjectName(QStringLiteral("MenuIncolla"));
+  paste_menu->addAction(paste_);
+  QAction* paste_special =
+      MakeMenuAction(paste_menu, "ActionPasteSpecial", sPasteSpecialCommand,
+                     sPasteSpecialCommand, [this] { AskPasteSpecial(); });
+  paste_special->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
+  window_->addAction(paste_special);
+  paste_button->setMenu(paste_menu);
+  paste_button->setPopupMode(QToolButton::MenuButtonPopup);
   group->AddSmallButton(cut);
   group->AddSmallButton(copy);
 }
@@ -532,6 +546,8 @@ void HomeCommands::BuildCellsGroup() {
   menu->addSection(AppText(sOrganizeSheets));
   MakeMenuAction(menu, "ActionRenameSheet", sRenameSheet, sRenameSheet,
                  [this] { AskRenameSheet(); });
+  MakeMenuAction(menu, "ActionCopySheet", sCopySheet, sCopySheet,
+                 [this] { CopySheet(); });
   menu->addSection(AppText(sProtection));
   MakeMenuAction(menu, "ActionFormatCells", sFormatCells, sFormatCells, [this] {
     ShowFormatCellsDialog(window_, FormatCellsPage::kNumber);
@@ -608,6 +624,26 @@ void HomeCommands::BuildEditingGroup() {
                  [this] { AskCustomSort(); });
   group->AddLargeMenuButton(AppText(sSortMenu),
                             MakeHomeIcon(HomeIconId::kFormat), sort);
+  auto* find = new QMenu(window_);
+  find->setObjectName(QStringLiteral("MenuTrovaSeleziona"));
+  // While a cell is edited these commands rest, and their keys do nothing,
+  // as other keys without text.
+  auto add_find = [&](const char* name, ResourceId caption, QKeySequence keys,
+                      std::function<void()> command) {
+    QAction* action = MakeMenuAction(find, name, caption, caption, command);
+    action->setShortcut(keys);
+    window_->addAction(action);
+    connect(window_->grid(), &GridView::EditingChanged, action,
+            [action](bool editing) { action->setEnabled(!editing); });
+  };
+  add_find("ActionFind", sFindCommand, QKeySequence(Qt::CTRL | Qt::Key_F),
+           [this] { ShowFindReplace(false); });
+  add_find("ActionReplace", sReplaceCommand, QKeySequence(Qt::CTRL | Qt::Key_H),
+           [this] { ShowFindReplace(true); });
+  add_find("ActionGoTo", sGoToCommand, QKeySequence(Qt::Key_F5),
+           [this] { ShowGoTo(); });
+  group->AddLargeMenuButton(AppText(sFindSelectMenu),
+                            MakeHomeIcon(HomeIconId::kFind), find);
 }
 
 void HomeCommands::BuildWindowGroup() {
@@ -670,6 +706,72 @@ void HomeCommands::Cut() {
 
 void HomeCommands::Copy() {
   if (Sheet* sheet = this->sheet()) clipboard_->Copy(*sheet, false);
+}
+
+void HomeCommands::AskPasteSpecial() {
+  Sheet* sheet = this->sheet();
+  if (sheet == nullptr || !clipboard_->CanPaste()) return;
+  QDialog dialog(window_);
+  dialog.setObjectName(QStringLiteral("PasteSpecialDialog"));
+  dialog.setWindowTitle(AppText(sPasteSpecialDialog));
+  auto* column = new QVBoxLayout(&dialog);
+  auto radios =
+      [&](ResourceId title,
+          std::initializer_list<std::pair<const char*, ResourceId>> choices) {
+        auto* box = new QGroupBox(AppText(title), &dialog);
+        auto* layout = new QGridLayout(box);
+        std::vector<QRadioButton*> buttons;
+        int i = 0;
+        for (const auto& [name, text] : choices) {
+          auto* radio = new QRadioButton(AppText(text), box);
+          radio->setObjectName(QString::fromLatin1(name));
+          layout->addWidget(radio, i % 3, i / 3);
+          buttons.push_back(radio);
+          ++i;
+        }
+        buttons.front()->setChecked(true);
+        column->addWidget(box);
+        return buttons;
+      };
+  std::vector<QRadioButton*> what =
+      radios(sPasteWhat, {{"PasteAll", sPasteAll},
+                          {"PasteFormulas", sPasteFormulas},
+                          {"PasteValues", sPasteValues},
+                          {"PasteFormats", sPasteFormats}});
+  std::vector<QRadioButton*> operation =
+      radios(sPasteOperation, {{"OperationNone", sOperationNone},
+                               {"OperationAdd", sOperationAdd},
+                               {"OperationSubtract", sOperationSubtract},
+                               {"OperationMultiply", sOperationMultiply},
+                               {"OperationDivide", sOperationDivide}});
+  auto* checks = new QHBoxLayout;
+  auto* skip_blanks = new QCheckBox(AppText(sSkipBlanks), &dialog);
+  skip_blanks->setObjectName(QStringLiteral("SkipBlanks"));
+  auto* transpose = new QCheckBox(AppText(sTranspose), &dialog);
+  transpose->setObjectName(QStringLiteral("Transpose"));
+  checks->addWidget(skip_blanks);
+  checks->addWidget(transpose);
+  column->addLayout(checks);
+  auto* box = new QDialogButtonBox(&dialog);
+  box->addButton(AppText(sOk), QDialogButtonBox::AcceptRole);
+  box->addButton(AppText(sCancelButton), QDialogButtonBox::RejectRole);
+  QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  column->addWidget(box);
+  if (Dialogs().ExecDialog(&dialog) != QDialog::Accepted) return;
+  auto chosen = [](const std::vector<QRadioButton*>& buttons) {
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (buttons[i]->isChecked()) return static_cast<int>(i);
+    }
+    return 0;
+  };
+  PasteSpecial how;
+  how.what = static_cast<PasteWhat>(chosen(what));
+  how.operation = static_cast<PasteOperation>(chosen(operation));
+  how.skip_blanks = skip_blanks->isChecked();
+  how.transpose = transpose->isChecked();
+  clipboard_->PasteSpecial(*sheet, how);
+  MarkModified();
 }
 
 void HomeCommands::Paste() {

@@ -6,6 +6,7 @@
 #define NUMIRA_APP_HOME_TAB_H_
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,9 @@ class HomeCommands : public QObject {
   void Cut();
   void Copy();
   void Paste();
+  // The paste special dialog (Ctrl+Alt+V): what to paste, an operation,
+  // skipping blanks, transposing.
+  void AskPasteSpecial();
   void SetFontName(const QString& name);
   void SetFontSize(int size);
   void StepFontSize(bool grow);
@@ -93,10 +97,17 @@ class HomeCommands : public QObject {
   void InsertOrDeleteLines(bool columns, bool deleting);
   void InsertSheet();
   void DeleteSheet();
+  // A copy of the current sheet after it.
+  void CopySheet();
   void SortSelection(bool descending);
   // The sort dialog: up to three keys with their orders, a header row and
   // case sensitivity, for the rows of the selection.
   void AskCustomSort();
+  // The find and replace dialog on its Find (or Replace) tab
+  // (find_commands.cc).
+  void ShowFindReplace(bool replace);
+  // The go-to dialog: a defined name or a reference typed is selected.
+  void ShowGoTo();
   void StepZoom(int delta);
   void SetZoom(int percent);
   // Freezes the rows above and the columns left of (row, column); -1 for
@@ -122,9 +133,23 @@ class HomeCommands : public QObject {
   void BuildWindowGroup();
   Sheet* sheet() const;
   void MarkModified();
+  // Shows a found cell: its sheet becomes current and the cell is selected.
+  void SelectFound(Sheet* sheet, int32_t row, int32_t column);
 
   MainWindow* window_;
   std::unique_ptr<CellClipboard> clipboard_;
+  // What the find dialog remembers from one opening to the next.
+  struct FindMemory {
+    QString what;
+    QString with;
+    bool options_shown = false;
+    bool whole_workbook = false;
+    bool by_columns = false;
+    bool look_in_values = false;
+    bool match_case = false;
+    bool whole_cell = false;
+  };
+  FindMemory find_memory_;
   bool updating_ = false;
   uint32_t fill_color_;
   uint32_t font_color_;

@@ -73,6 +73,7 @@ void SheetTabs::contextMenuEvent(QContextMenuEvent* event) {
       {"MenuInsertSheet", sMenuInsertCells, "ActionInsertSheet"},
       {"MenuDeleteSheet", sMenuDeleteItems, "ActionDeleteSheet"},
       {"MenuRenameSheet", sMenuRenameSheet, "ActionRenameSheet"},
+      {"MenuCopySheet", sCopySheet, "ActionCopySheet"},
   };
   for (const Item& item : items) {
     QAction* command =

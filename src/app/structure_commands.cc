@@ -136,6 +136,13 @@ void HomeCommands::DeleteSheet() {
   MarkModified();
 }
 
+void HomeCommands::CopySheet() {
+  Workbook& book = window_->workbook();
+  if (Sheet* sheet = book.current_sheet()) {
+    if (book.CopySheet(sheet) != nullptr) MarkModified();
+  }
+}
+
 void HomeCommands::SortSelection(bool descending) {
   Sheet* sheet = this->sheet();
   if (sheet == nullptr || !sheet->CanSort()) return;

@@ -251,8 +251,9 @@ Variant Recalculator::ReadArrayElement(Formula* formula, int32_t row,
 }
 
 void Recalculator::SheetDeleted(Sheet* sheet) {
+  // The sheet's own formulas keep naming it: it may come back (undo).
   for (Formula* f : formulas_) {
-    if (f) f->SheetDeleted(sheet);
+    if (f && f->sheet() != sheet) f->SheetDeleted(sheet);
   }
   if (DefinedNames* names = workbook_->defined_names()) {
     for (int i = 0; i < names->Count(); ++i) {

@@ -389,7 +389,7 @@ class Printer {
       case SheetLink::kSheet:
         return SheetNameText(link.sheet) + u"!";
       case SheetLink::kInvalid:
-        return std::u16string(GetEnglishText(sErrorRef));
+        return RefError();
       case SheetLink::kExternal: {
         std::u16string out = u"[" + IntegerToText(link.external_index) + u"]";
         if (link.external_sheet != UINT32_MAX)

@@ -1,6 +1,7 @@
 #include "formula/formula_editing.h"
 
 #include "formula/formula.h"
+#include "model/defined_names.h"
 #include "model/format_settings.h"
 #include "model/sheet.h"
 #include "model/table_items.h"
@@ -246,6 +247,37 @@ std::vector<ReferenceSpan> FindReferenceSpans(std::u16string_view text,
     ++i;
   }
   return spans;
+}
+
+std::optional<ReferenceSpan> ResolveGoToText(std::u16string_view text,
+                                             const Workbook& workbook,
+                                             Sheet* current) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  const FormatSettings& s = workbook.format_settings();
+  if (!s.r1c1_reference) {
+    std::u16string formula = s.operators[FormulaOperator::kEqual];
+    const size_t start = formula.size();
+    formula += text;
+    ReferenceSpan span;
+    if (ReadReference(formula, start, s, workbook, &span) &&
+        span.end() == formula.size()) {
+      if (span.sheet == nullptr) span.sheet = current;
+      span.start -= start;
+      return span;
+    }
+  }
+  DefinedNames* names = workbook.defined_names();
+  DefinedName* name = names->Find(text, current);
+  if (name == nullptr) name = names->Find(text, nullptr);
+  ReferenceSpan span;
+  Sheet* sheet = nullptr;
+  if (name == nullptr || !name->IsCellReference(&span.area, &sheet))
+    return std::nullopt;
+  span.sheet = sheet != nullptr ? sheet : current;
+  span.length = text.size();
+  return span;
 }
 
 bool CanPointAt(std::u16string_view text, size_t caret,

@@ -35,6 +35,15 @@ struct ReferenceSpan {
 std::vector<ReferenceSpan> FindReferenceSpans(std::u16string_view text,
                                               const Workbook& workbook);
 
+// What a go-to text names: a reference in the workbook's syntax ("B3",
+// "$A$1:C5", "3:5", "Foglio2!A1", "'Dati 2024'!B:B") or a defined name
+// naming cells (the current sheet's own names first, then the workbook's).
+// `sheet` is set to the sheet the area lies on. Nothing when the text is
+// neither.
+std::optional<ReferenceSpan> ResolveGoToText(std::u16string_view text,
+                                             const Workbook& workbook,
+                                             Sheet* current);
+
 // True when a reference may be inserted at `caret`: the text is a formula,
 // the caret is outside texts in quotes, what stands before it (blanks
 // aside) is the "=", an opening parenthesis, the list separator or an

@@ -337,6 +337,20 @@ void Cell::SetVariant(const Variant& value) {
   }
 }
 
+std::u16string Cell::EditText() const {
+  switch (kind_) {
+    case CellValueKind::kBlank:
+      return {};
+    case CellValueKind::kFormula:
+      return workbook()->format_settings().operators[FormulaOperator::kEqual] +
+             FormulaText(value_.formula);
+    case CellValueKind::kError:
+      return std::u16string(ErrorText(value_.error));
+    default:
+      return GetText();
+  }
+}
+
 std::u16string Cell::GetText() const {
   const RegionalSettings& user = UserSettings();
   Variant element;

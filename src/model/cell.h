@@ -74,6 +74,9 @@ class Cell {
   void SetVariant(const Variant& value);
   // The plain text form (search, the shell, composition).
   std::u16string GetText() const;
+  // The text the editor starts from: a formula with its "=", an error's
+  // text, else the plain text form.
+  std::u16string EditText() const;
   // The formatted display text and its attributes, cached per cell.
   const DisplayValue& GetDisplayValue();
   void ClearValue();

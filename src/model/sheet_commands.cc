@@ -41,7 +41,39 @@ class MoveCommand : public HistoryCommand {
   int index_;
 };
 
+// A sheet in or out of the workbook: the command keeps it while it is out,
+// so that its cells, and the references the other commands of its step
+// bring back, are the same objects.
+class PresenceCommand : public HistoryCommand {
+ public:
+  PresenceCommand(Sheet* sheet, std::unique_ptr<Sheet> detached, int index)
+      : sheet_(sheet), detached_(std::move(detached)), index_(index) {}
+  void Undo(Workbook& book) override {
+    if (detached_) {
+      book.AttachSheet(std::move(detached_), index_);
+    } else {
+      index_ = book.IndexOfSheet(sheet_);
+      if (index_ >= 0) detached_ = book.DetachSheet(sheet_);
+    }
+  }
+
+ private:
+  Sheet* sheet_;
+  std::unique_ptr<Sheet> detached_;
+  int index_;
+};
+
 }  // namespace
+
+std::unique_ptr<HistoryCommand> SheetInsertedCommand(Sheet* sheet) {
+  return std::make_unique<PresenceCommand>(sheet, nullptr, -1);
+}
+
+std::unique_ptr<HistoryCommand> SheetDeletedCommand(
+    std::unique_ptr<Sheet> sheet, int index) {
+  Sheet* raw = sheet.get();
+  return std::make_unique<PresenceCommand>(raw, std::move(sheet), index);
+}
 
 std::unique_ptr<HistoryCommand> SheetRenamedCommand(
     Sheet* sheet, std::u16string old_caption) {

@@ -12,11 +12,14 @@
 #include "model/containers.h"
 #include "model/defined_names.h"
 #include "model/file_format.h"
+#include "model/formula_link.h"
 #include "model/handles.h"
 #include "model/history.h"
+#include "model/merged_cells.h"
 #include "model/shared_strings.h"
 #include "model/sheet.h"
 #include "model/sheet_commands.h"
+#include "model/table_items.h"
 #include "model/workbook_observer.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -25,6 +28,27 @@
 #include "platform/text.h"
 
 namespace numira {
+namespace {
+
+// Keeps a run of changes out of the history without clearing it (the
+// changes belong to a command recorded as a whole).
+class NoRecording {
+ public:
+  explicit NoRecording(Workbook* book)
+      : book_(book), was_(book->behavior_options().history) {
+    book_->behavior_options().history = false;
+  }
+  ~NoRecording() { book_->behavior_options().history = was_; }
+  NoRecording(const NoRecording&) = delete;
+  NoRecording& operator=(const NoRecording&) = delete;
+
+ private:
+  Workbook* book_;
+  bool was_;
+};
+
+}  // namespace
+
 namespace {
 
 [[noreturn]] void Unsupported() {
@@ -183,14 +207,20 @@ Sheet* Workbook::AppendSheet(std::u16string_view name) {
 Sheet* Workbook::InsertSheetAt(int position, std::u16string_view name) {
   if (behavior_options_.protected_structure) return nullptr;
   if (position == -1) position = current_sheet_index_;
-  // Like appending, inserting a sheet is no undo step (and clears them).
-  HistoryLock history(history_.get());
-  int before = this->sheet_count();
-  Sheet* sheet = AppendSheet(name);
-  if (this->sheet_count() == before)
-    return sheet;  // an existing sheet of that name
-  MoveSheet(sheet, std::clamp(position, 0, this->sheet_count() - 1));
+  if (!name.empty()) {
+    if (Sheet* existing = FindSheet(name)) return existing;
+  }
+  ActionScope action(this, HistoryActionKind::kPlain);
+  Sheet* sheet = CreateSheet();
+  sheet->SetCaption(MakeSheetName(name));
+  if (IsRecording()) history_->AddCommand(SheetInsertedCommand(sheet));
+  {
+    // The new sheet's place is part of its insertion.
+    NoRecording quiet(this);
+    MoveSheet(sheet, std::clamp(position, 0, this->sheet_count() - 1));
+  }
   SetCurrentSheetIndex(sheet->Index());
+  Changed(Sheet::kChangedLayout);
   return sheet;
 }
 
@@ -212,14 +242,92 @@ void Workbook::MoveSheet(Sheet* sheet, int index) {
 void Workbook::DeleteSheet(Sheet* sheet) {
   int index = IndexOfSheet(sheet);
   if (index < 0) return;
+  ActionScope action(this, HistoryActionKind::kPlain);
+  UpdateLock<Workbook> lock(this);
+  if (IsRecording()) {
+    // What the deletion changes in place is recorded first: the formulas
+    // naming the sheet (its own too) and the names it scopes or that name it.
+    for (const auto& s : sheets_) {
+      s->ForEachCell(CellArea::Whole(), [&](Cell* cell) {
+        Formula* f = cell->GetFormula();
+        if (f != nullptr && f->RefersToSheet(sheet)) RecordCellValue(cell);
+      });
+    }
+    for (int i = 0; i < defined_names_->Count(); ++i) {
+      DefinedName* name = defined_names_->item(i);
+      if (name->Scope() == sheet ||
+          (name->formula() && name->formula()->RefersToSheet(sheet)))
+        RecordName(name->Caption(), name->Scope());
+    }
+  }
+  std::unique_ptr<Sheet> owned = DetachSheet(sheet);
+  if (IsRecording())
+    history_->AddCommand(SheetDeletedCommand(std::move(owned), index));
+}
+
+Sheet* Workbook::CopySheet(Sheet* source) {
+  int index = IndexOfSheet(source);
+  if (index < 0 || behavior_options_.protected_structure) return nullptr;
+  ActionScope action(this, HistoryActionKind::kPlain);
+  UpdateLock<Workbook> lock(this);
+  Sheet* copy = CreateSheet();
+  copy->SetCaption(MakeSheetName(source->Caption() + u" (2)"));
+  if (IsRecording()) history_->AddCommand(SheetInsertedCommand(copy));
+  {
+    // The copy's content comes and goes with the copy.
+    NoRecording quiet(this);
+    MoveSheet(copy, index + 1);
+    copy->options() = source->options();
+    for (SheetItems* items : {&source->rows(), &source->columns()}) {
+      SheetItems& to =
+          items == &source->rows() ? copy->rows() : copy->columns();
+      for (SheetItem* item : items->list().items()) {
+        SheetItem* made = to.GetOrCreateItem(item->index());
+        made->Restore(item->stored_size(), item->UsesDefaultSize(),
+                      item->IsCustomSize(), item->Visible());
+        made->SetFilePoints(item->FilePoints());
+        if (!item->HasDefaultStyle())
+          made->Style().SetHandle(item->StyleHandle());
+      }
+    }
+    source->ForEachCell(CellArea::Whole(), [&](Cell* cell) {
+      Cell* made = copy->CreateCell(cell->RowIndex(), cell->ColumnIndex());
+      made->Style().SetHandle(cell->StyleHandle());
+      Formula* formula = cell->GetFormula();
+      if (formula == nullptr) {
+        if (!cell->IsBlank()) made->SetVariant(cell->GetVariant());
+        return;
+      }
+      Formula* clone = CloneFormulaFor(formula, made, false);
+      // What named the original names the copy.
+      for (FormulaReference& r : clone->mutable_refs()) {
+        for (SheetLink* link : {&r.link1, &r.link2}) {
+          if (link->kind == SheetLink::kSheet && link->sheet == source)
+            link->sheet = copy;
+        }
+      }
+      made->SetFormula(clone);
+      if (formula->is_array())
+        clone->SetArrayArea(formula->array_columns(), formula->array_rows());
+    });
+    for (const auto& merged : source->merged_areas().items())
+      copy->merged_areas().Add(merged->area());
+    if (source->FrozenRow() >= 0 || source->FrozenColumn() >= 0)
+      copy->FreezePanes(source->FrozenRow(), source->FrozenColumn());
+  }
+  SetCurrentSheetIndex(copy->Index());
+  return copy;
+}
+
+std::unique_ptr<Sheet> Workbook::DetachSheet(Sheet* sheet) {
+  int index = IndexOfSheet(sheet);
+  if (index < 0) return nullptr;
   Sheet* current = this->current_sheet();
-  HistoryLock history(history_.get());
   recalculator_->SheetDeleted(sheet);
   defined_names_->SheetDeleted(sheet);
-  auto owned = std::move(sheets_[index]);
+  std::unique_ptr<Sheet> owned = std::move(sheets_[index]);
   sheets_.erase(sheets_.begin() + index);
   RebuildVisibleList();
-  owned.reset();
   if (current == sheet || current_sheet_index_ >= this->sheet_count()) {
     // The active sheet went: snap to a neighbour and tell the view.
     current_sheet_index_ = -2;
@@ -227,6 +335,17 @@ void Workbook::DeleteSheet(Sheet* sheet) {
   } else {
     current_sheet_index_ = IndexOfSheet(current);
   }
+  Changed(Sheet::kChangedData | Sheet::kChangedLayout);
+  return owned;
+}
+
+void Workbook::AttachSheet(std::unique_ptr<Sheet> sheet, int index) {
+  index = std::clamp(index, 0, this->sheet_count());
+  Sheet* raw = sheet.get();
+  sheets_.insert(sheets_.begin() + index, std::move(sheet));
+  RebuildVisibleList();
+  current_sheet_index_ = -2;
+  SetCurrentSheetIndex(IndexOfSheet(raw));
   Changed(Sheet::kChangedData | Sheet::kChangedLayout);
 }
 

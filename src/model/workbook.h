@@ -148,11 +148,21 @@ class Workbook {
   Sheet* current_sheet() const;
   // The sheet of that name (compared without case), or a new one.
   Sheet* AppendSheet(std::u16string_view name = {});
-  // A new sheet at a position (-1: the current sheet's); nullptr when the
-  // workbook structure is protected.
+  // A new sheet at a position (-1: the current sheet's), one undo step;
+  // nullptr when the workbook structure is protected.
   Sheet* InsertSheetAt(int position, std::u16string_view name = {});
   Sheet* FindSheet(std::u16string_view name) const;
+  // One undo step: references to the sheet become #RIF!, and undo brings
+  // the sheet back with every reference as it was.
   void DeleteSheet(Sheet* sheet);
+  // A copy of the sheet right after it, one undo step: cells, styles, rows,
+  // columns, merged areas and options; its formulas that named the
+  // original name the copy. nullptr when the structure is protected.
+  Sheet* CopySheet(Sheet* source);
+  // Internal: takes a sheet out of the list (references to it become
+  // #RIF!) and puts one back, as deleting and its undo do.
+  std::unique_ptr<Sheet> DetachSheet(Sheet* sheet);
+  void AttachSheet(std::unique_ptr<Sheet> sheet, int index);
   int IndexOfSheet(const Sheet* sheet) const;
   void MoveSheet(Sheet* sheet, int index);
   // Back to no sheets, no names, the default style reset and no history.

@@ -104,6 +104,9 @@ Store::Store() {
        u"A match for replacement cannot be found. Click Options to customize "
        u"your "
        u"search criteria."},
+      {sReplaceBreaksFormula,
+       u"The replacement would make the formula of %s invalid; nothing was "
+       u"replaced."},
       {sPasswordConfirmationMismatch,
        u"The password confirmation doesn't match."},
       {sPasswordIncorrect, u"The password you supplied is not correct."},
@@ -198,6 +201,9 @@ void TranslateCoreTexts() {
        u"Non è possibile trovare i dati cercati. Fare clic su Opzioni per "
        u"visualizzare "
        u"altri modi per eseguire la ricerca."},
+      {sReplaceBreaksFormula,
+       u"La sostituzione renderebbe non valida la formula di %s; non è stato "
+       u"sostituito nulla."},
       {sPasswordConfirmationMismatch, u"Le password non coincidono"},
       {sPasswordIncorrect, u"La password fornita non è valida."},
       {sPasswordInternalError,

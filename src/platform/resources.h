@@ -58,6 +58,7 @@ enum : ResourceId {
   sCellsFound,
   sMatchNotFound,
   sReplaceMatchNotFound,
+  sReplaceBreaksFormula,  // "... %s ..." (the cell)
   // Passwords and encryption.
   sPasswordConfirmationMismatch,
   sPasswordIncorrect,

@@ -458,7 +458,8 @@ TEST_F(FormatCellsTest, RightClickSelectsTheCellAndOpensTheMenu) {
     if (!action->isSeparator()) names << action->objectName();
   }
   EXPECT_EQ(names.join(u' ').toStdString(),
-            "MenuCut MenuCopy MenuPaste MenuInsertCells MenuDeleteCells "
+            "MenuCut MenuCopy MenuPaste MenuPasteSpecial MenuInsertCells "
+            "MenuDeleteCells "
             "MenuClearContents MenuInsertComment MenuFormatCells "
             "MenuInsertHyperlink");
   shown->close();

@@ -298,6 +298,26 @@ TEST_F(StructureCommandsTest, SheetTabsMenuInsertsRenamesAndDeletes) {
   EXPECT_NE(ToQString(book.sheet(0)->Caption()), QStringLiteral("Conti"));
   tab_menu(0, "MenuDeleteSheet");
   EXPECT_EQ(book.sheet_count(), count);
+  // Copying a sheet and deleting one are undone with Ctrl+Z.
+  std::u16string original = book.current_sheet()->Caption();
+  TypeInto(0, 0,
+           QStringLiteral("=") + ToQString(original) + QStringLiteral("!B1+1"));
+  tab_menu(0, "MenuCopySheet");
+  ASSERT_EQ(book.sheet_count(), count + 1);
+  Sheet* copy = book.current_sheet();
+  EXPECT_EQ(copy->Caption(), original + u" (2)");
+  EXPECT_EQ(FormulaOf(0, 0), QStringLiteral("='") + ToQString(copy->Caption()) +
+                                 QStringLiteral("'!B1+1"));
+  tab_menu(book.IndexOfSheet(copy), "MenuDeleteSheet");
+  EXPECT_EQ(book.sheet_count(), count);
+  QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+  Flush();
+  EXPECT_EQ(book.sheet_count(), count + 1);
+  EXPECT_EQ(book.current_sheet(), copy);
+  QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+  Flush();
+  EXPECT_EQ(book.sheet_count(), count);
+  EXPECT_EQ(book.FindSheet(original + u" (2)"), nullptr);
 }
 
 TEST_F(StructureCommandsTest, SheetsAreInsertedAndDeletedFromTheRibbon) {

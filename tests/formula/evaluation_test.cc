@@ -225,7 +225,7 @@ TEST_F(EvaluationTest, FormulasReadOtherFormulas) {
   book->DeleteSheet(other);
   EXPECT_EQ(U8(Text("D1")), "#RIF!");
   EXPECT_EQ(U8(At("D1")->GetFormula()->AsText(book->format_settings())),
-            "=#REF!A1+1");
+            "=#RIF!A1+1");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "formula/formula_editing.h"
 
 #include "formula_fixture.h"
+#include "model/defined_names.h"
 
 namespace numira {
 namespace {
@@ -49,6 +50,48 @@ TEST_F(FormulaEditingTest, ReferencesAndTheirAreas) {
             (Strings{"A2@:0,1,0,1"}));
   EXPECT_EQ(Spans(u"=CONCATENA(\"a\"\"B1\";C1)"), (Strings{"C1@:2,0,2,0"}));
   EXPECT_TRUE(Spans(u"A1+B2").empty());  // no formula
+}
+
+TEST_F(FormulaEditingTest, WhatAGoToTextNames) {
+  Sheet* first = book->sheet(0);
+  book->defined_names()->Add(u"Totali", u"=Foglio2!$B$2:$C$4");
+  book->defined_names()->Add(u"Locale", u"=$D$5", second);
+  book->defined_names()->Add(u"Costante", u"=42");
+  struct Case {
+    const char16_t* text;
+    Sheet* current;
+    std::string expected;  // "sheet:left,top,right,bottom", "" for nothing
+  };
+  const Case kCases[] = {
+      {u"B3", first, "Foglio1:1,2,1,2"},
+      {u" $a$1:c5 ", first, "Foglio1:0,0,2,4"},
+      {u"3:5", first, "Foglio1:0,2,16383,4"},
+      {u"B:B", second, "Foglio2:1,0,1,1048575"},
+      {u"Foglio2!A1", first, "Foglio2:0,0,0,0"},
+      {u"'Conti 2024'!C2:D3", first, "Conti 2024:2,1,3,2"},
+      {u"totali", first, "Foglio2:1,1,2,3"},
+      {u"Locale", second, "Foglio2:3,4,3,4"},
+      // A sheet's own name is not seen from another sheet.
+      {u"Locale", first, ""},
+      {u"Costante", first, ""},  // names no cells
+      {u"Altro!A1", first, ""},  // no such sheet
+      {u"A1B", first, ""},
+      {u"XFE1", first, ""},
+      {u"A1+B2", first, ""},
+      {u"", first, ""},
+  };
+  for (const Case& c : kCases) {
+    std::optional<ReferenceSpan> span =
+        ResolveGoToText(c.text, *book, c.current);
+    std::string got;
+    if (span) {
+      got = U8(span->sheet->Caption()) + ":" + std::to_string(span->area.left) +
+            "," + std::to_string(span->area.top) + "," +
+            std::to_string(span->area.right) + "," +
+            std::to_string(span->area.bottom);
+    }
+    EXPECT_EQ(got, c.expected) << U8(c.text);
+  }
 }
 
 TEST_F(FormulaEditingTest, WhereAReferenceMayBePointed) {

@@ -456,12 +456,16 @@ TEST_F(ParserTest, CopiesShareTheirChainUntilOneChanges) {
   EXPECT_EQ(U8(c3->GetFormula()->AsText(it)), "=A1+Altro!B1");
   // Losing the sheet changes every copy, each through its own chain.
   book->DeleteSheet(other);
-  EXPECT_EQ(U8(f->AsText(it)), "=A1+#REF!B1");
-  EXPECT_EQ(U8(c2->GetFormula()->AsText(it)), "=A2+#REF!B2");
-  EXPECT_EQ(U8(c3->GetFormula()->AsText(it)), "=A1+#REF!B1");
+  // The lost sheet reads as the syntax writes the error, and reads back.
+  EXPECT_EQ(U8(f->AsText(it)), "=A1+#RIF!B1");
+  EXPECT_EQ(U8(c2->GetFormula()->AsText(it)), "=A2+#RIF!B2");
+  EXPECT_EQ(U8(c3->GetFormula()->AsText(it)), "=A1+#RIF!B1");
+  EXPECT_EQ(U8(Enter("C4", u"=A1+#RIF!B1")->GetFormula()->AsText(it)),
+            "=A1+#RIF!B1");
+  EXPECT_EQ(U8(f->AsText(FormatSettings())), "=A1+#REF!B1");
   // Typing a new formula into one copy leaves the other alone.
   Enter("C1", u"=5");
-  EXPECT_EQ(U8(c2->GetFormula()->AsText(it)), "=A2+#REF!B2");
+  EXPECT_EQ(U8(c2->GetFormula()->AsText(it)), "=A2+#RIF!B2");
 }
 
 }  // namespace

@@ -103,12 +103,9 @@ TEST_F(HistoryTest, UndoGoesBackToTheSheetAndItsSelection) {
   EXPECT_EQ(second->selection().focused_row, 2);
 }
 
-TEST_F(HistoryTest, SheetOperationsAndLoadingClearTheLists) {
+TEST_F(HistoryTest, AppendingSheetsAndLoadingClearTheLists) {
   CellAt(0, 0)->SetFloat(1);
-  Sheet* extra = book->AppendSheet();
-  EXPECT_EQ(history().UndoCount(), 0);
-  CellAt(0, 0)->SetFloat(2);
-  book->DeleteSheet(extra);
+  book->AppendSheet();
   EXPECT_EQ(history().UndoCount(), 0);
   CellAt(0, 0)->SetFloat(3);
   book->SetHistoryEnabled(false);

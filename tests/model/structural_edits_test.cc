@@ -816,9 +816,9 @@ TEST_F(StructuralEditTest, RenamingAndMovingASheetAreUndoSteps) {
   book->history().Redo(2);
   EXPECT_EQ(sheet->Caption(), u"Dati");
   EXPECT_EQ(book->sheet(1), sheet);
-  // A new sheet is no undo step.
+  // A new sheet is one more.
   book->InsertSheetAt(0);
-  EXPECT_EQ(book->history().UndoCount(), 0);
+  EXPECT_EQ(book->history().UndoCount(), before + 3);
 }
 
 }  // namespace
