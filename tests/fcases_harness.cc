@@ -50,6 +50,17 @@ std::string Unescape(const std::string& s) {
 
 }  // namespace
 
+std::vector<std::vector<std::string>> ReadTsvTable(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    rows.push_back(SplitTabs(line));
+  }
+  return rows;
+}
+
 std::vector<FunctionCase> LoadFunctionCases() {
   std::vector<FunctionCase> cases;
   std::ifstream in(NUMIRA_PEER_DATA_DIR "/fcases/expected_A.tsv");
@@ -78,11 +89,7 @@ std::map<std::string, KnownDifference> LoadKnownDifferences() {
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name.size() < 5 || name.substr(name.size() - 4) != ".tsv") continue;
-    std::ifstream in(dir + "/" + name);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::vector<std::string> f = SplitTabs(line);
+    for (const std::vector<std::string>& f : ReadTsvTable(dir + "/" + name)) {
       if (f.size() < 4) continue;
       out[f[0]] = {f[1][0], Unescape(f[2]), f[3]};
     }

@@ -26,6 +26,10 @@ struct KnownDifference {
   std::string reason;
 };
 
+// The rows of a tab-separated file, split into fields; empty lines and
+// lines starting with "#" are left out.
+std::vector<std::vector<std::string>> ReadTsvTable(const std::string& path);
+
 // The cases of expected_A.tsv, caveats marked.
 std::vector<FunctionCase> LoadFunctionCases();
 // Every tests/data/fcases/*.tsv: id, kind, our value, reason.

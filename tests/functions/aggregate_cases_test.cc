@@ -7,9 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,18 +27,7 @@ namespace numira {
 namespace {
 
 std::vector<std::vector<std::string>> ReadTsv(const std::string& name) {
-  std::ifstream in(std::string(NUMIRA_TEST_DATA_DIR "/aggregates/") + name);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    std::string field;
-    while (std::getline(split, field, '\t')) fields.push_back(field);
-    rows.push_back(std::move(fields));
-  }
-  return rows;
+  return ReadTsvTable(NUMIRA_TEST_DATA_DIR "/aggregates/" + name);
 }
 
 // The kind of a value as the peer's text shows it.

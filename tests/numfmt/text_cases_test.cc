@@ -4,13 +4,11 @@
 // purpose the case is listed with its reason in text_differences.tsv.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "fcases_harness.h"
 #include "numfmt/number_format.h"
 #include "platform/locale.h"
 #include "platform/text.h"
@@ -25,21 +23,8 @@ struct TextCase {
   std::string text;
 };
 
-// The lines of a tab-separated file (comments "#" skipped), split in fields.
 std::vector<std::vector<std::string>> ReadTsv(const std::string& name) {
-  std::ifstream in(std::string(NUMIRA_TEST_DATA_DIR "/numfmt/") + name);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    std::string field;
-    while (std::getline(split, field, '\t')) fields.push_back(field);
-    if (line.back() == '\t') fields.push_back("");
-    rows.push_back(std::move(fields));
-  }
-  return rows;
+  return ReadTsvTable(NUMIRA_TEST_DATA_DIR "/numfmt/" + name);
 }
 
 // What TESTO gives: the text, or #VALUE! for a value the code cannot show.
