@@ -42,6 +42,7 @@ void TranslateApplicationTexts() {
       {sPageSave, u"Save", u"Salva"},
       {sPageSaveAs, u"Save As", u"Salva con nome"},
       {sPageExportPdf, u"Export to PDF", u"Esporta in PDF"},
+      {sPagePrint, u"Print", u"Stampa"},
       {sPageAbout, u"About Numira", u"Informazioni su Numira"},
       {sPageClose, u"Close", u"Chiudi"},
       {sRecentDocuments, u"Recent Documents", u"Documenti recenti"},

@@ -36,6 +36,7 @@ enum : ResourceId {
   sPageSave,
   sPageSaveAs,
   sPageExportPdf,
+  sPagePrint,
   sPageAbout,
   sPageClose,
   sRecentDocuments,

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 #include "app/app_texts.h"
 
@@ -125,6 +126,16 @@ void QtDialogs::ShowException(QWidget* parent, const QString& title,
 }
 
 int QtDialogs::ExecDialog(QDialog* dialog) { return dialog->exec(); }
+
+bool QtDialogs::RunPrintDialog(QWidget* parent, QPrinter* printer) {
+  QPrintDialog dialog(printer, parent);
+  dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
+                    QAbstractPrintDialog::PrintCurrentPage |
+                    QAbstractPrintDialog::PrintSelection |
+                    QAbstractPrintDialog::PrintCollateCopies |
+                    QAbstractPrintDialog::PrintShowPageSize);
+  return dialog.exec() == QDialog::Accepted;
+}
 
 UiDialogs& Dialogs() {
   static QtDialogs real;

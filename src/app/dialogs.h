@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace numira {
@@ -50,6 +51,10 @@ class UiDialogs {
                              const QString& text) = 0;
   // Runs a modal dialog (the about box).
   virtual int ExecDialog(QDialog* dialog) = 0;
+  // The print dialog: printer, its properties, page set-up, copies and
+  // the page range (all, current page, selection, from-to); never printing
+  // to a file. False when cancelled.
+  virtual bool RunPrintDialog(QWidget* parent, QPrinter* printer) = 0;
 };
 
 // The dialogs of Qt.
@@ -69,6 +74,7 @@ class QtDialogs : public UiDialogs {
   void ShowException(QWidget* parent, const QString& title,
                      const QString& text) override;
   int ExecDialog(QDialog* dialog) override;
+  bool RunPrintDialog(QWidget* parent, QPrinter* printer) override;
 };
 
 // The message routines' text rule: a non-empty text that does not end with

@@ -2,6 +2,7 @@
 // exit, undo and redo, the about box and the web site.
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrinter>
 #include <algorithm>
 
 #include "app/about_dialog.h"
@@ -156,6 +157,32 @@ void MainWindow::ExportToPdf() {
                  QFileInfo(document_file_name_).fileName(), &error)) {
     throw Error(ToU16(error));
   }
+}
+
+void MainWindow::Print() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QFileInfo(document_file_name_).fileName());
+  if (!Dialogs().RunPrintDialog(this, &printer)) return;
+  Sheet* sheet = workbook_->current_sheet();
+  const Selection& selection = sheet->selection();
+  std::unique_ptr<PrintedWorkbook> printed;
+  if (printer.printRange() == QPrinter::Selection && !selection.areas.empty()) {
+    CellArea area = selection.areas.front();
+    for (const CellArea& a : selection.areas) area = area.United(a);
+    printed =
+        std::make_unique<PrintedWorkbook>(sheet, area, document_file_name_);
+  } else {
+    printed =
+        std::make_unique<PrintedWorkbook>(workbook_.get(), document_file_name_);
+  }
+  int current = -1;
+  if (printer.printRange() == QPrinter::CurrentPage) {
+    current = std::max(0, printed->PageOf(sheet, selection.focused_row,
+                                          selection.focused_column));
+  }
+  QString error;
+  if (!PrintPages(printed.get(), &printer, current, &error))
+    throw Error(ToU16(error));
 }
 
 void MainWindow::Exit() {

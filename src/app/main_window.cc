@@ -197,6 +197,8 @@ void MainWindow::CreateActions() {
                       [this] { Exit(); });
   action_about_ = make("ActionABOUT", sActionAbout, IconId::kAbout,
                        QKeySequence(), [this] { About(); });
+  make("ActionSTAMPA", sPagePrint, IconId::kSave, QKeySequence::Print,
+       [this] { Print(); });
 }
 
 void MainWindow::CreateRibbon() {
@@ -328,6 +330,8 @@ void MainWindow::CreateBackstage() {
   backstage_->AddCommandPage(AppText(sPageExportPdf),
                              QStringLiteral("PageEsportaPDF"),
                              command([this] { ExportToPdf(); }));
+  backstage_->AddCommandPage(AppText(sPagePrint), QStringLiteral("PageStampa"),
+                             command([this] { Print(); }));
   backstage_->AddCommandPage(AppText(sPageAbout),
                              QStringLiteral("PageInformazioni"),
                              command([this] { About(); }));

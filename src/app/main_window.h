@@ -59,6 +59,8 @@ class MainWindow : public QMainWindow {
   void SaveAs();
   // Writes the workbook's printed pages into a PDF file the user names.
   void ExportToPdf();
+  // The print dialog, then the chosen pages to the printer.
+  void Print();
   void Exit();
   void Undo();
   void Redo();

@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <algorithm>
 
 #include "app/grid_renderer.h"
@@ -63,7 +64,35 @@ PrintedWorkbook::PrintedWorkbook(Workbook* book, const QString& file_name)
   }
 }
 
+PrintedWorkbook::PrintedWorkbook(Sheet* sheet, const CellArea& area,
+                                 const QString& file_name)
+    : book_(sheet->workbook()),
+      file_name_(file_name),
+      renderer_(std::make_unique<GridRenderer>()) {
+  LineSpan title_rows, title_columns;
+  PrintTitles(*sheet, &title_rows, &title_columns);
+  const PrintOptions& options = sheet->print_options();
+  sheets_.push_back(
+      {sheet, Paginate(*sheet, area, SheetPageSetup(options),
+                       options.pagination, title_rows, title_columns)});
+  for (size_t p = 0; p < sheets_.back().pages.pages.size(); ++p)
+    pages_.push_back({0, p});
+}
+
 PrintedWorkbook::~PrintedWorkbook() = default;
+
+int PrintedWorkbook::PageOf(const Sheet* sheet, int32_t row,
+                            int32_t column) const {
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    const SheetPrint& s = sheets_[pages_[i].sheet];
+    if (s.sheet != sheet) continue;
+    const Page& page = s.pages.pages[pages_[i].page];
+    if (row >= page.rows.first && row <= page.rows.last &&
+        column >= page.columns.first && column <= page.columns.last)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
 
 QSizeF PrintedWorkbook::PageSize(int i) const {
   const PageSetup& setup = sheets_[pages_[i].sheet].pages.setup;
@@ -234,6 +263,43 @@ bool ExportPdf(Workbook* book, const QString& path, const QString& title,
     *error = QStringLiteral("Impossibile scrivere il file %1.").arg(path);
     return false;
   }
+  return true;
+}
+
+bool PrintPages(PrintedWorkbook* printed, QPrinter* printer, int current,
+                QString* error) {
+  int first = 0, last = printed->PageCount() - 1;
+  if (current >= 0) {
+    first = last = current;
+  } else if (printer->printRange() == QPrinter::PageRange &&
+             printer->fromPage() > 0) {
+    first = printer->fromPage() - 1;
+    last = std::min(last, printer->toPage() > 0 ? printer->toPage() - 1 : last);
+  }
+  if (printed->PageCount() == 0 || first > last) {
+    *error = QStringLiteral("Non c'è nulla da stampare.");
+    return false;
+  }
+  printer->setFullPage(true);
+  auto layout = [&](int i) {
+    return QPageLayout(QPageSize(printed->PageSize(i), QPageSize::Point,
+                                 QString(), QPageSize::FuzzyMatch),
+                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+  };
+  printer->setPageLayout(layout(first));
+  QPainter painter;
+  if (!painter.begin(printer)) {
+    *error = QStringLiteral("Impossibile avviare la stampa.");
+    return false;
+  }
+  for (int i = first; i <= last; ++i) {
+    if (i > first) {
+      printer->setPageLayout(layout(i));
+      printer->newPage();
+    }
+    printed->PaintPage(painter, i, printer->paperRect(QPrinter::DevicePixel));
+  }
+  painter.end();
   return true;
 }
 

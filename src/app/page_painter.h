@@ -14,6 +14,7 @@
 #include "print/pagination.h"
 
 class QPainter;
+class QPrinter;
 
 namespace numira {
 
@@ -25,11 +26,15 @@ class PrintedWorkbook {
  public:
   // `file_name` is what the &F and &Z codes show.
   PrintedWorkbook(Workbook* book, const QString& file_name);
+  // Only `area` of `sheet` (a selection printed).
+  PrintedWorkbook(Sheet* sheet, const CellArea& area, const QString& file_name);
   ~PrintedWorkbook();
   PrintedWorkbook(const PrintedWorkbook&) = delete;
   PrintedWorkbook& operator=(const PrintedWorkbook&) = delete;
 
   int PageCount() const { return static_cast<int>(pages_.size()); }
+  // The first page (from 0) that shows the cell, or -1.
+  int PageOf(const Sheet* sheet, int32_t row, int32_t column) const;
   // The paper of page i, in points, turned to its orientation.
   QSizeF PageSize(int i) const;
   // Paints page i onto `target`, the whole paper in the painter's units.
@@ -59,6 +64,11 @@ class PrintedWorkbook {
 // with `error` set when the file cannot be written or nothing is printed.
 bool ExportPdf(Workbook* book, const QString& path, const QString& title,
                QString* error);
+
+// Prints pages through a printer set up by the print dialog: all, a range
+// (the printer's from and to pages, from 1), or `current` (from 0) alone.
+bool PrintPages(PrintedWorkbook* printed, QPrinter* printer, int current,
+                QString* error);
 
 }  // namespace numira
 

@@ -79,6 +79,14 @@ int ScriptedDialogs::ExecDialog(QDialog* dialog) {
   return QDialog::Accepted;
 }
 
+bool ScriptedDialogs::RunPrintDialog(QWidget*, QPrinter* printer) {
+  dialogs << QStringLiteral("Stampa");
+  if (print_setups.empty()) return false;
+  std::function<bool(QPrinter*)> setup = std::move(print_setups.front());
+  print_setups.pop_front();
+  return setup(printer);
+}
+
 void AppTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
   SetDialogs(&dialogs_);

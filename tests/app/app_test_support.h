@@ -40,6 +40,10 @@ class ScriptedDialogs : public UiDialogs {
   void ShowException(QWidget* parent, const QString& title,
                      const QString& text) override;
   int ExecDialog(QDialog* dialog) override;
+  // Sets the printer up as the user would in the dialog; without one the
+  // dialog counts as cancelled.
+  bool RunPrintDialog(QWidget* parent, QPrinter* printer) override;
+  std::deque<std::function<bool(QPrinter*)>> print_setups;
 
   std::deque<QString> open_names;
   std::deque<QString> save_names;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -429,6 +430,64 @@ TEST_F(DocumentTest, ExportToPdfFromTheBackstage) {
       << dialogs_.exceptions.back().toStdString();
 }
 
+// Printing goes through the print dialog; the printer here writes a PDF
+// file, so that the pages it received can be counted and read.
+TEST_F(DocumentTest, PrintTheChosenPages) {
+  SavedWorkbook(QStringLiteral("Stampe.xlsx"));
+  for (int r = 1; r < 120; ++r)  // three A4 pages of rows
+    sheet()->CreateCell(r, 0)->SetFloat(r + 1);
+  const QString all = TempPath(QStringLiteral("tutte.pdf"));
+  dialogs_.print_setups.push_back([&](QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(all);
+    return true;
+  });
+  QTest::keyClick(window_.get(), Qt::Key_P, Qt::ControlModifier);
+  Flush();
+  ASSERT_TRUE(QFileInfo(all).isFile());
+  EXPECT_TRUE(
+      PopplerOutput(QStringLiteral("pdfinfo"), {all})
+          .contains(QRegularExpression(QStringLiteral("Pages: +3\\b"))));
+  // Pages 2 to 3 only.
+  const QString range = TempPath(QStringLiteral("intervallo.pdf"));
+  dialogs_.print_setups.push_back([&](QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(range);
+    printer->setPrintRange(QPrinter::PageRange);
+    printer->setFromTo(2, 3);
+    return true;
+  });
+  QTest::keyClick(window_.get(), Qt::Key_P, Qt::ControlModifier);
+  Flush();
+  QString text =
+      PopplerOutput(QStringLiteral("pdftotext"), {range, QStringLiteral("-")});
+  EXPECT_FALSE(text.contains(QStringLiteral("\n2\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("120"))) << text.toStdString();
+  // The selection alone: A1:A3.
+  sheet()->selection().areas.assign(1, CellArea{0, 0, 0, 2});
+  const QString selection = TempPath(QStringLiteral("selezione.pdf"));
+  dialogs_.print_setups.push_back([&](QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(selection);
+    printer->setPrintRange(QPrinter::Selection);
+    return true;
+  });
+  QTest::keyClick(window_.get(), Qt::Key_P, Qt::ControlModifier);
+  Flush();
+  text = PopplerOutput(QStringLiteral("pdftotext"),
+                       {selection, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("42"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("3"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("120"))) << text.toStdString();
+  // Cancelling the dialog prints nothing.
+  const int shown =
+      static_cast<int>(dialogs_.dialogs.count(QStringLiteral("Stampa")));
+  QTest::keyClick(window_.get(), Qt::Key_P, Qt::ControlModifier);
+  Flush();
+  EXPECT_EQ(dialogs_.dialogs.count(QStringLiteral("Stampa")), shown + 1);
+  EXPECT_TRUE(dialogs_.exceptions.isEmpty());
+}
+
 TEST_F(DocumentTest, MissingRecentFileLeavesTheBackstageOpen) {
   QString path = SavedWorkbook(QStringLiteral("sparito.xlsx"));
   Trigger("ActionNUOVO");
@@ -449,8 +508,8 @@ TEST_F(DocumentTest, BackstagePagesRunTheirCommands) {
   QStringList pages;
   for (QToolButton* page : window_->backstage()->Pages()) pages << page->text();
   EXPECT_EQ(pages, (QStringList{"Nuovo", "Apri", "Salva", "Salva con nome",
-                                "Esporta in PDF", "Informazioni su Numira",
-                                "Chiudi"}));
+                                "Esporta in PDF", "Stampa",
+                                "Informazioni su Numira", "Chiudi"}));
   auto page = [&](const char* name) {
     return window_->backstage()->findChild<QToolButton*>(
         QString::fromLatin1(name));
