@@ -1,7 +1,7 @@
-// Every workbook of tests/data/peers/corpus that is no encrypted one loads, and
-// its cells agree with what the peer computed (the .expected.tsv beside it):
-// kinds, values (numbers to 1e-9 relative) and formulas, except the
-// differences listed below with their reasons.
+// Every workbook of tests/data/peers/corpus loads (the encrypted ones with
+// their password, Segreto1), and its cells agree with what the peer computed
+// (the .expected.tsv beside it): kinds, values (numbers to 1e-9 relative) and
+// formulas, except the differences listed below with their reasons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,8 +199,8 @@ std::vector<std::string> CorpusWorkbooks() {
            std::string(NUMIRA_PEER_DATA_DIR) + "/corpus")) {
     std::string name = entry.path().filename().string();
     std::string extension = entry.path().extension().string();
-    if ((extension == ".xlsx" || extension == ".xls") &&
-        name.rfind("enc_", 0) != 0)
+    if (extension == ".xlsx" ||
+        (extension == ".xls" && name.rfind("enc_", 0) != 0))
       files.push_back(name);
   }
   std::sort(files.begin(), files.end());
@@ -210,12 +210,13 @@ std::vector<std::string> CorpusWorkbooks() {
 TEST_P(XLSXCorpusTest, EveryCellAgreesWithThePeer) {
   ScopedRegionalSettings regional(*RegionalSettings::ByName(GetParam()));
   std::vector<std::string> files = CorpusWorkbooks();
-  ASSERT_GE(files.size(), 7u);
+  ASSERT_GE(files.size(), 9u);
   int agreed = 0, recorded = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     std::string path = std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" + file;
     Workbook book;
+    if (file.rfind("enc_", 0) == 0) book.SetFilePassword(u"Segreto1");
     ASSERT_NO_THROW(book.LoadFromFile(path));
     CorpusCells expected = ReadExpected(path + ".expected.tsv");
     ASSERT_FALSE(expected.empty());
@@ -253,24 +254,6 @@ TEST(XLSXCorpusFacts, AStaleCachedTotalIsRecalculated) {
                     "/corpus/lxw_basic.xlsx");
   Cell* total = book.sheet(0)->cell(7, 1);
   EXPECT_NEAR(FormulaResultValue(total->GetFormula()).ToDouble(), 7851.9, 1e-9);
-}
-
-TEST(XLSXCorpusFacts, EncryptedWorkbooksAreRefusedWithAReason) {
-  TranslateCoreTexts();
-  RegisterStandardFileFormats();
-  for (const char* name :
-       {"enc_agile.xlsx", "enc_standard.xlsx", "enc_rc4.xls"}) {
-    Workbook book;
-    book.sheet(0)->CreateCell(0, 0)->SetFloat(7);
-    try {
-      book.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" + name);
-      ADD_FAILURE() << name << " loaded";
-    } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("encrypted"), std::string::npos)
-          << e.what();
-    }
-    EXPECT_EQ(book.sheet(0)->cell(0, 0)->GetFloat(), 7);
-  }
 }
 
 }  // namespace
