@@ -108,8 +108,8 @@ TEST(CliTest, ConvertWritesWhatDumpReadsBack) {
 }
 
 // The Excel 97-2003 format both ways: dump reads .xls, convert writes it
-// (and reads it back into .xlsx) with the same cells; an encrypted .xls is
-// refused with its reason.
+// (and reads it back into .xlsx) with the same cells; an encrypted .xls
+// opens with its password only.
 TEST(CliTest, ConvertAndDumpTheOlderFormat) {
   Result d = Cli({"--regional", "en-US", "dump", kCorpus + "xlwt_basic.xls"});
   ASSERT_EQ(d.status, 0) << d.err;
@@ -132,8 +132,17 @@ TEST(CliTest, ConvertAndDumpTheOlderFormat) {
             std::string::npos)
       << b.out;
   Result e = Cli({"dump", kCorpus + "enc_rc4.xls"});
-  EXPECT_NE(e.status, 0);
-  EXPECT_NE(e.err.find("encrypted"), std::string::npos) << e.err;
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find("La password fornita non è valida."), std::string::npos)
+      << e.err;
+  Result f = Cli({"--regional", "it-IT", "dump", kCorpus + "enc_rc4.xls"}, "",
+                 "Segreto1");
+  EXPECT_EQ(f.status, 0) << f.err;
+  EXPECT_NE(f.out.find("Dati\tA1\ts\tIntero\t\tGENERAL\n"), std::string::npos)
+      << f.out;
+  EXPECT_NE(f.out.find("Formule\tB1\tn\t1500000000000028.2\t"
+                       "=SUM(Dati!B1:B6)\t"),
+            std::string::npos);
   std::remove(xls.c_str());
   std::remove(xlsx.c_str());
   rmdir(dir);

@@ -351,5 +351,46 @@ TEST_F(EncryptedPackageTest, TheDefaultPasswordOpensWithoutAsking) {
   EXPECT_EQ(book.sheet(0)->cell(2, 1)->GetFloat(), 42.5);
 }
 
+// BIFF8 files encrypted with RC4: the password the peer saved with opens
+// them, and the one that opened them is kept for the next save.
+TEST_F(EncryptedPackageTest, Rc4WorkbooksOpenWithTheirPasswordOnly) {
+  const FileFormat& xls = *FindFileFormatByExtension(u".xls");
+  struct Case {
+    const char16_t* password;
+    const char16_t* answer;  // nullptr: cancel
+    const char* error;       // "" loads; "abort": silent abort
+  } cases[] = {
+      {u"Segreto1", nullptr, ""},
+      {u"", u"Segreto1", ""},
+      {u"segreto1", u"Segreto1", ""},
+      {u"", u"Segreto2", "La password fornita non è valida."},
+      {u"Segreto1x", nullptr, "abort"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.password));
+    Prompter prompter({c.answer});
+    Workbook book;
+    MarkBook(book);
+    book.SetFilePassword(c.password);
+    book.SetObserver(&prompter);
+    std::string error;
+    try {
+      book.LoadFromStream(ReadFile(kCorpus + "enc_rc4.xls"), xls);
+    } catch (const Error& e) {
+      error = e.what();
+    } catch (const SilentAbort&) {
+      error = "abort";
+    }
+    book.SetObserver(nullptr);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(StillMarked(book), error != "");
+    if (error.empty()) {
+      EXPECT_EQ(ToUtf8(book.file_password()), "Segreto1");
+      EXPECT_EQ(ToUtf8(book.FindSheet(u"Dati")->cell(0, 0)->GetText()),
+                "Intero");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace numira

@@ -55,6 +55,8 @@ constexpr RecordedDifference kDifferences[] = {
      "a comparison's result: the peer reads the Boolean results of formulas "
      "in BIFF8 files as the numbers 0 and 1; the result is TRUE"},
     {"gnm_values.xls", "Formule", "B30", "a comparison's result, as above"},
+    {"enc_rc4.xls", "Formule", "B30",
+     "a comparison's result, as above (lo_values.xls encrypted)"},
 };
 
 bool Recorded(const std::string& file, const std::string& sheet,
@@ -199,9 +201,7 @@ std::vector<std::string> CorpusWorkbooks() {
            std::string(NUMIRA_PEER_DATA_DIR) + "/corpus")) {
     std::string name = entry.path().filename().string();
     std::string extension = entry.path().extension().string();
-    if (extension == ".xlsx" ||
-        (extension == ".xls" && name.rfind("enc_", 0) != 0))
-      files.push_back(name);
+    if (extension == ".xlsx" || extension == ".xls") files.push_back(name);
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -210,7 +210,7 @@ std::vector<std::string> CorpusWorkbooks() {
 TEST_P(XLSXCorpusTest, EveryCellAgreesWithThePeer) {
   ScopedRegionalSettings regional(*RegionalSettings::ByName(GetParam()));
   std::vector<std::string> files = CorpusWorkbooks();
-  ASSERT_GE(files.size(), 9u);
+  ASSERT_GE(files.size(), 10u);
   int agreed = 0, recorded = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
