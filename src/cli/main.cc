@@ -49,7 +49,7 @@ const char kUsage[] =
     "Encrypted workbooks open with the password read from FILE (\"-\": the\n"
     "standard input; one line end at its end is not part of it) or else\n"
     "from the environment variable NUMIRA_PASSWORD. A workbook opened with a\n"
-    "password is saved encrypted with it (.xlsx).\n";
+    "password is saved encrypted with it.\n";
 
 using numira::ErrorCode;
 using numira::Variant;

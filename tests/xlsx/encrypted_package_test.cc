@@ -392,5 +392,50 @@ TEST_F(EncryptedPackageTest, Rc4WorkbooksOpenWithTheirPasswordOnly) {
   }
 }
 
+// An XLS saved with a file password is encrypted with RC4 and opens with
+// that password, or one that agrees in its first 16 characters.
+TEST_F(EncryptedPackageTest, XlsSavedWithAFilePasswordIsEncrypted) {
+  const FileFormat& xls = *FindFileFormatByExtension(u".xls");
+  const std::u16string password = u"ventiCaratteri-Più!!";  // 20 characters
+  Workbook book;
+  book.sheet(0)->CreateCell(2, 1)->SetFloat(42.5);
+  book.sheet(0)->CreateCell(3, 1)->SetString(u"segreto");
+  book.SetFilePassword(password);
+  MemoryOutputStream out;
+  book.SaveToStream(out, xls);
+  std::string bytes(out.bytes().begin(), out.bytes().end());
+  EXPECT_EQ(bytes.find("segreto"), std::string::npos);
+  struct Case {
+    std::u16string password;
+    bool opens;
+  } cases[] = {
+      {password, true},
+      {password.substr(0, 16) + u"xyz", true},
+      {password.substr(0, 16), true},
+      {password.substr(0, 15), false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.password));
+    Workbook back;
+    MarkBook(back);
+    back.SetFilePassword(c.password);
+    std::string error;
+    try {
+      back.LoadFromStream(out.bytes(), xls);
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    if (c.opens) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(back.sheet(0)->cell(2, 1)->GetFloat(), 42.5);
+      EXPECT_EQ(ToUtf8(back.sheet(0)->cell(3, 1)->GetText()), "segreto");
+    } else {
+      EXPECT_EQ(error, "La password fornita non è valida.");
+      EXPECT_TRUE(StillMarked(back));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace numira

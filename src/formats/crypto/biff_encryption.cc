@@ -44,7 +44,29 @@ class Rc4Decryptor {
     verifier_hash_.assign(body.begin() + 38, body.begin() + 54);
   }
 
-  bool CheckPassword(std::u16string_view password) {
+  Rc4Decryptor() = default;
+
+  // The FILEPASS body for a new random salt and verifier, ready to encrypt
+  // with the password.
+  std::vector<uint8_t> Prepare(std::u16string_view password) {
+    salt_.assign(16, 0);
+    crypto::RandomBytes(salt_);
+    SecureBytes verifier(16);
+    crypto::RandomBytes(verifier);
+    base_ = BaseOf(password);
+    SecureBytes hash = crypto::Hash(HashKind::kMD5, {AsBytes(verifier)});
+    crypto::Rc4 rc4(AsBytes(BlockKey(base_, 0)));
+    rc4.Process(verifier.data(), verifier.size());
+    rc4.Process(hash.data(), hash.size());
+    std::vector<uint8_t> body;
+    for (uint16_t w : {1, 1, 1}) le::Append16(body, w);
+    body.insert(body.end(), salt_.begin(), salt_.end());
+    body.insert(body.end(), verifier.begin(), verifier.end());
+    body.insert(body.end(), hash.begin(), hash.end());
+    return body;
+  }
+
+  SecureBytes BaseOf(std::u16string_view password) const {
     SecureBytes pw = crypto::PasswordBytes(password.substr(0, 16));
     SecureBytes h0 = crypto::Hash(HashKind::kMD5, {AsBytes(pw)});
     SecureBytes buffer;
@@ -53,7 +75,11 @@ class Rc4Decryptor {
       buffer.insert(buffer.end(), salt_.begin(), salt_.end());
     }
     SecureBytes h1 = crypto::Hash(HashKind::kMD5, {AsBytes(buffer)});
-    SecureBytes base(h1.begin(), h1.begin() + 5);
+    return SecureBytes(h1.begin(), h1.begin() + 5);
+  }
+
+  bool CheckPassword(std::u16string_view password) {
+    SecureBytes base = BaseOf(password);
     SecureBytes v(verifier_.begin(), verifier_.end());
     SecureBytes h(verifier_hash_.begin(), verifier_hash_.end());
     crypto::Rc4 rc4(AsBytes(BlockKey(base, 0)));
@@ -110,6 +136,40 @@ class Rc4Decryptor {
   size_t block_ = 0, next_ = 0;  // the key stream's next position
 };
 
+// Encrypts or decrypts (the same with RC4) the record bodies from `at` on.
+template <class Buffer>
+void ApplyKeyStream(Buffer& stream, size_t at, Rc4Decryptor& decryptor) {
+  while (at + 4 <= stream.size()) {
+    uint16_t id = le::Get16(stream.data() + at);
+    size_t size = le::Get16(stream.data() + at + 2);
+    decryptor.Skip(4, at);
+    size_t body = at + 4;
+    size = std::min(size, stream.size() - body);
+    switch (id) {
+      case kBof:
+      case kFilePass:
+      case kInterfaceHdr:
+      case kUsrExcl:
+      case kFileLock:
+      case kRrdInfo:
+      case kRrdHead:
+        decryptor.Skip(size, body);
+        break;
+      case kBoundSheet: {
+        // The sheet's stream position stays in the clear.
+        size_t clear = std::min<size_t>(4, size);
+        decryptor.Skip(clear, body);
+        decryptor.Decrypt(stream.data() + body + clear, size - clear,
+                          body + clear);
+        break;
+      }
+      default:
+        decryptor.Decrypt(stream.data() + body, size, body);
+    }
+    at = body + size;
+  }
+}
+
 }  // namespace
 
 bool DecryptBiffStream(Workbook& workbook, std::span<const uint8_t> stream,
@@ -151,39 +211,34 @@ bool DecryptBiffStream(Workbook& workbook, std::span<const uint8_t> stream,
   }
 
   out->assign(stream.begin(), stream.end());
-  at = filepass + 4 + body_size;
-  while (at + 4 <= out->size()) {
-    uint16_t id = le::Get16(out->data() + at);
-    size_t size = le::Get16(out->data() + at + 2);
-    decryptor.Skip(4, at);
-    size_t body = at + 4;
-    size = std::min(size, out->size() - body);
-    switch (id) {
-      case kBof:
-      case kFilePass:
-      case kInterfaceHdr:
-      case kUsrExcl:
-      case kFileLock:
-      case kRrdInfo:
-      case kRrdHead:
-        decryptor.Skip(size, body);
-        break;
-      case kBoundSheet: {
-        // The sheet's stream position stays in the clear.
-        size_t clear = std::min<size_t>(4, size);
-        decryptor.Skip(clear, body);
-        decryptor.Decrypt(out->data() + body + clear, size - clear,
-                          body + clear);
-        break;
-      }
-      default:
-        decryptor.Decrypt(out->data() + body, size, body);
-    }
-    at = body + size;
-  }
+  ApplyKeyStream(*out, filepass + 4 + body_size, decryptor);
   if (password != kDefaultWorkbookPassword) workbook.SetFilePassword(password);
   crypto::Cleanse(password.data(), password.size() * sizeof(char16_t));
   return true;
+}
+
+}  // namespace numira
+
+namespace numira {
+
+void EncryptBiffStream(std::vector<uint8_t>& stream,
+                       std::u16string_view password) {
+  size_t at = 0;
+  while (at + 4 <= stream.size()) {
+    uint16_t id = le::Get16(stream.data() + at);
+    size_t size = le::Get16(stream.data() + at + 2);
+    if (id == kFilePass) {
+      if (size != 54 || at + 4 + size > stream.size())
+        throw Error(u"Internal error: \"RC4\"");
+      Rc4Decryptor encryptor;
+      std::vector<uint8_t> body = encryptor.Prepare(password);
+      std::copy(body.begin(), body.end(), stream.begin() + at + 4);
+      ApplyKeyStream(stream, at + 4 + size, encryptor);
+      return;
+    }
+    at += 4 + size;
+  }
+  throw Error(u"Internal error: \"RC4\"");
 }
 
 }  // namespace numira

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "formats/crypto/crypto_primitives.h"
 
@@ -22,6 +24,15 @@ class Workbook;
 // file password.
 bool DecryptBiffStream(Workbook& workbook, std::span<const uint8_t> stream,
                        crypto::SecureBytes* out);
+
+// Fills the stream's FILEPASS record (54 bytes, written empty) with a new
+// RC4 salt and verifier for the password and encrypts every record body
+// after it.
+void EncryptBiffStream(std::vector<uint8_t>& stream,
+                       std::u16string_view password);
+
+// The size of the FILEPASS record body EncryptBiffStream fills.
+inline constexpr uint16_t kRc4FilePassSize = 54;
 
 }  // namespace numira
 
