@@ -41,7 +41,8 @@ class HeadlessHost : public CommandLineHost {
 }  // namespace
 
 int RunComposeCommand(std::span<const std::string> arguments,
-                      const RegionalSettings* regional) {
+                      const RegionalSettings* regional,
+                      std::u16string_view password) {
   if (arguments.size() != 3) {
     std::fprintf(stderr,
                  "Usage: numira-cli compose TEMPLATE VARIABLES OUTPUT\n");
@@ -70,6 +71,7 @@ int RunComposeCommand(std::span<const std::string> arguments,
         {CommandLineSwitch::kOutput, output_path},
     };
     HeadlessHost host;
+    host.workbook().SetFilePassword(password);
     RunCommandLine(plan, host);
     // The save command; a failed save leaves no file behind.
     host.workbook().SaveToFile(host.output());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/compose_command.h"
+#include "cli/password_source.h"
 #include "formats/formats.h"
 #include "formula/controller.h"
 #include "formula/formula.h"
@@ -28,7 +29,8 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: numira-cli [--regional it-IT|en-US] COMMAND [ARGUMENTS]\n"
+    "Usage: numira-cli [--regional it-IT|en-US] [--password-file FILE] "
+    "COMMAND [ARGUMENTS]\n"
     "\n"
     "Commands:\n"
     "  dump FILE        print every non-empty cell as tab-separated values:\n"
@@ -43,7 +45,11 @@ const char kUsage[] =
     "  --version        print the version and exit\n"
     "  --help           print this help and exit\n"
     "\n"
-    "--regional selects the regional settings (default: the user's).\n";
+    "--regional selects the regional settings (default: the user's).\n"
+    "Encrypted workbooks open with the password read from FILE (\"-\": the\n"
+    "standard input; one line end at its end is not part of it) or else\n"
+    "from the environment variable NUMIRA_PASSWORD. A workbook opened with a\n"
+    "password is saved encrypted with it.\n";
 
 using numira::ErrorCode;
 using numira::Variant;
@@ -196,14 +202,20 @@ void Dump(numira::Workbook& book) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const numira::RegionalSettings* regional = nullptr;
-  if (args.size() >= 2 && args[0] == "--regional") {
-    regional = numira::RegionalSettings::ByName(args[1]);
-    if (regional == nullptr) {
-      std::fprintf(stderr,
-                   "numira-cli: unknown regional settings \"%s\" (use it-IT "
-                   "or en-US)\n",
-                   args[1].c_str());
-      return 2;
+  std::string password_file;
+  while (args.size() >= 2 &&
+         (args[0] == "--regional" || args[0] == "--password-file")) {
+    if (args[0] == "--password-file") {
+      password_file = args[1];
+    } else {
+      regional = numira::RegionalSettings::ByName(args[1]);
+      if (regional == nullptr) {
+        std::fprintf(stderr,
+                     "numira-cli: unknown regional settings \"%s\" (use "
+                     "it-IT or en-US)\n",
+                     args[1].c_str());
+        return 2;
+      }
     }
     args.erase(args.begin(), args.begin() + 2);
   }
@@ -220,8 +232,17 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  std::u16string password;
+  std::string password_error;
+  if (!numira::ReadCliPassword(password_file, &password, &password_error)) {
+    std::fprintf(stderr, "numira-cli: %s\n", password_error.c_str());
+    return 2;
+  }
   if (command == "compose") {
-    return numira::RunComposeCommand({args.begin() + 1, args.end()}, regional);
+    int status = numira::RunComposeCommand({args.begin() + 1, args.end()},
+                                           regional, password);
+    numira::WipePassword(password);
+    return status;
   }
   bool dump = command == "dump" && args.size() == 2;
   bool convert = command == "convert" && args.size() == 3;
@@ -240,7 +261,11 @@ int main(int argc, char** argv) {
   numira::RegisterStandardFileFormats();
   try {
     numira::Workbook book;
+    book.SetFilePassword(password);
+    numira::WipePassword(password);
     book.LoadFromFile(args[1]);
+    // Only a save needs the password, to encrypt the copy with it.
+    if (dump) book.SetFilePassword({});
     for (const std::u16string& warning : book.LoadWarnings()) {
       std::fprintf(stderr, "numira-cli: %s: %s\n", args[1].c_str(),
                    numira::ToUtf8(warning).c_str());

@@ -1,5 +1,7 @@
 #include "model/workbook.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -62,6 +64,10 @@ class ProgressForwarder : public WorkbookObserver {
   void Progress(int percent) override {
     if (target_ != nullptr) target_->Progress(percent);
   }
+  PasswordAnswer RequestPassword(std::u16string* password) override {
+    return target_ != nullptr ? target_->RequestPassword(password)
+                              : PasswordAnswer::kNoAnswer;
+  }
 
  private:
   WorkbookObserver* target_;
@@ -113,6 +119,7 @@ void Workbook::SetHistoryEnabled(bool enabled) {
 
 Workbook::~Workbook() {
   destroying_ = true;
+  SetFilePassword({});
   history_->Clear();
   defined_names_->Clear();
   while (!sheets_.empty()) sheets_.pop_back();
@@ -427,6 +434,17 @@ void Workbook::ProcessChanges() {
 
 // --- Files -----------------------------------------------------------------
 
+void Workbook::SetFilePassword(std::u16string_view password) {
+  OPENSSL_cleanse(file_password_.data(),
+                  file_password_.size() * sizeof(char16_t));
+  file_password_.assign(password);
+}
+
+PasswordAnswer Workbook::RequestPassword(std::u16string* password) {
+  return observer_ != nullptr ? observer_->RequestPassword(password)
+                              : PasswordAnswer::kNoAnswer;
+}
+
 void Workbook::SwapContent(Workbook& other) {
   std::swap(cell_styles_, other.cell_styles_);
   std::swap(shared_strings_, other.shared_strings_);
@@ -490,6 +508,7 @@ void Workbook::LoadFromStream(std::span<const uint8_t> data,
   Workbook fresh;
   fresh.ResetContent();
   fresh.SetObserver(&progress);
+  fresh.SetFilePassword(file_password_);
   std::unique_ptr<FormatSettings> settings = format.CreateFormatSettings();
   {
     FlagScope loading(&fresh.loading_, true);
@@ -503,6 +522,7 @@ void Workbook::LoadFromStream(std::span<const uint8_t> data,
   {
     FlagScope loading(&loading_, true);
     SwapContent(fresh);
+    SetFilePassword(fresh.file_password_);
   }
   for (const auto& s : sheets_) {
     s->InvalidateAllDisplays();

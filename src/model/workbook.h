@@ -24,6 +24,7 @@ class DefinedNames;
 class FileFormat;
 class Recalculator;
 class WorkbookObserver;
+enum class PasswordAnswer : unsigned char;
 class SharedImages;
 class History;
 class DrawingObject;
@@ -232,6 +233,14 @@ class Workbook {
     load_warnings_.push_back(std::move(text));
   }
 
+  // The password a save encrypts the file with (empty: none). Never saved
+  // in the clear; a load that needed a password sets it to the one that
+  // worked. Wiped from memory when replaced.
+  std::u16string_view file_password() const { return file_password_; }
+  void SetFilePassword(std::u16string_view password);
+  // Asks the observer for the password of a file being loaded.
+  PasswordAnswer RequestPassword(std::u16string* password);
+
   // Undo recording.
   History& history() { return *history_; }
   ChangeRecorder* recorder() const { return recorder_; }
@@ -310,6 +319,7 @@ class Workbook {
   std::vector<std::unique_ptr<Sheet>> sheets_;
   std::vector<Sheet*> visible_sheets_;
   std::vector<std::u16string> load_warnings_;
+  std::u16string file_password_;
   int current_sheet_index_ = -1;
   BehaviorOptions behavior_options_;
   ViewOptions view_options_;

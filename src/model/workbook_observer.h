@@ -2,9 +2,17 @@
 
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace numira {
+
+// How a password request ended.
+enum class PasswordAnswer : unsigned char {
+  kNoAnswer,  // nobody was there to ask
+  kCancelled,
+  kGiven,
+};
 
 // Receives a workbook's notifications; every method does nothing unless
 // overridden. A workbook has at most one observer (Workbook::SetObserver),
@@ -29,6 +37,10 @@ class WorkbookObserver {
   // Asks whether an edit may go on (OK) or not (Cancel); yes when nobody
   // is there to answer.
   virtual bool Confirm(std::u16string_view /*question*/) { return true; }
+  // Asks for the password that opens an encrypted file.
+  virtual PasswordAnswer RequestPassword(std::u16string* /*password*/) {
+    return PasswordAnswer::kNoAnswer;
+  }
 };
 
 }  // namespace numira

@@ -14,6 +14,7 @@
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "model_fixture.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 #include "run_program.h"
 
@@ -186,6 +187,42 @@ TEST_F(ComposeCliTest, ComposesAndSaves) {
   // Only the inputs and the output are in the folder.
   EXPECT_EQ(Listing(folder_.path()),
             (std::set<std::string>{"variabili.xml", "composto.xlsx"}));
+}
+
+// An encrypted template opens with the password from --password-file, and
+// the composed workbook is saved encrypted with it.
+TEST_F(ComposeCliTest, AnEncryptedTemplateGivesAnEncryptedResult) {
+  if (!XlsxAvailable()) GTEST_SKIP() << "the XLSX format is not registered";
+  std::string encrypted = folder_.File("modello.xlsx");
+  {
+    Workbook book;
+    book.LoadFromFile(kTemplate);
+    book.SetFilePassword(u"Segreto1");
+    book.SaveToFile(encrypted);
+  }
+  std::string password = folder_.Write("password.txt", "Segreto1\n");
+  std::string variables = Variables(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Variabili>
+  <CELLE>
+    <vendite><C RIGA="1" COLONNA="1" VALORE="2000,5"/></vendite>
+  </CELLE>
+</Variabili>)");
+  std::string output = folder_.File("composto.xlsx");
+  ProgramResult refused = Compose(encrypted, variables, output);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.err, HasSubstr("La password fornita non è valida."));
+  ProgramResult r = RunProgram({NUMIRA_CLI, "--password-file", password,
+                                "compose", encrypted, variables, output},
+                               folder_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Workbook plain;
+  EXPECT_THROW(plain.LoadFromFile(output), Error);
+  Workbook book;
+  book.SetFilePassword(u"Segreto1");
+  book.LoadFromFile(output);
+  Sheet* vendite = book.FindSheet(u"Vendite");
+  ASSERT_NE(vendite, nullptr);
+  EXPECT_EQ(vendite->cell(1, 1)->GetFloat(), 2000.5);
 }
 
 }  // namespace

@@ -26,17 +26,29 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-Result Cli(std::vector<std::string> args) {
+// Runs numira-cli with the arguments, `input` on its standard input and
+// NUMIRA_PASSWORD set to `password_variable` when that is not null.
+Result Cli(std::vector<std::string> args, const std::string& input = "",
+           const char* password_variable = nullptr) {
   char dir[] = "/tmp/numira-cli-XXXXXX";
   if (mkdtemp(dir) == nullptr) return {-1, "", ""};
   std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+  std::string in = std::string(dir) + "/in";
+  std::ofstream(in, std::ios::binary) << input;
   args.insert(args.begin(), NUMIRA_CLI);
   pid_t pid = fork();
   if (pid == 0) {
+    int i = open(in.c_str(), O_RDONLY);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(i, 0);
     dup2(o, 1);
     dup2(e, 2);
+    if (password_variable != nullptr) {
+      setenv("NUMIRA_PASSWORD", password_variable, 1);
+    } else {
+      unsetenv("NUMIRA_PASSWORD");
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -47,6 +59,7 @@ Result Cli(std::vector<std::string> args) {
   waitpid(pid, &status, 0);
   Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out),
            Slurp(err)};
+  std::remove(in.c_str());
   std::remove(out.c_str());
   std::remove(err.c_str());
   rmdir(dir);
@@ -95,8 +108,8 @@ TEST(CliTest, ConvertWritesWhatDumpReadsBack) {
 }
 
 // The Excel 97-2003 format both ways: dump reads .xls, convert writes it
-// (and reads it back into .xlsx) with the same cells; an encrypted .xls is
-// refused with its reason.
+// (and reads it back into .xlsx) with the same cells; an encrypted .xls
+// opens with its password only.
 TEST(CliTest, ConvertAndDumpTheOlderFormat) {
   Result d = Cli({"--regional", "en-US", "dump", kCorpus + "xlwt_basic.xls"});
   ASSERT_EQ(d.status, 0) << d.err;
@@ -119,10 +132,88 @@ TEST(CliTest, ConvertAndDumpTheOlderFormat) {
             std::string::npos)
       << b.out;
   Result e = Cli({"dump", kCorpus + "enc_rc4.xls"});
-  EXPECT_NE(e.status, 0);
-  EXPECT_NE(e.err.find("encrypted"), std::string::npos) << e.err;
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find("La password fornita non è valida."), std::string::npos)
+      << e.err;
+  Result f = Cli({"--regional", "it-IT", "dump", kCorpus + "enc_rc4.xls"}, "",
+                 "Segreto1");
+  EXPECT_EQ(f.status, 0) << f.err;
+  EXPECT_NE(f.out.find("Dati\tA1\ts\tIntero\t\tGENERAL\n"), std::string::npos)
+      << f.out;
+  EXPECT_NE(f.out.find("Formule\tB1\tn\t1500000000000028.2\t"
+                       "=SUM(Dati!B1:B6)\t"),
+            std::string::npos);
   std::remove(xls.c_str());
   std::remove(xlsx.c_str());
+  rmdir(dir);
+}
+
+// The password of an encrypted workbook comes from a file, standard input
+// or the environment, never the command line, and never shows in a message;
+// a workbook converted with it is encrypted with it.
+TEST(CliTest, EncryptedWorkbooksTakeTheirPasswordOffTheCommandLine) {
+  char dir[] = "/tmp/numira-enc-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string file = std::string(dir) + "/pw", wrong = std::string(dir) + "/w";
+  std::ofstream(file) << "Segreto1\n";
+  std::ofstream(wrong) << "Segreto2";
+  std::string copy = std::string(dir) + "/copia.xlsx";
+  Result plain =
+      Cli({"--regional", "it-IT", "dump", kCorpus + "lo_values.xlsx"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    const char* variable;
+    int status;
+  } cases[] = {
+      {"variable", {"dump", kCorpus + "enc_agile.xlsx"}, "", "Segreto1", 0},
+      {"file",
+       {"--password-file", file, "dump", kCorpus + "enc_standard.xlsx"},
+       "",
+       nullptr,
+       0},
+      {"standard input",
+       {"--password-file", "-", "dump", kCorpus + "enc_agile.xlsx"},
+       "Segreto1\r\n",
+       nullptr,
+       0},
+      {"file before the variable",
+       {"--password-file", wrong, "dump", kCorpus + "enc_agile.xlsx"},
+       "",
+       "Segreto1",
+       1},
+      {"wrong variable",
+       {"dump", kCorpus + "enc_standard.xlsx"},
+       "",
+       "Segreto2",
+       1},
+      {"convert",
+       {"convert", kCorpus + "enc_agile.xlsx", copy},
+       "",
+       "Segreto1",
+       0},
+      {"the copy is encrypted", {"dump", copy}, "", nullptr, 1},
+      {"the copy opens with the password", {"dump", copy}, "", "Segreto1", 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.args.insert(c.args.begin(), {"--regional", "it-IT"});
+    Result r = Cli(c.args, c.input, c.variable);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.find("Segreto"), std::string::npos) << r.err;
+    if (c.status == 1) {
+      EXPECT_NE(r.err.find("La password fornita non è valida."),
+                std::string::npos)
+          << r.err;
+    } else if (c.args[2] == "dump" || c.args[4] == "dump") {
+      EXPECT_EQ(r.out, plain.out);
+    }
+  }
+  std::remove(file.c_str());
+  std::remove(wrong.c_str());
+  std::remove(copy.c_str());
   rmdir(dir);
 }
 
@@ -180,7 +271,12 @@ TEST(CliTest, FailuresExitWithTheirReason) {
       {{"dump", std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/README.md"},
        1,
        "Unsupported document format"},
-      {{"dump", kCorpus + "enc_agile.xlsx"}, 1, "encrypted"},
+      {{"dump", kCorpus + "enc_agile.xlsx"},
+       1,
+       "La password fornita non è valida."},
+      {{"--password-file", "/nonexistent/pw", "dump", kCorpus + "x.xlsx"},
+       2,
+       "cannot open the password file \"/nonexistent/pw\""},
       {{"convert", kCorpus + "lxw_basic.xlsx", "/tmp/out.unknown"},
        1,
        "Unsupported document format"},

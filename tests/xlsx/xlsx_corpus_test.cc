@@ -1,7 +1,7 @@
-// Every workbook of tests/data/peers/corpus that is no encrypted one loads, and
-// its cells agree with what the peer computed (the .expected.tsv beside it):
-// kinds, values (numbers to 1e-9 relative) and formulas, except the
-// differences listed below with their reasons.
+// Every workbook of tests/data/peers/corpus loads (the encrypted ones with
+// their password, Segreto1), and its cells agree with what the peer computed
+// (the .expected.tsv beside it): kinds, values (numbers to 1e-9 relative) and
+// formulas, except the differences listed below with their reasons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +55,8 @@ constexpr RecordedDifference kDifferences[] = {
      "a comparison's result: the peer reads the Boolean results of formulas "
      "in BIFF8 files as the numbers 0 and 1; the result is TRUE"},
     {"gnm_values.xls", "Formule", "B30", "a comparison's result, as above"},
+    {"enc_rc4.xls", "Formule", "B30",
+     "a comparison's result, as above (lo_values.xls encrypted)"},
 };
 
 bool Recorded(const std::string& file, const std::string& sheet,
@@ -199,9 +201,7 @@ std::vector<std::string> CorpusWorkbooks() {
            std::string(NUMIRA_PEER_DATA_DIR) + "/corpus")) {
     std::string name = entry.path().filename().string();
     std::string extension = entry.path().extension().string();
-    if ((extension == ".xlsx" || extension == ".xls") &&
-        name.rfind("enc_", 0) != 0)
-      files.push_back(name);
+    if (extension == ".xlsx" || extension == ".xls") files.push_back(name);
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -210,12 +210,13 @@ std::vector<std::string> CorpusWorkbooks() {
 TEST_P(XLSXCorpusTest, EveryCellAgreesWithThePeer) {
   ScopedRegionalSettings regional(*RegionalSettings::ByName(GetParam()));
   std::vector<std::string> files = CorpusWorkbooks();
-  ASSERT_GE(files.size(), 7u);
+  ASSERT_GE(files.size(), 10u);
   int agreed = 0, recorded = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     std::string path = std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" + file;
     Workbook book;
+    if (file.rfind("enc_", 0) == 0) book.SetFilePassword(u"Segreto1");
     ASSERT_NO_THROW(book.LoadFromFile(path));
     CorpusCells expected = ReadExpected(path + ".expected.tsv");
     ASSERT_FALSE(expected.empty());
@@ -253,24 +254,6 @@ TEST(XLSXCorpusFacts, AStaleCachedTotalIsRecalculated) {
                     "/corpus/lxw_basic.xlsx");
   Cell* total = book.sheet(0)->cell(7, 1);
   EXPECT_NEAR(FormulaResultValue(total->GetFormula()).ToDouble(), 7851.9, 1e-9);
-}
-
-TEST(XLSXCorpusFacts, EncryptedWorkbooksAreRefusedWithAReason) {
-  TranslateCoreTexts();
-  RegisterStandardFileFormats();
-  for (const char* name :
-       {"enc_agile.xlsx", "enc_standard.xlsx", "enc_rc4.xls"}) {
-    Workbook book;
-    book.sheet(0)->CreateCell(0, 0)->SetFloat(7);
-    try {
-      book.LoadFromFile(std::string(NUMIRA_PEER_DATA_DIR) + "/corpus/" + name);
-      ADD_FAILURE() << name << " loaded";
-    } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("encrypted"), std::string::npos)
-          << e.what();
-    }
-    EXPECT_EQ(book.sheet(0)->cell(0, 0)->GetFloat(), 7);
-  }
 }
 
 }  // namespace

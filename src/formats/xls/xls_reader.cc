@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "formats/crypto/biff_encryption.h"
 #include "formats/ole/le_bytes.h"
 #include "formats/ole/ole_document.h"
 #include "formats/xls/xls_reader_internal.h"
@@ -93,10 +94,8 @@ void Reader::Dispatch(const Record& r) {
       after_eof_ = true;
       return;
     case kFilePass:
-      // Where decryption will begin: until then, a clear refusal.
-      Error(
-          u"The workbook is encrypted with a password; encrypted workbooks "
-          u"cannot be opened yet");
+      // ReadXLS decrypted the stream before the reader saw it.
+      return;
     case kCodePage:
       code_page_ = body.U16();
       return;
@@ -476,6 +475,8 @@ void ReadXLS(Workbook& workbook, std::span<const uint8_t> data,
     throw ReaderError(u"The workbook is larger than can be loaded");
   std::vector<uint8_t> buffer;
   std::span<const uint8_t> stream = document.ViewStream(entry, &buffer);
+  crypto::SecureBytes decrypted;
+  if (DecryptBiffStream(workbook, stream, &decrypted)) stream = decrypted;
   xls::Reader reader(workbook, stream, limits);
   try {
     reader.Read();

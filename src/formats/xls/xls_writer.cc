@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "formats/crypto/biff_encryption.h"
 #include "formats/ole/le_bytes.h"
 #include "formats/ole/ole_document.h"
 #include "formats/xls/xls_records.h"
@@ -83,8 +84,12 @@ void Writer::WriteGlobals(RecordSink& sink, std::vector<size_t>& positions) {
   b = {0x00, 0x06, 0x05, 0x00, 0x67, 0x32, 0xC9, 0x80,
        0x01, 0x00, 0x00, 0x00, 0x06, 0x06, 0x00, 0x00};
   sink.Write(kBof, b);
-  // Where an encrypting save would write its FILEPASS record and encrypt
-  // every later body.
+  // With a file password, the FILEPASS record that WriteXLS fills; every
+  // later body is encrypted.
+  if (!book_.file_password().empty()) {
+    b.assign(kRc4FilePassSize, 0);
+    sink.Write(kFilePass, b);
+  }
   record(kCodePage, {1200});
   b.clear();
   for (int i = 0; i < book_.sheet_count(); ++i) le::Append16(b, i + 1);
@@ -298,6 +303,8 @@ void Writer::WriteSst(RecordSink& sink) {
 
 void WriteXLS(Workbook& workbook, OutputStream& out) {
   std::vector<uint8_t> stream = xls::Writer(workbook).Write();
+  if (!workbook.file_password().empty())
+    EncryptBiffStream(stream, workbook.file_password());
   OLEDocumentWriter document;
   document.Data(document.CreateStream(0, u"Workbook")) = std::move(stream);
   document.Save(out);

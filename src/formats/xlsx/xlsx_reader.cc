@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "formats/crypto/encrypted_package.h"
 #include "formats/xlsx/xlsx_reader_internal.h"
 #include "formats/zip/zip_path.h"
 #include "formula/formula.h"
@@ -655,6 +656,15 @@ XLSXContent InspectXLSXContent(std::span<const uint8_t> data) {
 
 void ReadXLSX(Workbook& workbook, std::span<const uint8_t> data,
               const XLSXReaderLimits& limits) {
+  if (IsEncryptedPackage(data)) {
+    crypto::SecureBytes plain = DecryptPackageForWorkbook(workbook, data);
+    if (IsEncryptedXLSXPackage(plain)) {
+      throw ReaderError(u"The encrypted package holds another one");
+    }
+    xlsx::Reader reader(workbook, plain, limits);
+    reader.Read();
+    return;
+  }
   xlsx::Reader reader(workbook, data, limits);
   reader.Read();
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "formats/crypto/encrypted_package.h"
 #include "formats/xlsx/xlsx_common.h"
 #include "formats/xlsx/xlsx_writer_internal.h"
 #include "formats/zip/zip_path.h"
@@ -1143,8 +1144,23 @@ std::string Writer::ContentTypesXml() const {
 
 void WriteXLSX(Workbook& workbook, OutputStream& out,
                const XLSXWriterOptions& options) {
-  xlsx::Writer writer(workbook, out, options);
+  if (workbook.file_password().empty()) {
+    xlsx::Writer writer(workbook, out, options);
+    writer.Write();
+    return;
+  }
+  // The package is built in memory (wiped when freed), then encrypted.
+  class SecureOutput : public OutputStream {
+   public:
+    void Write(const void* data, size_t size) override {
+      const auto* p = static_cast<const uint8_t*>(data);
+      bytes.insert(bytes.end(), p, p + size);
+    }
+    crypto::SecureBytes bytes;
+  } plain;
+  xlsx::Writer writer(workbook, plain, options);
   writer.Write();
+  EncryptPackage(plain.bytes, workbook.file_password(), out);
 }
 
 }  // namespace numira
