@@ -43,6 +43,8 @@ void TranslateApplicationTexts() {
       {sPageSaveAs, u"Save As", u"Salva con nome"},
       {sPageExportPdf, u"Export to PDF", u"Esporta in PDF"},
       {sPagePrint, u"Print", u"Stampa"},
+      {sPasswordTitle, u"Password Protection", u"Protezione con password"},
+      {sPasswordPrompt, u"&Enter password:", u"&Immettere la password:"},
       {sPageAbout, u"About Numira", u"Informazioni su Numira"},
       {sPageClose, u"Close", u"Chiudi"},
       {sRecentDocuments, u"Recent Documents", u"Documenti recenti"},

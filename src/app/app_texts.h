@@ -37,6 +37,8 @@ enum : ResourceId {
   sPageSaveAs,
   sPageExportPdf,
   sPagePrint,
+  sPasswordTitle,
+  sPasswordPrompt,
   sPageAbout,
   sPageClose,
   sRecentDocuments,

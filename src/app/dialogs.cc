@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 
@@ -126,6 +128,14 @@ void QtDialogs::ShowException(QWidget* parent, const QString& title,
 }
 
 int QtDialogs::ExecDialog(QDialog* dialog) { return dialog->exec(); }
+
+bool QtDialogs::AskPassword(QWidget* parent, QString* password) {
+  bool ok = false;
+  *password = QInputDialog::getText(parent, AppText(sPasswordTitle),
+                                    AppText(sPasswordPrompt),
+                                    QLineEdit::Password, QString(), &ok);
+  return ok;
+}
 
 bool QtDialogs::RunPrintDialog(QWidget* parent, QPrinter* printer) {
   QPrintDialog dialog(printer, parent);

@@ -55,6 +55,9 @@ class UiDialogs {
   // the page range (all, current page, selection, from-to); never printing
   // to a file. False when cancelled.
   virtual bool RunPrintDialog(QWidget* parent, QPrinter* printer) = 0;
+  // The password that opens an encrypted file, typed hidden; false when
+  // cancelled.
+  virtual bool AskPassword(QWidget* parent, QString* password) = 0;
 };
 
 // The dialogs of Qt.
@@ -75,6 +78,7 @@ class QtDialogs : public UiDialogs {
                      const QString& text) override;
   int ExecDialog(QDialog* dialog) override;
   bool RunPrintDialog(QWidget* parent, QPrinter* printer) override;
+  bool AskPassword(QWidget* parent, QString* password) override;
 };
 
 // The message routines' text rule: a non-empty text that does not end with

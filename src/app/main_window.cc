@@ -394,6 +394,15 @@ class MainWindow::WorkbookEvents : public WorkbookObserver {
   bool Confirm(std::u16string_view question) override {
     return Dialogs().ConfirmOkCancel(window_, ToQString(question), true);
   }
+  PasswordAnswer RequestPassword(std::u16string* password) override {
+    QString text;
+    if (!Dialogs().AskPassword(window_, &text))
+      return PasswordAnswer::kCancelled;
+    *password = ToU16(text);
+    // The dialog's copy goes as soon as it is handed over.
+    text.fill(u'\0');
+    return PasswordAnswer::kGiven;
+  }
   void CircularReference(std::u16string_view warning) override {
     // Shown once the change that caused it has finished.
     QString text = ToQString(warning);

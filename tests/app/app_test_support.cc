@@ -79,6 +79,14 @@ int ScriptedDialogs::ExecDialog(QDialog* dialog) {
   return QDialog::Accepted;
 }
 
+bool ScriptedDialogs::AskPassword(QWidget*, QString* password) {
+  dialogs << QStringLiteral("Protezione con password");
+  if (passwords.empty()) return false;
+  *password = passwords.front();
+  passwords.pop_front();
+  return true;
+}
+
 bool ScriptedDialogs::RunPrintDialog(QWidget*, QPrinter* printer) {
   dialogs << QStringLiteral("Stampa");
   if (print_setups.empty()) return false;

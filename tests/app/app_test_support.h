@@ -44,6 +44,9 @@ class ScriptedDialogs : public UiDialogs {
   // dialog counts as cancelled.
   bool RunPrintDialog(QWidget* parent, QPrinter* printer) override;
   std::deque<std::function<bool(QPrinter*)>> print_setups;
+  bool AskPassword(QWidget* parent, QString* password) override;
+  // Typed at the password prompts in turn; an empty queue cancels.
+  std::deque<QString> passwords;
 
   std::deque<QString> open_names;
   std::deque<QString> save_names;

@@ -488,6 +488,38 @@ TEST_F(DocumentTest, PrintTheChosenPages) {
   EXPECT_TRUE(dialogs_.exceptions.isEmpty());
 }
 
+// An encrypted workbook asks for its password: a wrong one is refused with
+// the message and the open document kept, cancelling says nothing.
+TEST_F(DocumentTest, EncryptedWorkbookAsksForItsPassword) {
+  const QString path =
+      QStringLiteral(NUMIRA_PEER_DATA_DIR "/corpus/enc_agile.xlsx");
+  SavedWorkbook(QStringLiteral("aperto.xlsx"));  // 42 in A1
+  dialogs_.passwords.push_back(QStringLiteral("sbagliata"));
+  dialogs_.open_names.push_back(path);
+  Trigger("ActionAPRI");
+  EXPECT_FALSE(window_->OpenCompleted());
+  ASSERT_EQ(dialogs_.exceptions.size(), 1);
+  EXPECT_TRUE(dialogs_.exceptions.back().contains(
+      QStringLiteral("La password fornita non è valida.")))
+      << dialogs_.exceptions.back().toStdString();
+  EXPECT_EQ(Shown(0, 0), QStringLiteral("42"));
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira [aperto.xlsx]"));
+
+  dialogs_.open_names.push_back(path);  // no password: cancelled
+  Trigger("ActionAPRI");
+  EXPECT_FALSE(window_->OpenCompleted());
+  EXPECT_EQ(dialogs_.exceptions.size(), 1);  // nothing more said
+  EXPECT_EQ(Shown(0, 0), QStringLiteral("42"));
+
+  dialogs_.passwords.push_back(QStringLiteral("Segreto1"));
+  dialogs_.open_names.push_back(path);
+  Trigger("ActionAPRI");
+  EXPECT_TRUE(window_->OpenCompleted());
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Numira [enc_agile.xlsx]"));
+  EXPECT_EQ(dialogs_.dialogs.count(QStringLiteral("Protezione con password")),
+            3);
+}
+
 TEST_F(DocumentTest, MissingRecentFileLeavesTheBackstageOpen) {
   QString path = SavedWorkbook(QStringLiteral("sparito.xlsx"));
   Trigger("ActionNUOVO");
