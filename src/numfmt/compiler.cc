@@ -102,47 +102,65 @@ std::u16string ExtractColors(std::u16string_view section, uint32_t* color) {
   return rest;
 }
 
-// Removes the condition tags ("[<10]", "[>=1E3]") of a section; the first
-// one decides.
+// The condition tag ("[<10]", "[>=1E3]", "[<>0]") that starts at text[b],
+// if there is one: its operator, value and end (after the "]").
+bool ReadCondition(std::u16string_view text, size_t b, SectionCondition* c,
+                   size_t* end) {
+  using Op = SectionCondition::Op;
+  size_t i = b + 1;
+  auto next = [&](char16_t ch) {
+    if (i >= text.size() || text[i] != ch) return false;
+    ++i;
+    return true;
+  };
+  Op op = Op::kNone;
+  if (next(u'<')) {
+    op = next(u'=') ? Op::kLessEqual : next(u'>') ? Op::kNotEqual : Op::kLess;
+  } else if (next(u'>')) {
+    op = next(u'=') ? Op::kGreaterEqual : Op::kGreater;
+  } else if (next(u'=')) {
+    op = Op::kEqual;
+  } else {
+    return false;
+  }
+  // A condition's number is short: its "]" is looked for nearby only, so
+  // that a code of many "[" stays linear.
+  constexpr size_t kMaxConditionLength = 64;
+  std::string number;
+  for (size_t k = i; k < text.size() && k < i + kMaxConditionLength; ++k) {
+    if (text[k] == u']') {
+      char* parsed = nullptr;
+      double value = number.empty() ? 0 : std::strtod(number.c_str(), &parsed);
+      if (number.empty() || parsed != number.c_str() + number.size() ||
+          !std::isfinite(value)) {
+        return false;
+      }
+      c->op = op;
+      c->value = value;
+      *end = k + 1;
+      return true;
+    }
+    if (text[k] >= 0x80) return false;
+    number.push_back(static_cast<char>(text[k]));
+  }
+  return false;
+}
+
+// Removes the condition tags of a section; the first one decides.
 std::u16string ExtractCondition(std::u16string_view section,
                                 SectionCondition* condition) {
-  using Op = SectionCondition::Op;
-  std::u16string text(section);
-  size_t b = 0;
-  while ((b = text.find(u'[', b)) != std::u16string::npos) {
-    size_t i = b + 1;
-    auto next = [&](char16_t c) {
-      if (i >= text.size() || text[i] != c) return false;
-      ++i;
-      return true;
-    };
-    Op op = Op::kNone;
-    if (next(u'<')) {
-      op = next(u'=') ? Op::kLessEqual : next(u'>') ? Op::kNotEqual : Op::kLess;
-    } else if (next(u'>')) {
-      op = next(u'=') ? Op::kGreaterEqual : Op::kGreater;
-    } else if (next(u'=')) {
-      op = Op::kEqual;
-    }
-    size_t close = text.find(u']', i);
-    std::string number;
-    for (size_t k = i; op != Op::kNone && close != std::u16string::npos &&
-                       k < close && text[k] < 0x80;
-         ++k) {
-      number.push_back(static_cast<char>(text[k]));
-    }
-    char* end = nullptr;
-    double value = number.empty() ? 0 : std::strtod(number.c_str(), &end);
-    if (number.empty() || number.size() != close - i ||
-        end != number.c_str() + number.size() || !std::isfinite(value)) {
-      ++b;  // not a condition: a colour, a locale, a literal "["
+  std::u16string text;
+  text.reserve(section.size());
+  size_t i = 0;
+  while (i < section.size()) {
+    SectionCondition found;
+    size_t end = 0;
+    if (section[i] == u'[' && ReadCondition(section, i, &found, &end)) {
+      if (condition->op == SectionCondition::Op::kNone) *condition = found;
+      i = end;
       continue;
     }
-    if (condition->op == Op::kNone) {
-      condition->op = op;
-      condition->value = value;
-    }
-    text.erase(b, close + 1 - b);
+    text.push_back(section[i++]);
   }
   return text;
 }

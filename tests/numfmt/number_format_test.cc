@@ -581,7 +581,14 @@ TEST_F(NumberFormatTest, NonFiniteNumbersShowAnError) {
 TEST_F(NumberFormatTest, HostileCodesStayBounded) {
   const std::u16string zeros(100000, u'0');
   const std::u16string hashes(100000, u'#');
+  auto repeat = [](std::u16string_view piece, int times) {
+    std::u16string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
   const std::u16string long_codes[] = {
+      repeat(u"[<", 50000) + u"]0",   // condition openings without an end
+      repeat(u"[<1]", 25000) + u"0",  // many conditions
       zeros,
       u"0." + zeros,
       u"0.00E+" + zeros,
