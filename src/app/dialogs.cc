@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QPrintDialog>
 
 #include "app/app_texts.h"
+#include "app/home_texts.h"
 
 namespace numira {
 
@@ -59,6 +61,15 @@ QString QtDialogs::GetOpenFileName(QWidget* parent,
   QString selected = filter.section(QStringLiteral(";;"), 0, 0);
   return QFileDialog::getOpenFileName(parent, AppText(sOpenDialogTitle), {},
                                       filter, &selected);
+}
+
+QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
+  auto* box = new QDialogButtonBox(dialog);
+  box->addButton(AppText(sOk), QDialogButtonBox::AcceptRole);
+  box->addButton(AppText(sCancelButton), QDialogButtonBox::RejectRole);
+  QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return box;
 }
 
 QString FilterSuffix(const FileFilter& filter) {

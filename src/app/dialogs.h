@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QDialog;
+class QDialogButtonBox;
 class QPrinter;
 class QWidget;
 
@@ -18,6 +19,10 @@ struct FileFilter {
   QString caption;
   QStringList patterns;
 };
+
+// OK and Cancel buttons that accept and reject `dialog`; the caller places
+// the box in its layout.
+QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 
 // The extension of a filter's files, lower-case, without the dot ("xls").
 QString FilterSuffix(const FileFilter& filter);

@@ -132,13 +132,7 @@ bool RunFieldDialog(QWidget* parent, const QString& title,
   column->addWidget(new QLabel(prompt, &dialog));
   field->setParent(&dialog);
   column->addWidget(field);
-  auto* buttons = new QDialogButtonBox(&dialog);
-  buttons->addButton(AppText(sOk), QDialogButtonBox::AcceptRole);
-  buttons->addButton(AppText(sCancelButton), QDialogButtonBox::RejectRole);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog,
-                   &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog,
-                   &QDialog::reject);
+  QDialogButtonBox* buttons = OkCancelButtons(&dialog);
   column->addWidget(buttons);
   field->setFocus();
   bool accepted = Dialogs().ExecDialog(&dialog) == QDialog::Accepted;
@@ -752,11 +746,7 @@ void HomeCommands::AskPasteSpecial() {
   checks->addWidget(skip_blanks);
   checks->addWidget(transpose);
   column->addLayout(checks);
-  auto* box = new QDialogButtonBox(&dialog);
-  box->addButton(AppText(sOk), QDialogButtonBox::AcceptRole);
-  box->addButton(AppText(sCancelButton), QDialogButtonBox::RejectRole);
-  QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QDialogButtonBox* box = OkCancelButtons(&dialog);
   column->addWidget(box);
   if (Dialogs().ExecDialog(&dialog) != QDialog::Accepted) return;
   auto chosen = [](const std::vector<QRadioButton*>& buttons) {

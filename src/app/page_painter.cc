@@ -38,18 +38,18 @@ int32_t Pixels(const SheetItems& items, LineSpan span) {
   return static_cast<int32_t>(std::min<int64_t>(total, 1 << 24));
 }
 
-// Points of lines first..last as pagination counts them.
-double Points(const SheetItems& items, LineSpan span) {
-  double total = 0;
-  for (int32_t i = span.first; i <= span.last; ++i) {
-    int32_t px = items.GetItemSize(i);
-    if (px > 0)
-      total += items.is_rows() ? RowPixelsToPoints(px) : px * kPointsPerPixel;
-  }
-  return total;
+const QString& NothingToPrint() {
+  static const QString text = QStringLiteral("Non c'è nulla da stampare.");
+  return text;
 }
 
 }  // namespace
+
+QPageLayout PrintedWorkbook::PageLayout(int i) const {
+  return QPageLayout(QPageSize(PageSize(i), QPageSize::Point, QString(),
+                               QPageSize::FuzzyMatch),
+                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
 
 PrintedWorkbook::PrintedWorkbook(Workbook* book, const QString& file_name)
     : book_(book),
@@ -128,8 +128,8 @@ void PrintedWorkbook::PaintPage(QPainter& painter, int i,
   // A row's pixels hold its grid line, which pagination does not count:
   // shrink the page evenly so that it keeps to the room pagination gave it.
   const double height_points =
-      Points(sheet->rows(), rows) +
-      (title_rows >= 0 ? Points(sheet->rows(), {0, title_rows}) : 0);
+      LinePoints(sheet->rows(), rows) +
+      (title_rows >= 0 ? LinePoints(sheet->rows(), {0, title_rows}) : 0);
   const double fit =
       std::min(1.0, height_points / (height_px * kPointsPerPixel));
   const double pixel_points = kPointsPerPixel * pages.scale * fit;
@@ -228,7 +228,7 @@ bool ExportPdf(Workbook* book, const QString& path, const QString& title,
                QString* error) {
   PrintedWorkbook printed(book, title);
   if (printed.PageCount() == 0) {
-    *error = QStringLiteral("Non c'è nulla da stampare.");
+    *error = NothingToPrint();
     return false;
   }
   QPdfWriter writer(path);
@@ -236,12 +236,7 @@ bool ExportPdf(Workbook* book, const QString& path, const QString& title,
   writer.setTitle(title);
   writer.setCreator(QString::fromLatin1(kMakerName));
   writer.setResolution(kPdfResolution);
-  auto page_size = [&](int i) {
-    return QPageSize(printed.PageSize(i), QPageSize::Point, QString(),
-                     QPageSize::ExactMatch);
-  };
-  writer.setPageLayout(
-      QPageLayout(page_size(0), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  writer.setPageLayout(printed.PageLayout(0));
   QPainter painter;
   if (!painter.begin(&writer)) {
     *error = QStringLiteral("Impossibile scrivere il file %1.").arg(path);
@@ -249,8 +244,7 @@ bool ExportPdf(Workbook* book, const QString& path, const QString& title,
   }
   for (int i = 0; i < printed.PageCount(); ++i) {
     if (i > 0) {
-      writer.setPageLayout(QPageLayout(page_size(i), QPageLayout::Portrait,
-                                       QMarginsF(0, 0, 0, 0)));
+      writer.setPageLayout(printed.PageLayout(i));
       writer.newPage();
     }
     const QSizeF points = printed.PageSize(i);
@@ -277,16 +271,11 @@ bool PrintPages(PrintedWorkbook* printed, QPrinter* printer, int current,
     last = std::min(last, printer->toPage() > 0 ? printer->toPage() - 1 : last);
   }
   if (printed->PageCount() == 0 || first > last) {
-    *error = QStringLiteral("Non c'è nulla da stampare.");
+    *error = NothingToPrint();
     return false;
   }
   printer->setFullPage(true);
-  auto layout = [&](int i) {
-    return QPageLayout(QPageSize(printed->PageSize(i), QPageSize::Point,
-                                 QString(), QPageSize::FuzzyMatch),
-                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-  };
-  printer->setPageLayout(layout(first));
+  printer->setPageLayout(printed->PageLayout(first));
   QPainter painter;
   if (!painter.begin(printer)) {
     *error = QStringLiteral("Impossibile avviare la stampa.");
@@ -294,7 +283,7 @@ bool PrintPages(PrintedWorkbook* printed, QPrinter* printer, int current,
   }
   for (int i = first; i <= last; ++i) {
     if (i > first) {
-      printer->setPageLayout(layout(i));
+      printer->setPageLayout(printed->PageLayout(i));
       printer->newPage();
     }
     printed->PaintPage(painter, i, printer->paperRect(QPrinter::DevicePixel));

@@ -5,6 +5,7 @@
 #ifndef NUMIRA_APP_PAGE_PAINTER_H_
 #define NUMIRA_APP_PAGE_PAINTER_H_
 
+#include <QPageLayout>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -37,6 +38,8 @@ class PrintedWorkbook {
   int PageOf(const Sheet* sheet, int32_t row, int32_t column) const;
   // The paper of page i, in points, turned to its orientation.
   QSizeF PageSize(int i) const;
+  // That paper, without margins (the page is painted edge to edge).
+  QPageLayout PageLayout(int i) const;
   // Paints page i onto `target`, the whole paper in the painter's units.
   void PaintPage(QPainter& painter, int i, const QRectF& target);
 

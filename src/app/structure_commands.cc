@@ -62,11 +62,7 @@ std::optional<ShiftMode> AskShiftMode(QWidget* parent, bool deleting) {
   }
   // Deleting shifts left and inserting shifts down unless told otherwise.
   (deleting ? buttons[0] : buttons[1]).first->setChecked(true);
-  auto* box = new QDialogButtonBox(&dialog);
-  box->addButton(AppText(sOk), QDialogButtonBox::AcceptRole);
-  box->addButton(AppText(sCancelButton), QDialogButtonBox::RejectRole);
-  QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QDialogButtonBox* box = OkCancelButtons(&dialog);
   column->addWidget(box);
   if (Dialogs().ExecDialog(&dialog) != QDialog::Accepted) return std::nullopt;
   for (const auto& [radio, mode] : buttons) {
@@ -197,11 +193,7 @@ void HomeCommands::AskCustomSort() {
     grid->addWidget(order, k + 2, 2);
     keys.push_back({column, order});
   }
-  auto* box = new QDialogButtonBox(&dialog);
-  box->addButton(AppText(sOk), QDialogButtonBox::AcceptRole);
-  box->addButton(AppText(sCancelButton), QDialogButtonBox::RejectRole);
-  QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QDialogButtonBox* box = OkCancelButtons(&dialog);
   grid->addWidget(box, 5, 0, 1, 3);
   if (Dialogs().ExecDialog(&dialog) != QDialog::Accepted) return;
 

@@ -29,13 +29,13 @@ bool SameFont(const HeaderFooterRun& a, const HeaderFooterRun& b) {
 
 // Reads "Font,Style" (after &"): the name ("-" keeps the current one) and
 // the style words that set bold and italic.
-void ReadFont(std::u16string_view spec, HeaderFooterRun* font) {
-  size_t comma = spec.find(u',');
-  std::u16string_view name = spec.substr(0, comma);
+void ReadFont(std::u16string_view font_code, HeaderFooterRun* font) {
+  size_t comma = font_code.find(u',');
+  std::u16string_view name = font_code.substr(0, comma);
   if (!name.empty() && name != u"-") font->font = std::u16string(name);
   if (comma == std::u16string_view::npos) return;
   std::u16string style;
-  for (char16_t c : spec.substr(comma + 1)) {
+  for (char16_t c : font_code.substr(comma + 1)) {
     style.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
   }
   font->bold = style.find(u"bold") != std::u16string::npos ||

@@ -72,12 +72,6 @@ std::vector<double> LineSizes(const SheetItems& items, int32_t first,
   return sizes;
 }
 
-double SpanSize(const SheetItems& items, LineSpan span) {
-  double size = 0;
-  for (int32_t i = span.first; i <= span.last; ++i) size += LineSize(items, i);
-  return size;
-}
-
 // Splits lines first.. (sizes in points at 100 %) into bands of at most
 // `room` points at `scale`, less the repeated titles' `title_room` on the
 // bands that start after the titles; a manual break starts a band at its
@@ -122,7 +116,7 @@ std::vector<LineSpan> Bands(int32_t first, const std::vector<double>& sizes,
 }
 
 double TitleRoom(const SheetItems& items, LineSpan titles) {
-  return titles.empty() ? 0 : SpanSize(items, titles);
+  return titles.empty() ? 0 : LinePoints(items, titles);
 }
 
 void OrderPages(SheetPages* p) {
@@ -180,6 +174,12 @@ bool ReadTitlePart(std::u16string_view part, bool* rows, LineSpan* span) {
 }
 
 }  // namespace
+
+double LinePoints(const SheetItems& items, LineSpan span) {
+  double size = 0;
+  for (int32_t i = span.first; i <= span.last; ++i) size += LineSize(items, i);
+  return size;
+}
 
 double PageSetup::PrintableWidth() const {
   return std::max(paper_width - margin_left - margin_right, 1.0);

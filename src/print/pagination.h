@@ -16,6 +16,7 @@
 namespace numira {
 
 class Sheet;
+class SheetItems;
 
 // A run of rows or of columns, first to last inclusive.
 struct LineSpan {
@@ -74,6 +75,11 @@ struct SheetPages {
   std::vector<LineSpan> column_bands;  // the pages' columns, left to right
   std::vector<Page> pages;
 };
+
+// The room lines first..last take on paper at 100 %, in points: a row's
+// height as the files give it (its pixels hold the grid line too), a
+// column's width; hidden lines none.
+double LinePoints(const SheetItems& items, LineSpan span);
 
 // What a sheet prints: its print area, or the cells that hold something
 // (and merged areas); invalid for a sheet with nothing to print.
